@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libschemgeo_core.a"
+)

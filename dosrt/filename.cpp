@@ -1,0 +1,35 @@
+#include "filename.hpp"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace dosrt {
+
+namespace {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::filesystem::path resolve_name(const std::filesystem::path& dir, std::string_view name) {
+  namespace fs = std::filesystem;
+  const fs::path exact = dir / fs::path(std::string(name));
+  std::error_code ec;
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+
+  std::optional<std::string> best;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (equal_ignoring_case(entry, name) && (!best || entry < *best)) best = std::move(entry);
+  }
+  return best ? dir / *best : exact;
+}
+
+}  // namespace dosrt

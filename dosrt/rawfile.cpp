@@ -1,0 +1,81 @@
+#include "rawfile.hpp"
+
+namespace dosrt {
+
+namespace {
+
+#ifdef _WIN32
+std::FILE* open_file(const std::filesystem::path& path, Mode mode) {
+  static constexpr const wchar_t* kModes[] = {L"rb", L"r+b", L"wb"};
+  return _wfopen(path.c_str(), kModes[static_cast<int>(mode)]);
+}
+int seek_file(std::FILE* f, std::int64_t offset, int whence) { return _fseeki64(f, offset, whence); }
+std::int64_t tell_file(std::FILE* f) { return _ftelli64(f); }
+#else
+std::FILE* open_file(const std::filesystem::path& path, Mode mode) {
+  static constexpr const char* kModes[] = {"rb", "r+b", "wb"};
+  return std::fopen(path.c_str(), kModes[static_cast<int>(mode)]);
+}
+int seek_file(std::FILE* f, std::int64_t offset, int whence) {
+  return fseeko(f, static_cast<off_t>(offset), whence);
+}
+std::int64_t tell_file(std::FILE* f) { return ftello(f); }
+#endif
+
+}  // namespace
+
+std::optional<RawFile> RawFile::open(const std::filesystem::path& path, Mode mode) {
+  std::FILE* f = open_file(path, mode);
+  if (f == nullptr) return std::nullopt;
+  // The stream layer buffers in large windows itself.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return RawFile(f);
+}
+
+RawFile& RawFile::operator=(RawFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    f_ = other.f_;
+    other.f_ = nullptr;
+  }
+  return *this;
+}
+
+bool RawFile::seek(std::int64_t offset) { return seek_file(f_, offset, SEEK_SET) == 0; }
+
+bool RawFile::read_at(std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (f_ == nullptr || !seek(offset)) return false;
+  got = std::fread(data, 1, n, f_);
+  if (got < n && std::ferror(f_)) {
+    std::clearerr(f_);
+    got = 0;
+    return false;
+  }
+  return true;
+}
+
+bool RawFile::write_at(std::int64_t offset, const char* data, std::size_t n) {
+  if (f_ == nullptr || !seek(offset)) return false;
+  if (std::fwrite(data, 1, n, f_) != n) {
+    std::clearerr(f_);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> RawFile::size() {
+  if (f_ == nullptr || seek_file(f_, 0, SEEK_END) != 0) return std::nullopt;
+  const std::int64_t end = tell_file(f_);
+  if (end < 0) return std::nullopt;
+  return end;
+}
+
+bool RawFile::close() {
+  if (f_ == nullptr) return true;
+  const bool ok = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok;
+}
+
+}  // namespace dosrt

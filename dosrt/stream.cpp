@@ -1,0 +1,202 @@
+#include "stream.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dosrt {
+
+namespace {
+constexpr char kCtrlZ = 0x1A;
+}
+
+Stream::Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window)
+    : name_(std::move(name)), file_(std::move(file)), mode_(mode), faults_(faults),
+      buf_(std::max<std::size_t>(window, 1)) {}
+
+Stream::~Stream() {
+  if (open_) {
+    flush_window();
+    file_.close();
+  }
+}
+
+bool Stream::flush_window() {
+  if (dirty_lo_ == dirty_hi_) return true;
+  const bool ok = file_.write_at(base_ + static_cast<std::int64_t>(dirty_lo_), buf_.data() + dirty_lo_,
+                                 dirty_hi_ - dirty_lo_);
+  dirty_lo_ = dirty_hi_ = 0;
+  if (!ok) write_error_ = true;
+  return ok;
+}
+
+// Moves the window on to the bytes after it. False at the end of the file or on
+// a read error (read_error_ tells which).
+bool Stream::refill() {
+  flush_window();
+  base_ += static_cast<std::int64_t>(fill_);
+  cur_ = fill_ = 0;
+  std::size_t got = 0;
+  if (!file_.read_at(base_, buf_.data(), buf_.size(), got)) {
+    read_error_ = true;
+    return false;
+  }
+  fill_ = got;
+  return got > 0;
+}
+
+std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
+  if (!readable() || limit < 2) return std::nullopt;
+  if (fault(Op::Read)) {
+    read_error_ = true;
+    return std::nullopt;
+  }
+  if (eof_) return std::nullopt;
+  const std::size_t max = limit - 1;
+  std::size_t n = 0;
+  while (n < max) {
+    if (cur_ == fill_ && !refill()) {
+      if (read_error_) return std::nullopt;
+      break;
+    }
+    const char* p = buf_.data() + cur_;
+    const std::size_t take = std::min(fill_ - cur_, max - n);
+    std::size_t k = 0;
+    while (k < take && p[k] != '\n' && p[k] != '\r' && p[k] != kCtrlZ) ++k;
+    std::memcpy(buf + n, p, k);
+    n += k;
+    cur_ += k;
+    if (k == take) continue;
+    if (p[k] == kCtrlZ) {
+      eof_ = true;
+      break;
+    }
+    ++cur_;
+    if (p[k] == '\n') {
+      buf[n++] = '\n';
+      break;
+    }
+    // a CR: dropped
+  }
+  buf[n] = '\0';
+  if (n == 0) {
+    eof_ = true;
+    return std::nullopt;
+  }
+  return std::string_view(buf, n);
+}
+
+int Stream::getc() {
+  if (!readable()) return kEof;
+  if (fault(Op::Read)) {
+    read_error_ = true;
+    return kEof;
+  }
+  while (!eof_) {
+    if (cur_ == fill_ && !refill()) {
+      eof_ = !read_error_;
+      return kEof;
+    }
+    const char c = buf_[cur_];
+    if (c == kCtrlZ) {
+      eof_ = true;
+      return kEof;
+    }
+    ++cur_;
+    if (c != '\r') return static_cast<unsigned char>(c);
+  }
+  return kEof;
+}
+
+bool Stream::put(const char* data, std::size_t n) {
+  while (n > 0) {
+    if (cur_ == buf_.size()) {
+      if (!flush_window()) return false;
+      base_ += static_cast<std::int64_t>(cur_);
+      cur_ = fill_ = 0;
+    }
+    const std::size_t k = std::min(n, buf_.size() - cur_);
+    std::memcpy(buf_.data() + cur_, data, k);
+    if (dirty_lo_ == dirty_hi_) {
+      dirty_lo_ = cur_;
+      dirty_hi_ = cur_ + k;
+    } else {
+      dirty_lo_ = std::min(dirty_lo_, cur_);
+      dirty_hi_ = std::max(dirty_hi_, cur_ + k);
+    }
+    cur_ += k;
+    fill_ = std::max(fill_, cur_);
+    data += k;
+    n -= k;
+  }
+  return true;
+}
+
+bool Stream::write(std::string_view text) {
+  if (!writable() || write_error_) {
+    write_error_ = true;
+    return false;
+  }
+  if (fault(Op::Write)) {
+    write_error_ = true;
+    return false;
+  }
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    const std::size_t k = lf == std::string_view::npos ? text.size() : lf;
+    if (!put(text.data(), k)) return false;
+    if (lf == std::string_view::npos) break;
+    if (!put("\r\n", 2)) return false;
+    text.remove_prefix(k + 1);
+  }
+  return true;
+}
+
+bool Stream::seek(std::int64_t offset, Whence whence) {
+  if (!open_ || fault(Op::Seek)) return false;
+  std::int64_t target = offset;
+  if (whence == Whence::Cur) {
+    target += tell();
+  } else if (whence == Whence::End) {
+    if (!flush_window()) return false;
+    const auto size = file_.size();
+    if (!size) return false;
+    target += std::max(*size, base_ + static_cast<std::int64_t>(fill_));
+  }
+  if (target < 0) return false;
+  eof_ = false;
+  read_error_ = false;
+  if (target >= base_ && target <= base_ + static_cast<std::int64_t>(fill_)) {
+    cur_ = static_cast<std::size_t>(target - base_);
+    return true;
+  }
+  if (!flush_window()) return false;
+  base_ = target;
+  cur_ = fill_ = 0;
+  return true;
+}
+
+bool Stream::flush() {
+  if (!open_) return false;
+  if (fault(Op::Flush)) {
+    // the buffered bytes are lost, as on a device that refuses them
+    dirty_lo_ = dirty_hi_ = 0;
+    write_error_ = true;
+    return false;
+  }
+  return flush_window() && !write_error_;
+}
+
+bool Stream::close() {
+  if (!open_) return false;
+  open_ = false;
+  if (fault(Op::Close)) {
+    dirty_lo_ = dirty_hi_ = 0;
+    file_.close();
+    return false;
+  }
+  const bool flushed = flush_window();
+  const bool closed = file_.close();
+  return flushed && closed && !write_error_;
+}
+
+}  // namespace dosrt

@@ -1,0 +1,88 @@
+// The text stream of the DOS runtime that the work files were made with.
+//
+// Text mode on top of binary I/O, the same on every host:
+//  - reading drops every CR byte (also one that no LF follows) and takes the
+//    first Ctrl-Z (0x1A) it meets as the end of the file;
+//  - writing puts out every LF as CR LF and never writes a Ctrl-Z;
+//  - positions and seeks are raw byte offsets in the file, so each line end
+//    counts two bytes.
+//
+// The stream reads and writes through one large window over the file, so an
+// in-place overwrite followed by a seek back into the window costs no re-read.
+// Written bytes reach the file when the window moves, on flush and on close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "faults.hpp"
+#include "rawfile.hpp"
+
+namespace dosrt {
+
+inline constexpr int kEof = -1;
+inline constexpr std::size_t kDefaultWindow = 256 * 1024;
+
+enum class Whence { Set, Cur, End };
+
+class Stream {
+ public:
+  Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window);
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream();
+
+  // The line read with the limit `limit`: the characters up to and including
+  // the first LF, at most limit - 1 of them, stored at `buf` (which has room for
+  // `limit` characters; a NUL is put after the text). nullopt when the end of
+  // the file comes before any character, or on a read error.
+  std::optional<std::string_view> gets(char* buf, std::size_t limit);
+
+  // The next character (0..255), or kEof at the end of the file or on an error.
+  int getc();
+
+  // Writes text, each LF as CR LF. False when the stream does not take it: the
+  // write fails, or the stream is in the error state from an earlier failure.
+  bool write(std::string_view text);
+
+  std::int64_t tell() const { return base_ + static_cast<std::int64_t>(cur_); }
+  bool seek(std::int64_t offset, Whence whence);
+  bool flush();
+  // Writes out what is buffered and closes the file. False when any data
+  // written to this stream did not reach the file.
+  bool close();
+
+  bool write_error() const { return write_error_; }
+  bool read_error() const { return read_error_; }
+  bool at_eof() const { return eof_; }
+  const std::string& name() const { return name_; }
+  bool is_open() const { return open_; }
+
+ private:
+  bool fault(Op op) { return faults_ != nullptr && faults_->hit(op, name_); }
+  bool refill();
+  bool flush_window();
+  bool put(const char* data, std::size_t n);
+  bool readable() const { return open_ && mode_ != Mode::Write; }
+  bool writable() const { return open_ && mode_ != Mode::Read; }
+
+  std::string name_;
+  RawFile file_;
+  Mode mode_;
+  FaultPlan* faults_;
+  std::vector<char> buf_;
+  std::int64_t base_ = 0;   // file offset of buf_[0]
+  std::size_t fill_ = 0;    // bytes of buf_ that mirror the file
+  std::size_t cur_ = 0;     // the stream position within the window
+  std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // written bytes not yet in the file
+  bool eof_ = false;
+  bool read_error_ = false;
+  bool write_error_ = false;
+  bool open_ = true;
+};
+
+}  // namespace dosrt

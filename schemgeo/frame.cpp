@@ -1,0 +1,228 @@
+// The frame of a schemgeo run: its phases in order, the work files and where
+// each is read and written, and the one diagnostic path.
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dosrt/cp866.hpp"
+#include "schemgeo.hpp"
+#include "workfiles.hpp"
+
+namespace schemgeo {
+
+using namespace dosrt::literals;
+using dosrt::Stream;
+using dosrt::Whence;
+
+int prt(dosrt::Runtime& rt, std::string_view msg, std::string_view add) {
+  std::string line = " ";
+  line.append(msg).append(" ").append(add).append("\n");
+  rt.print_out(line);
+  return 0;
+}
+
+void err(dosrt::Runtime& rt, int n, std::string_view t) {
+  static constexpr std::array<std::string_view, 5> kMessages = {
+      "Синтаксическая ошибка в команде:"_cp866, "Ошибка "_cp866, "Не открывается файл "_cp866,
+      "Не читается файл "_cp866, "Ошибка при позизионировании "_cp866,
+  };
+  if (n >= 0 && n < static_cast<int>(kMessages.size())) prt(rt, kMessages[static_cast<std::size_t>(n)], t);
+  rt.exit(100);
+}
+
+namespace {
+
+constexpr std::string_view kWk1 = "TALVO.WK1";
+constexpr std::string_view kWk2 = "TALVO.WK2";
+
+// Texts for code 1 ("Ошибка") beyond the old program's own.
+constexpr auto kNoMemory = "Нет памяти"_cp866;
+constexpr auto kMissingNode = " Отсутствуют координаты узла"_cp866;
+constexpr auto kNoCount = "нет числа узлов в заголовке TALVO.WK1"_cp866;
+constexpr auto kHeaderTooLong = "заголовок TALVO.WK1 длиннее 98 символов"_cp866;
+
+std::string where(std::size_t line, std::string_view file) {
+  return std::string("в строке "_cp866) + std::to_string(line) + std::string(" файла "_cp866) +
+         std::string(file);
+}
+
+// The characters of a line before its line end, counted in the file: a CR
+// dropped in reading still counts, and so does the CR of a CR LF line end's
+// neighbour text; only the line end itself is left out.
+std::int64_t text_bytes(std::int64_t start, std::int64_t next, std::string_view line) {
+  const std::int64_t raw = next - start;
+  if (line.empty() || line.back() != '\n') return raw;
+  const bool cr_dropped = raw > static_cast<std::int64_t>(line.size());
+  return raw - 1 - (cr_dropped ? 1 : 0);
+}
+
+class Run {
+ public:
+  explicit Run(dosrt::Runtime& rt) : rt_(rt) {}
+  int main();
+
+ private:
+  [[noreturn]] void fail(std::string_view text) { err(rt_, 1, text); }
+  std::optional<std::string_view> read(Stream* s, std::size_t limit) {
+    auto line = s->gets(str_.data(), limit);
+    if (line) line = line->substr(0, line->find('\0'));  // a NUL ends the text
+    return line;
+  }
+  void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
+  void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
+  void require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
+                    std::size_t number, std::string_view file);
+
+  void read_header();
+  void first_pass();
+  void section_pass();
+  void write_header();
+  void node_pass();
+  void finish();
+
+  dosrt::Runtime& rt_;
+  std::string namefile_ = std::string(kWk1);
+  std::array<char, 150> str_{};
+  Stream* fp1_ = nullptr;
+  Stream* fp2_ = nullptr;
+  std::int16_t nuzl_ = 0;
+  std::optional<NodeTable> koord_;
+  int nodes_read_ = 0;
+  Extents extents_;
+};
+
+// Every positioning step is checked: a write after a failed one would land
+// in the wrong place.
+void Run::seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file) {
+  if (!s->seek(offset, whence)) err(rt_, 4, file);
+}
+
+void Run::put(Stream* s, const std::string& text, Columns columns, std::string_view file) {
+  if (static_cast<int>(text.size()) != columns.width() || !s->write(text))
+    fail(std::string("не записывается файл "_cp866) + std::string(file));
+}
+
+// A line must hold the columns written into it before its line end.
+void Run::require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
+                       std::size_t number, std::string_view file) {
+  if (text_bytes(start, next, line) < columns.to)
+    fail(std::string("короткая строка: нужно не меньше "_cp866) + std::to_string(columns.to) +
+         std::string(" символов "_cp866) + where(number, file));
+}
+
+void Run::read_header() {
+  const auto header = read(fp1_, kHeaderFirstLimit);
+  if (!header) err(rt_, 3, kWk1);
+  const auto count = read_node_count(*header, nuzl_);
+  if (count.assigned == 0) fail(kNoCount);
+  if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
+  if (nuzl_ < 0) fail(kNoMemory);
+  koord_.emplace(nuzl_);
+  // The node pass reads the header again with the shorter limit of the node
+  // lines; a longer header would come in pieces and shift every node write.
+  const std::size_t text = header->size() - (header->back() == '\n' ? 1 : 0);
+  if (text > kWk1MaxText) fail(kHeaderTooLong);
+  require_room(0, fp1_->tell(), *header, kHeaderColumns, 1, kWk1);
+}
+
+void Run::first_pass() {
+  for (int n = 1; n <= nuzl_; ++n) {
+    const std::int64_t start = fp1_->tell();
+    const auto line = read(fp1_, kWk1Limit);
+    if (!line) break;
+    strkoord& node = (*koord_)[n];
+    if (read_node_line(*line, node).out_of_range)
+      fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
+    require_room(start, fp1_->tell(), *line, kNodeColumns, n + 1, kWk1);
+    extents_.take_node(node);
+    node.naprav = 0;
+    nodes_read_ = n;
+  }
+  koord_->build_index();
+}
+
+void Run::section_pass() {
+  SectionFields f;  // t1 and t2 start at 0, once for the whole pass
+  std::int64_t pos0 = fp2_->tell();
+  for (std::size_t number = 1;; ++number) {
+    const auto line = read(fp2_, kWk2Limit);
+    if (!line) break;
+    const std::int64_t pos = fp2_->tell();
+    if (is_section_line(*line)) {
+      if (read_section_line(*line, f).out_of_range)
+        fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
+      NodeTable& koord = *koord_;
+      const int n1 = koord.find(f.t1);
+      if (n1 != 0) koord[n1].dav = f.dav1;
+      const int n2 = koord.find(f.t2);
+      if (n2 != 0) koord[n2].dav = f.dav2;
+      if (n1 == 0 || n2 == 0) fail(kMissingNode);
+      require_room(pos0, pos, *line, kSectionColumns, number, kWk2);
+      if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
+        fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
+
+      const auto x1 = static_cast<float>(koord[n1].xx), y1 = static_cast<float>(koord[n1].yy);
+      const auto x2 = static_cast<float>(koord[n2].xx), y2 = static_cast<float>(koord[n2].yy);
+      naprav(koord[n1], koord[n2], x1, y1, x2, y2);
+      extents_.take_length(luch(x1, y1, x2, y2));
+
+      seek(fp2_, pos0, Whence::Set, kWk2);
+      seek(fp2_, kSectionColumns.from, Whence::Cur, kWk2);
+      put(fp2_, section_text(x1, y1, x2, y2, diamgost(f.diam)), kSectionColumns, kWk2);
+      seek(fp2_, pos, Whence::Set, kWk2);
+    }
+    pos0 = pos;
+  }
+}
+
+void Run::write_header() {
+  seek(fp1_, 0, Whence::Set, kWk1);
+  if (!read(fp1_, kWk1Limit)) err(rt_, 3, kWk1);
+  seek(fp1_, kHeaderColumns.from, Whence::Set, kWk1);
+  put(fp1_, header_text(extents_), kHeaderColumns, kWk1);
+  seek(fp1_, 0, Whence::Set, kWk1);
+}
+
+void Run::node_pass() {
+  // Each read leaves the stream at the start of node line n: the first takes
+  // the header, every later one the node line just written. The pass ends at
+  // the last node line the first pass read, never past the file's end.
+  for (int n = 1; read(fp1_, kWk1Limit) && n <= nodes_read_; ++n) {
+    const std::int64_t pos = fp1_->tell();
+    seek(fp1_, kNodeColumns.from, Whence::Cur, kWk1);
+    const strkoord& node = (*koord_)[n];
+    put(fp1_, node_text(node.dav, free_quadrant(node.naprav)), kNodeColumns, kWk1);
+    seek(fp1_, pos, Whence::Set, kWk1);
+  }
+}
+
+void Run::finish() {
+  seek(fp1_, 0, Whence::Set, kWk1);
+  Stream* fp1 = std::exchange(fp1_, nullptr);
+  if (!rt_.close(fp1)) fail(std::string("не записывается файл "_cp866) + std::string(kWk1));
+  Stream* fp2 = std::exchange(fp2_, nullptr);
+  if (!rt_.close(fp2)) fail(std::string("не записывается файл "_cp866) + std::string(kWk2));
+}
+
+int Run::main() {
+  fp1_ = rt_.open(namefile_, dosrt::Mode::Update);
+  if (fp1_ == nullptr) err(rt_, 2, kWk1);
+  read_header();
+  first_pass();
+  fp2_ = rt_.open(kWk2, dosrt::Mode::Update);
+  if (fp2_ == nullptr) err(rt_, 2, kWk2);
+  section_pass();
+  write_header();
+  node_pass();
+  finish();
+  return 0;
+}
+
+}  // namespace
+
+int run(dosrt::Runtime& rt) {
+  return rt.run([&rt] { return Run(rt).main(); });
+}
+
+}  // namespace schemgeo

@@ -1,0 +1,64 @@
+// The geometry of the network schematic: the node table with its direction
+// codes, section lengths, nominal diameter classes, and each node's free
+// quadrant, where its label goes on the drawing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace schemgeo {
+
+// One node of TALVO.WK1.
+struct strkoord {
+  std::int16_t nn = 0;  // node number
+  std::int16_t xx = 0;  // drawing coordinates
+  std::int16_t yy = 0;
+  float dav = 0;        // pressure, from the last section line that names the node
+  // Direction code: digit q-1 in base 8 counts the sections leaving into
+  // quadrant q. Kept modulo 2^16 without sign: the free-quadrant digit reads
+  // only the low four octal digits, which the wrap leaves as they are.
+  std::uint16_t naprav = 0;
+};
+
+// koord: records 1..nuzl hold the node lines in file order; record 0 stays empty.
+class NodeTable {
+ public:
+  explicit NodeTable(int nuzl) : records_(static_cast<std::size_t>(nuzl) + 1) {}
+
+  int nuzl() const { return static_cast<int>(records_.size()) - 1; }
+  strkoord& operator[](int n) { return records_[static_cast<std::size_t>(n)]; }
+  const strkoord& operator[](int n) const { return records_[static_cast<std::size_t>(n)]; }
+
+  // Indexes the node numbers once all node lines are in.
+  void build_index();
+  // The index of the first record whose number is `nn`, 0 when there is none.
+  // A later record with the same number is never found.
+  int find(std::int16_t nn) const { return first_[static_cast<std::uint16_t>(nn)]; }
+
+ private:
+  std::vector<strkoord> records_;
+  std::vector<std::int32_t> first_;
+};
+
+// The drawing extents of the node coordinates and the shortest and longest section.
+struct Extents {
+  float minx = 9999.0F, miny = 9999.0F, maxx = -9999.0F, maxy = -9999.0F;
+  float minluch = 9999.0F, maxluch = -9999.0F;
+
+  void take_node(const strkoord& node);
+  void take_length(float luch);
+};
+
+// Adds the direction codes of a section from node a at (x1, y1) to node b at (x2, y2).
+void naprav(strkoord& a, strkoord& b, float x1, float y1, float x2, float y2);
+
+// Length of a section, computed in double precision.
+float luch(float x1, float y1, float x2, float y2);
+
+// Nominal diameter class of a diameter.
+std::int16_t diamgost(std::int16_t diam);
+
+// First quadrant (1..4) into which no section leaves a node; 0 when all are taken.
+int free_quadrant(std::uint16_t naprav);
+
+}  // namespace schemgeo

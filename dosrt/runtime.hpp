@@ -23,8 +23,8 @@ using Sink = std::function<void(std::string_view)>;
 
 struct RunOptions {
   std::filesystem::path dir = ".";
-  Sink out;  // standard output; nothing is printed when empty
-  Sink err;  // standard error
+  Sink out{};  // standard output; nothing is printed when empty
+  Sink err{};  // standard error
   FaultPlan* faults = nullptr;
   std::size_t window = kDefaultWindow;
 };

@@ -1,0 +1,205 @@
+// The text stream: CR dropping, Ctrl-Z as the end, limited line reads, raw
+// positions, in-place writes, and the same results whatever the window size.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dosrt/runtime.hpp"
+#include "testkit.hpp"
+
+namespace {
+
+using dosrt::Mode;
+using dosrt::Whence;
+
+// Window sizes down to one byte push every read and write across window edges.
+class StreamTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  dosrt::Runtime runtime(dosrt::FaultPlan* faults = nullptr) {
+    return dosrt::Runtime({.dir = dir.path(), .faults = faults, .window = GetParam()});
+  }
+  // Every line read with `limit`, each with the position after it.
+  std::vector<std::pair<std::string, std::int64_t>> lines(std::string_view bytes, std::size_t limit) {
+    dir.write("f", bytes);
+    auto rt = runtime();
+    dosrt::Stream* s = rt.open("f", Mode::Read);
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    std::vector<char> buf(limit);
+    while (auto line = s->gets(buf.data(), limit)) out.emplace_back(std::string(*line), s->tell());
+    return out;
+  }
+  testkit::ScratchDir dir;
+};
+
+using Lines = std::vector<std::pair<std::string, std::int64_t>>;
+
+TEST_P(StreamTest, ReadsLinesDroppingEveryCrAndStoppingAtCtrlZ) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"ab\r\ncd\r\n", 10, {{"ab\n", 4}, {"cd\n", 8}}},
+      {"a\rb\r\n", 10, {{"ab\n", 5}}},                         // lone CR dropped
+      {"ab\r", 10, {{"ab", 3}}},                               // CR at the end, no LF
+      {"ab\r\ncd\x1A" "ef\r\n", 10, {{"ab\n", 4}, {"cd", 6}}},  // nothing behind Ctrl-Z
+      {"\x1A" "ab\r\n", 10, {}},
+      {"\r\n\r\n", 10, {{"\n", 2}, {"\n", 4}}},
+      {"abcd\r\n", 5, {{"abcd", 4}, {"\n", 6}}},               // exactly limit-1 characters: LF comes next
+      {"abcdefghij\r\n", 4, {{"abc", 3}, {"def", 6}, {"ghi", 9}, {"j\n", 12}}},
+      {"ab\r\r\r\ncd", 3, {{"ab", 2}, {"\n", 6}, {"cd", 8}}},  // CRs do not count towards the limit
+      {std::string("a\0b\r\n", 5), 10, {{std::string("a\0b\n", 4), 5}}},
+      {"", 10, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lines(c.bytes, c.limit), c.expected) << testing::PrintToString(c.bytes);
+}
+
+TEST_P(StreamTest, GetcSkipsCrAndReturnsEofAtCtrlZ) {
+  dir.write("f", std::string("a\rb\r\n\xFF\x00\x1A" "c", 9));
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Read);
+  std::vector<int> got;
+  for (int c; (c = s->getc()) != dosrt::kEof;) got.push_back(c);
+  EXPECT_EQ(got, (std::vector<int>{'a', 'b', '\n', 0xFF, 0}));
+  EXPECT_EQ(s->getc(), dosrt::kEof);
+  EXPECT_FALSE(s->read_error());
+}
+
+TEST_P(StreamTest, WritesLfAsCrLf) {
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("out", Mode::Write);
+  ASSERT_TRUE(s->write("one\ntwo\n\nthree"));
+  ASSERT_TRUE(s->write("\n"));
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("out"), "one\r\ntwo\r\n\r\nthree\r\n");
+}
+
+TEST_P(StreamTest, OverwritesInPlaceAtRawPositions) {
+  const std::string original = "line one....\r\nline two....\r\nline three..\r\n";
+  dir.write("f", original);
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("F", Mode::Update);
+  ASSERT_NE(s, nullptr);
+  char buf[100];
+  std::vector<std::int64_t> starts{0};
+  while (s->gets(buf, sizeof buf)) starts.push_back(s->tell());
+  ASSERT_EQ(starts, (std::vector<std::int64_t>{0, 14, 28, 42}));
+  // Rewrite columns 5..7 of every line, re-reading each line after its write.
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    ASSERT_TRUE(s->seek(starts[i], Whence::Set));
+    ASSERT_TRUE(s->seek(5, Whence::Cur));
+    ASSERT_TRUE(s->write(std::to_string(i) + "#" + std::to_string(i)));
+    ASSERT_TRUE(s->seek(starts[i], Whence::Set));
+    const auto line = s->gets(buf, sizeof buf);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->substr(5, 3), std::to_string(i) + "#" + std::to_string(i));
+    EXPECT_EQ(s->tell(), starts[i + 1]);
+  }
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("f"), "line 0#0....\r\nline 1#1....\r\nline 2#2ee..\r\n");
+}
+
+TEST_P(StreamTest, SeeksFromEndAndPastEnd) {
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("out", Mode::Write);
+  ASSERT_TRUE(s->write("abc\n"));
+  ASSERT_TRUE(s->seek(-2, Whence::End));
+  ASSERT_TRUE(s->write("  "));
+  EXPECT_FALSE(s->seek(-10, Whence::End));
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("out"), "abc  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StreamTest, ::testing::Values(1, 3, 7, 64, dosrt::kDefaultWindow));
+
+// Failures of the file system and of the test seam.
+class StreamFailureTest : public ::testing::Test {
+ protected:
+  testkit::ScratchDir dir;
+};
+
+TEST_F(StreamFailureTest, ModesGuardTheFile) {
+  dosrt::Runtime rt({.dir = dir.path()});
+  EXPECT_EQ(rt.open("missing", Mode::Read), nullptr);
+  EXPECT_EQ(rt.open("missing", Mode::Update), nullptr);
+  EXPECT_FALSE(dir.exists("missing"));
+  dir.write("ro", "data");
+  dosrt::Stream* ro = rt.open("ro", Mode::Read);
+  EXPECT_FALSE(ro->write("x"));
+  dosrt::Stream* wo = rt.open("wo", Mode::Write);
+  char buf[8];
+  EXPECT_FALSE(wo->gets(buf, sizeof buf));
+  EXPECT_EQ(wo->getc(), dosrt::kEof);
+}
+
+TEST_F(StreamFailureTest, ReadingADirectoryIsAReadError) {
+  std::filesystem::create_directory(dir / "d");
+  dosrt::Runtime rt({.dir = dir.path()});
+  EXPECT_EQ(rt.open("d", Mode::Write), nullptr);
+  EXPECT_EQ(rt.open("d", Mode::Update), nullptr);
+  dosrt::Stream* s = rt.open("d", Mode::Read);
+  if (s == nullptr) GTEST_SKIP() << "this system does not open directories for reading";
+  char buf[8];
+  EXPECT_FALSE(s->gets(buf, sizeof buf));
+  EXPECT_TRUE(s->read_error());
+}
+
+TEST_F(StreamFailureTest, FullDeviceFailsTheCloseAndTheStreamStaysFailed) {
+  std::filesystem::create_symlink("/dev/full", dir / "full");
+  dosrt::Runtime rt({.dir = dir.path(), .window = 4});
+  dosrt::Stream* s = rt.open("full", Mode::Write);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->write("abc"));     // still in the window
+  EXPECT_FALSE(s->write("defgh"));  // the window goes out and fails
+  EXPECT_FALSE(s->write("x"));      // error state
+  EXPECT_FALSE(rt.close(s));
+}
+
+TEST_F(StreamFailureTest, InjectedFaultsFailTheChosenOperation) {
+  struct Case {
+    dosrt::Op op;
+    std::string left;  // what the file holds afterwards
+  };
+  // Writes of "ab\n", "cd\n", then a flush, then "ef\n", then the close.
+  const std::vector<Case> cases = {
+      {dosrt::Op::Write, "ab\r\n"},      // 2nd write refused; the error state refuses the rest
+      {dosrt::Op::Flush, ""},            // 1st flush loses what it held
+      {dosrt::Op::Close, "ab\r\ncd\r\n"},  // close loses the unflushed "ef"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(dosrt::op_name(c.op)));
+    dosrt::FaultPlan plan(c.op == dosrt::Op::Write ? 2 : 1, c.op);
+    dosrt::Runtime rt({.dir = dir.path(), .faults = &plan});
+    dosrt::Stream* s = rt.open("f", Mode::Write);
+    const bool w1 = s->write("ab\n");
+    const bool w2 = s->write("cd\n");
+    const bool f = s->flush();
+    const bool w3 = s->write("ef\n");
+    const bool closed = rt.close(s);
+    EXPECT_TRUE(plan.fired());
+    EXPECT_TRUE(w1);
+    EXPECT_EQ(w2, c.op != dosrt::Op::Write);
+    EXPECT_EQ(f && w3, c.op == dosrt::Op::Close);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(dir.read("f"), c.left);
+  }
+}
+
+TEST_F(StreamFailureTest, FaultPlanLogsEveryOperation) {
+  dosrt::FaultPlan plan;
+  dosrt::Runtime rt({.dir = dir.path(), .faults = &plan});
+  dosrt::Stream* s = rt.open("f", Mode::Write);
+  s->write("x");
+  s->seek(0, Whence::Set);
+  rt.close(s);
+  std::vector<dosrt::Op> ops;
+  for (const auto& r : plan.log()) ops.push_back(r.op);
+  EXPECT_EQ(ops, (std::vector<dosrt::Op>{dosrt::Op::Open, dosrt::Op::Write, dosrt::Op::Seek, dosrt::Op::Close}));
+  EXPECT_EQ(plan.log().front().file, "f");
+  EXPECT_FALSE(plan.fired());
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 
 namespace dosrt {
 
+// Flush is every hand-over of buffered bytes to the file: when the window
+// moves on, on flush() and on close().
 enum class Op { Open, Read, Write, Seek, Flush, Close };
 
 std::string_view op_name(Op op);

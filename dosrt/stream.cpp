@@ -20,8 +20,15 @@ Stream::~Stream() {
   }
 }
 
+// Hands the written bytes of the window to the file: the one place where data
+// can be lost, and so the "flush" of the test seam.
 bool Stream::flush_window() {
   if (dirty_lo_ == dirty_hi_) return true;
+  if (fault(Op::Flush)) {
+    dirty_lo_ = dirty_hi_ = 0;
+    write_error_ = true;
+    return false;
+  }
   const bool ok = file_.write_at(base_ + static_cast<std::int64_t>(dirty_lo_), buf_.data() + dirty_lo_,
                                  dirty_hi_ - dirty_lo_);
   dirty_lo_ = dirty_hi_ = 0;
@@ -175,27 +182,14 @@ bool Stream::seek(std::int64_t offset, Whence whence) {
   return true;
 }
 
-bool Stream::flush() {
-  if (!open_) return false;
-  if (fault(Op::Flush)) {
-    // the buffered bytes are lost, as on a device that refuses them
-    dirty_lo_ = dirty_hi_ = 0;
-    write_error_ = true;
-    return false;
-  }
-  return flush_window() && !write_error_;
-}
+bool Stream::flush() { return open_ && flush_window() && !write_error_; }
 
 bool Stream::close() {
   if (!open_) return false;
   open_ = false;
-  if (fault(Op::Close)) {
-    dirty_lo_ = dirty_hi_ = 0;
-    file_.close();
-    return false;
-  }
   const bool flushed = flush_window();
-  const bool closed = file_.close();
+  const bool refused = fault(Op::Close);
+  const bool closed = file_.close() && !refused;
   return flushed && closed && !write_error_;
 }
 

@@ -167,7 +167,7 @@ TEST_F(StreamFailureTest, InjectedFaultsFailTheChosenOperation) {
   const std::vector<Case> cases = {
       {dosrt::Op::Write, "ab\r\n"},      // 2nd write refused; the error state refuses the rest
       {dosrt::Op::Flush, ""},            // 1st flush loses what it held
-      {dosrt::Op::Close, "ab\r\ncd\r\n"},  // close loses the unflushed "ef"
+      {dosrt::Op::Close, "ab\r\ncd\r\nef\r\n"},  // the data went out, but the close reports failure
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(dosrt::op_name(c.op)));
@@ -197,7 +197,7 @@ TEST_F(StreamFailureTest, FaultPlanLogsEveryOperation) {
   rt.close(s);
   std::vector<dosrt::Op> ops;
   for (const auto& r : plan.log()) ops.push_back(r.op);
-  EXPECT_EQ(ops, (std::vector<dosrt::Op>{dosrt::Op::Open, dosrt::Op::Write, dosrt::Op::Seek, dosrt::Op::Close}));
+  EXPECT_EQ(ops, (std::vector<dosrt::Op>{dosrt::Op::Open, dosrt::Op::Write, dosrt::Op::Seek, dosrt::Op::Flush, dosrt::Op::Close}));
   EXPECT_EQ(plan.log().front().file, "f");
   EXPECT_FALSE(plan.fired());
 }

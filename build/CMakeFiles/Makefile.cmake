@@ -43,8 +43,10 @@ set(CMAKE_MAKEFILE_DEPENDS
   "/work/main/cmake/Sanitizers.cmake"
   "/work/main/cmake/Warnings.cmake"
   "/work/main/dosrt/CMakeLists.txt"
+  "/work/main/ressplit/CMakeLists.txt"
   "/work/main/schemgeo/CMakeLists.txt"
   "/work/main/tests/CMakeLists.txt"
+  "/work/main/tests/e2e/CMakeLists.txt"
   "/work/main/tests/schemgeo/CMakeLists.txt"
   "/work/main/tests/unit/CMakeLists.txt"
   )
@@ -60,9 +62,11 @@ set(CMAKE_MAKEFILE_PRODUCTS
   "CMakeFiles/CMakeDirectoryInformation.cmake"
   "dosrt/CMakeFiles/CMakeDirectoryInformation.cmake"
   "schemgeo/CMakeFiles/CMakeDirectoryInformation.cmake"
+  "ressplit/CMakeFiles/CMakeDirectoryInformation.cmake"
   "tests/CMakeFiles/CMakeDirectoryInformation.cmake"
   "tests/unit/CMakeFiles/CMakeDirectoryInformation.cmake"
   "tests/schemgeo/CMakeFiles/CMakeDirectoryInformation.cmake"
+  "tests/e2e/CMakeFiles/CMakeDirectoryInformation.cmake"
   )
 
 # Dependency information for all targets:
@@ -70,6 +74,8 @@ set(CMAKE_DEPEND_INFO_FILES
   "dosrt/CMakeFiles/dosrt.dir/DependInfo.cmake"
   "schemgeo/CMakeFiles/schemgeo_core.dir/DependInfo.cmake"
   "schemgeo/CMakeFiles/schemgeo.dir/DependInfo.cmake"
+  "ressplit/CMakeFiles/ressplit_core.dir/DependInfo.cmake"
+  "ressplit/CMakeFiles/ressplit.dir/DependInfo.cmake"
   "tests/CMakeFiles/testkit.dir/DependInfo.cmake"
   "tests/unit/CMakeFiles/test_dosrt.dir/DependInfo.cmake"
   "tests/schemgeo/CMakeFiles/test_schemgeo.dir/DependInfo.cmake"

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, RunCases, ::testing::Values(dosrt::kDefaultWin
 class WorkedExample : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(WorkedExample, ByteForByteAndASecondRunChangesNothing) {
-  const auto fixtures = testkit::source_dir() / "tests/fixtures/schemgeo/worked";
+  const auto fixtures = testkit::source_dir() / "tests/cases/schemgeo/worked";
   testkit::ScratchDir dir;
   dir.copy_from(fixtures / "input");
   for (int pass = 1; pass <= 2; ++pass) {
@@ -203,7 +203,7 @@ TEST_P(WorkedExample, ByteForByteAndASecondRunChangesNothing) {
 }
 
 TEST_P(WorkedExample, LowerCaseNamesAreTheSameFiles) {
-  const auto fixtures = testkit::source_dir() / "tests/fixtures/schemgeo/worked";
+  const auto fixtures = testkit::source_dir() / "tests/cases/schemgeo/worked";
   testkit::ScratchDir dir;
   std::filesystem::copy_file(fixtures / "input/TALVO.WK1", dir / "talvo.wk1");
   std::filesystem::copy_file(fixtures / "input/TALVO.WK2", dir / "Talvo.Wk2");
@@ -245,7 +245,7 @@ TEST(Diagnostics, MissingNodeFileLeavesTheSectionFileUnopened) {
 
 // Failures of the file system, through the stream layer's test seam.
 TEST(FileSystemFailures, EveryLostWriteEndsTheRunWith100) {
-  const auto fixtures = testkit::source_dir() / "tests/fixtures/schemgeo/worked";
+  const auto fixtures = testkit::source_dir() / "tests/cases/schemgeo/worked";
   const std::string in1 = testkit::read_file(fixtures / "input/TALVO.WK1");
   const std::string in2 = testkit::read_file(fixtures / "input/TALVO.WK2");
   const std::string out2 = testkit::read_file(fixtures / "expected/TALVO.WK2");

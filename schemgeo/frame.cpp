@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dosrt/cp866.hpp"
 #include "schemgeo.hpp"
@@ -64,11 +65,9 @@ class Run {
 
  private:
   [[noreturn]] void fail(std::string_view text) { err(rt_, 1, text); }
-  std::optional<std::string_view> read(Stream* s, std::size_t limit) {
-    auto line = s->gets(str_.data(), limit);
-    if (line) line = line->substr(0, line->find('\0'));  // a NUL ends the text
-    return line;
-  }
+  // The line as read, NUL bytes included; text() is what the conversions see.
+  std::optional<std::string_view> read(Stream* s, std::size_t limit) { return s->gets(str_.data(), limit); }
+  static std::string_view text(std::string_view line) { return line.substr(0, line.find('\0')); }
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
   void require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
@@ -88,7 +87,7 @@ class Run {
   Stream* fp2_ = nullptr;
   std::int16_t nuzl_ = 0;
   std::optional<NodeTable> koord_;
-  int nodes_read_ = 0;
+  std::vector<std::int64_t> node_starts_{0};  // where node line n begins, as the first pass found it
   Extents extents_;
 };
 
@@ -114,7 +113,7 @@ void Run::require_room(std::int64_t start, std::int64_t next, std::string_view l
 void Run::read_header() {
   const auto header = read(fp1_, kHeaderFirstLimit);
   if (!header) err(rt_, 3, kWk1);
-  const auto count = read_node_count(*header, nuzl_);
+  const auto count = read_node_count(text(*header), nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
   if (nuzl_ < 0) fail(kNoMemory);
@@ -132,12 +131,12 @@ void Run::first_pass() {
     const auto line = read(fp1_, kWk1Limit);
     if (!line) break;
     strkoord& node = (*koord_)[n];
-    if (read_node_line(*line, node).out_of_range)
+    if (read_node_line(text(*line), node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
     require_room(start, fp1_->tell(), *line, kNodeColumns, n + 1, kWk1);
     extents_.take_node(node);
     node.naprav = 0;
-    nodes_read_ = n;
+    node_starts_.push_back(start);
   }
   koord_->build_index();
 }
@@ -149,8 +148,8 @@ void Run::section_pass() {
     const auto line = read(fp2_, kWk2Limit);
     if (!line) break;
     const std::int64_t pos = fp2_->tell();
-    if (is_section_line(*line)) {
-      if (read_section_line(*line, f).out_of_range)
+    if (is_section_line(text(*line))) {
+      if (read_section_line(text(*line), f).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       const int n1 = koord.find(f.t1);
@@ -187,10 +186,13 @@ void Run::write_header() {
 void Run::node_pass() {
   // Each read leaves the stream at the start of node line n: the first takes
   // the header, every later one the node line just written. The pass ends at
-  // the last node line the first pass read, never past the file's end.
-  for (int n = 1; read(fp1_, kWk1Limit) && n <= nodes_read_; ++n) {
-    const std::int64_t pos = fp1_->tell();
-    seek(fp1_, kNodeColumns.from, Whence::Cur, kWk1);
+  // the last node line the first pass read, never past the file's end, and
+  // writes at the line starts that pass checked: a lone CR overwritten in the
+  // columns would otherwise let a re-read line end elsewhere.
+  const int nodes = static_cast<int>(node_starts_.size()) - 1;
+  for (int n = 1; read(fp1_, kWk1Limit) && n <= nodes; ++n) {
+    const std::int64_t pos = node_starts_[static_cast<std::size_t>(n)];
+    seek(fp1_, pos + kNodeColumns.from, Whence::Set, kWk1);
     const strkoord& node = (*koord_)[n];
     put(fp1_, node_text(node.dav, free_quadrant(node.naprav)), kNodeColumns, kWk1);
     seek(fp1_, pos, Whence::Set, kWk1);

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/schemgeo/test_schemgeo[1]_tests.cmake")
-  include("/work/main/build/tests/schemgeo/test_schemgeo[1]_tests.cmake")
-else()
-  add_test(test_schemgeo_NOT_BUILT test_schemgeo_NOT_BUILT)
-endif()

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/unit/test_dosrt[1]_tests.cmake")
-  include("/work/main/build/tests/unit/test_dosrt[1]_tests.cmake")
-else()
-  add_test(test_dosrt_NOT_BUILT test_dosrt_NOT_BUILT)
-endif()

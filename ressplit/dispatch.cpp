@@ -1,0 +1,246 @@
+// A ressplit run: the header integers of TALVO.WK1, the dispatch of every
+// report line by its block keyword, the work files with their line layouts,
+// the closing line of talvo.wrk, the pipe-list copy and the final close.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dosrt/cp866.hpp"
+#include "dosrt/format.hpp"
+#include "dosrt/scan.hpp"
+#include "lines.hpp"
+#include "ressplit.hpp"
+#include "trubcopy.hpp"
+
+namespace ressplit {
+
+namespace {
+
+using namespace dosrt::literals;
+
+constexpr std::string_view kTalvoWk1 = "talvo.wk1";
+constexpr std::string_view kRazbor = "razbor.txt";
+constexpr std::string_view kTalvoWrk = "talvo.wrk";
+constexpr std::string_view kPotrWrk = "potr.wrk";
+constexpr std::string_view kUchWrk = "uch.wrk";
+constexpr std::string_view kIstkWrk = "istk.wrk";
+
+constexpr int kStatusNoFile = 1;
+constexpr std::string_view kSep = "  ";
+constexpr std::size_t kCountColumn = 9;  // the section count opens the closing line, left-aligned
+
+// Field numbers of each layout, in the order they are written, two blanks apart.
+constexpr std::array kPotrFields = {8, 9};
+constexpr std::array kUchFields = {1, 2, 4, 3, 5, 6};
+constexpr std::array kUchFieldsWithSeven = {7, 1, 2, 4, 3, 5, 6};
+constexpr std::array kIstkFields = {8, 10, 9};
+constexpr std::array kSummaryFields = {18, 19, 20, 21, 22};
+constexpr int kFirstObsLine = 11, kLastObsLine = 17;  // written one a line into talvo.wrk
+
+// Every field is a part of one line, so a built line has a fixed upper bound;
+// its buffer is sized for it once and never cuts or grows.
+constexpr std::size_t kNumberMax = 24;  // a count or header integer in decimal
+constexpr std::size_t bound(std::size_t fields) { return fields * (kLineMax + kSep.size()); }
+constexpr std::size_t kPotrMax = bound(kPotrFields.size());
+constexpr std::size_t kUchMax = bound(kUchFieldsWithSeven.size());
+constexpr std::size_t kSummaryMax = bound(kSummaryFields.size());
+constexpr std::size_t kClosingMax = kSummaryMax + 4 * (kNumberMax + kSep.size());
+
+// Appends the fields of `line` with the given numbers, two blanks between them.
+void join(std::string& to, std::string_view line, std::span<const int> numbers) {
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) to += kSep;
+    to += getfield(line, numbers[k]);
+  }
+}
+
+class Run {
+ public:
+  explicit Run(dosrt::Runtime& rt) : rt_(rt) {
+    potrline_.reserve(kPotrMax);
+    uchline_.reserve(kUchMax);
+    summary_.reserve(kSummaryMax);
+    obsline_.reserve(kClosingMax);
+  }
+  int main();
+
+ private:
+  using Handler = void (Run::*)(std::string_view line);
+  struct Block {
+    std::string_view keyword;  // the single quotes belong to it
+    Handler handle;
+  };
+  static const std::array<Block, 4> blocknames;
+
+  [[noreturn]] void fail(std::string_view message, int status) {
+    rt_.print_err(message);
+    rt_.exit(status);
+  }
+  dosrt::Stream* create(std::string_view name, std::string_view message);
+  void read_header();
+  void open_files();
+  void dispatch(std::string_view line);
+  void node(std::string_view line);
+  void section(std::string_view line);
+  void source(std::string_view line);
+  void general(std::string_view line);
+  void write_closing_line();
+  std::optional<int> close_files();
+
+  dosrt::Runtime& rt_;
+  LineBuffer line_{};
+  dosrt::Stream* razbor_ = nullptr;
+  dosrt::Stream* talvo_ = nullptr;
+  dosrt::Stream* potr_ = nullptr;
+  dosrt::Stream* uch_ = nullptr;
+  dosrt::Stream* istk_ = nullptr;
+  std::int16_t hdr2_ = 0;  // a header line without these integers leaves them 0
+  std::int16_t hdr3_ = 0;
+  long nuch_ = 0, nistk_ = 0, npotr_ = 0;
+  std::string potrline_;
+  std::string uchline_;  // a uch.wrk line or an istk.wrk line
+  std::string summary_;  // fields 18 to 22 of the last general-data block; empty before one
+  std::string obsline_;  // the closing line of talvo.wrk
+};
+
+// Tested in this order; no keyword is the beginning of another.
+const std::array<Run::Block, 4> Run::blocknames = {{
+    {"'USEL'", &Run::node},
+    {"'UCHAST'", &Run::section},
+    {"'ISTK'", &Run::source},
+    {"'OBS'", &Run::general},
+}};
+
+// The header line of TALVO.WK1 is converted with "%d%d%d" from its beginning.
+// Its first integer, the node count, lands in hdr3 and is replaced by the
+// third; a header line that holds only two integers therefore leaves the node
+// count in hdr3. Once schemgeo has written its reals behind the node count, the
+// second conversion takes the whole part of the first real and the third stops
+// at its decimal point.
+void Run::read_header() {
+  dosrt::Stream* wk1 = rt_.open(kTalvoWk1, dosrt::Mode::Read);
+  if (wk1 == nullptr) fail("Файл TALVO.WK1 не найден\n"_cp866, kStatusNoFile);
+  const std::string_view header = readstr(rt_, line_, *wk1);
+  // A value beyond 16 bits would come out wrapped; it is refused before any
+  // work file is touched.
+  if (dosrt::scan(header, "%d%d%d", {&hdr3_, &hdr2_, &hdr3_}).out_of_range)
+    fail("Число вне диапазона в заголовке TALVO.WK1\n"_cp866, kStatusIoFailure);
+}
+
+dosrt::Stream* Run::create(std::string_view name, std::string_view message) {
+  dosrt::Stream* s = rt_.open(name, dosrt::Mode::Write);
+  if (s == nullptr) fail(message, kStatusNoFile);
+  return s;
+}
+
+void Run::open_files() {
+  razbor_ = rt_.open(kRazbor, dosrt::Mode::Read);
+  if (razbor_ == nullptr) fail("Файл razbor.txt не найден\n"_cp866, kStatusNoFile);
+  talvo_ = create(kTalvoWrk, "Не могу открыть файл talvo.wrk\n"_cp866);
+  potr_ = create(kPotrWrk, "Не могу открыть файл potr.wrk\n"_cp866);
+  uch_ = create(kUchWrk, "Не могу открыть файл uch.wrk\n"_cp866);
+  istk_ = create(kIstkWrk, "Не могу открыть файл istk.wrk\n"_cp866);
+}
+
+void Run::dispatch(std::string_view line) {
+  for (const Block& block : blocknames) {
+    if (line.starts_with(block.keyword)) {
+      (this->*block.handle)(line);
+      return;
+    }
+  }
+  // The line keeps its line end, so the message ends where the line does.
+  rt_.print_err("Неопознанное имя блока \n"_cp866);
+  rt_.print_err(line);
+}
+
+// A node is a consumer when its field 9 reads as a non-zero number; the text
+// of the field is written as it stands in the report.
+void Run::node(std::string_view line) {
+  if (dosrt::decimal_prefix_value(getfield(line, 9)) == 0.0) return;
+  ++npotr_;
+  potrline_.clear();
+  join(potrline_, line, kPotrFields);
+  writestr(rt_, potrline_, *potr_, kPotrWrk);
+}
+
+// Field 7 leads the line only when the header's hdr2 asks for it (2 or more).
+void Run::section(std::string_view line) {
+  ++nuch_;
+  uchline_.clear();
+  if (hdr2_ > 1) {
+    join(uchline_, line, kUchFieldsWithSeven);
+  } else {
+    join(uchline_, line, kUchFields);
+  }
+  uchline_ += kSep;
+  writestr(rt_, uchline_, *uch_, kUchWrk);
+}
+
+void Run::source(std::string_view line) {
+  ++nistk_;
+  uchline_.clear();
+  join(uchline_, line, kIstkFields);
+  writestr(rt_, uchline_, *istk_, kIstkWrk);
+}
+
+// Fields 11 to 17 go out at once, a line each; fields 18 to 22 wait for the
+// closing line, where a later general-data block replaces them. The last
+// character behind field 22 is the line end that a plain last field carries,
+// and it is dropped whatever it is.
+void Run::general(std::string_view line) {
+  for (int n = kFirstObsLine; n <= kLastObsLine; ++n) writestr(rt_, getfield(line, n), *talvo_, kTalvoWrk);
+  summary_.clear();
+  join(summary_, line, kSummaryFields);
+  summary_.pop_back();
+  summary_ += kSep;
+}
+
+// The section count, left-aligned in nine columns, the summary fields of the
+// last general-data block (none when the report had no such block), then the
+// counts of sources and consumers and the two header integers.
+void Run::write_closing_line() {
+  obsline_.clear();
+  obsline_ += dosrt::format_int(nuch_, 0);
+  if (obsline_.size() < kCountColumn) obsline_.append(kCountColumn - obsline_.size(), ' ');
+  obsline_ += summary_;
+  for (const long value : {nistk_, npotr_, static_cast<long>(hdr2_)})
+    obsline_.append(dosrt::format_int(value, 0)).append(kSep);
+  obsline_ += dosrt::format_int(hdr3_, 0);
+  writestr(rt_, obsline_, *talvo_, kTalvoWrk);
+}
+
+// What was written only reaches the files here, for the most part: a file that
+// does not take it has lost lines, and is reported as a failed line write.
+std::optional<int> Run::close_files() {
+  const dosrt::CloseAllResult closed = rt_.close_all();
+  bool lost = false;
+  for (const std::string& name : closed.failed) {
+    if (name == kTalvoWk1 || name == kRazbor) continue;  // read only, nothing to lose
+    report_write_failure(rt_, name);
+    lost = true;
+  }
+  if (lost) return std::nullopt;
+  return closed.closed;
+}
+
+int Run::main() {
+  read_header();
+  open_files();
+  // A failure to read the report ends it, as its end does.
+  while (const auto line = read_line(*razbor_, line_)) dispatch(*line);
+  write_closing_line();
+  if (!trubcopy(rt_)) return close_files() ? kStatusNoFile : kStatusIoFailure;
+  return close_files().value_or(kStatusIoFailure);
+}
+
+}  // namespace
+
+int run(dosrt::Runtime& rt) {
+  return rt.run([&rt] { return Run(rt).main(); });
+}
+
+}  // namespace ressplit

@@ -1,0 +1,56 @@
+// Report lines and their fields, and the line writes of the work files.
+//
+// A report line is what one read with the limit 140 yields: the characters up
+// to and including the first LF, at most 139 of them, so a longer line comes in
+// pieces. Its LF stays in it and ends its last field. A NUL byte ends the text
+// of a line for everything done with it; the read still takes the line up to
+// its LF or its 139th character.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "dosrt/runtime.hpp"
+#include "dosrt/stream.hpp"
+
+namespace ressplit {
+
+inline constexpr std::size_t kLineLimit = 140;
+inline constexpr std::size_t kLineMax = kLineLimit - 1;  // characters a line can hold
+
+// The buffer one line is read into: at most 139 characters and the NUL.
+using LineBuffer = std::array<char, kLineLimit>;
+
+// The next line of the stream, cut at its first NUL; nullopt at the end of the
+// file or on a read error.
+std::optional<std::string_view> read_line(dosrt::Stream& in, LineBuffer& buf);
+
+// The next line of the stream less its last character, whatever that is: the
+// LF of a line that fitted, the 139th character of a longer one, the last
+// character of a final line without LF. A line whose text is empty (a NUL in
+// its first column) stays empty. At the end of the file, or on a read error,
+// prints "Конец файла" and ends the run with status 100.
+std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in);
+
+// Field n (1 or more) of a report line, as a view into the line. Field k begins
+// after the k-th comma, commas counted from the second character on, also
+// those between quotes. A field that begins with a single quote is the text up
+// to the next quote, without both; any other field runs to the next comma or
+// to the end of the line (so a plain last field carries the LF). A line with
+// fewer than n commas gives the empty text; a quote that is never closed gives
+// the text to the end of the line.
+std::string_view getfield(std::string_view line, int n);
+
+// Writes one line to a work file: the text and a line end. When the stream does
+// not take either, reports it with the file's name and ends the run with 100.
+void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std::string_view name);
+
+// The message of a line that did not reach the work file `name`.
+void report_write_failure(dosrt::Runtime& rt, std::string_view name);
+
+// Status of a run that lost written data.
+inline constexpr int kStatusIoFailure = 100;
+
+}  // namespace ressplit

@@ -1,0 +1,67 @@
+#include "trubcopy.hpp"
+
+#include <string_view>
+
+#include "dosrt/cp866.hpp"
+#include "lines.hpp"
+
+namespace ressplit {
+
+namespace {
+
+using namespace dosrt::literals;
+
+constexpr std::string_view kTrub = "trub.wrk";
+constexpr std::string_view kTrub1 = "trub1.wrk";
+
+[[noreturn]] void write_failed(dosrt::Runtime& rt) {
+  report_write_failure(rt, kTrub1);
+  rt.exit(kStatusIoFailure);
+}
+
+// Copies every byte, asterisks blanked; returns the last byte that was not an
+// asterisk, or kEof when there was none. A read error ends the copy as the
+// end of the file does.
+int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
+  int last = dosrt::kEof;
+  for (int c = in.getc(); c != dosrt::kEof; c = in.getc()) {
+    char byte = static_cast<char>(c);
+    if (byte == '*') {
+      byte = ' ';
+    } else {
+      last = c;
+    }
+    if (!out.write(std::string_view(&byte, 1))) write_failed(rt);
+  }
+  return last;
+}
+
+// The final line end of the copy becomes two blanks. The written bytes are
+// handed to the file first, so that the end meant is the end on disk, where
+// each LF is already a CR LF.
+void blank_final_line_end(dosrt::Runtime& rt, dosrt::Stream& out) {
+  if (!out.flush()) write_failed(rt);
+  if (!out.seek(-2, dosrt::Whence::End)) return;
+  if (!out.write("  ")) write_failed(rt);
+}
+
+}  // namespace
+
+bool trubcopy(dosrt::Runtime& rt) {
+  dosrt::Stream* in = rt.open(kTrub, dosrt::Mode::Read);
+  dosrt::Stream* out = rt.open(kTrub1, dosrt::Mode::Write);
+  if (in == nullptr) {
+    rt.print_err("Не могу открыть файл trub.wrk\n"_cp866);
+    return false;
+  }
+  if (out == nullptr) {
+    rt.print_err("Не могу открыть файл trub1.wrk\n"_cp866);
+    return false;
+  }
+  if (copy_bytes(rt, *in, *out) == '\n') blank_final_line_end(rt, *out);
+  rt.close(in);  // nothing written to it, nothing to lose
+  if (!rt.close(out)) write_failed(rt);
+  return true;
+}
+
+}  // namespace ressplit

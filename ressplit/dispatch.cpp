@@ -230,8 +230,10 @@ std::optional<int> Run::close_files() {
 int Run::main() {
   read_header();
   open_files();
-  // A failure to read the report ends it, as its end does.
   while (const auto line = read_line(*razbor_, line_)) dispatch(*line);
+  // A read error is not the end of the report: the blocks behind it would be
+  // missing from complete-looking work files.
+  if (razbor_->read_error()) fail("Не могу прочитать файл razbor.txt\n"_cp866, kStatusIoFailure);
   write_closing_line();
   if (!trubcopy(rt_)) return close_files() ? kStatusNoFile : kStatusIoFailure;
   return close_files().value_or(kStatusIoFailure);

@@ -20,8 +20,8 @@ constexpr std::string_view kTrub1 = "trub1.wrk";
 }
 
 // Copies every byte, asterisks blanked; returns the last byte that was not an
-// asterisk, or kEof when there was none. A read error ends the copy as the
-// end of the file does.
+// asterisk, or kEof when there was none. A read error ends the run: the copy
+// would look complete with the rest of the pipe list missing.
 int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
   int last = dosrt::kEof;
   for (int c = in.getc(); c != dosrt::kEof; c = in.getc()) {
@@ -32,6 +32,10 @@ int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
       last = c;
     }
     if (!out.write(std::string_view(&byte, 1))) write_failed(rt);
+  }
+  if (in.read_error()) {
+    rt.print_err("Не могу прочитать файл trub.wrk\n"_cp866);
+    rt.exit(kStatusIoFailure);
   }
   return last;
 }

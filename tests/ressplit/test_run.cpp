@@ -21,7 +21,7 @@ using namespace std::string_literals;
 using testkit::crlf;
 using testkit::ScratchDir;
 
-const std::filesystem::path kWorked = testkit::source_dir() / "tests" / "fixtures" / "ressplit" / "worked";
+const std::filesystem::path kWorked = testkit::source_dir() / "tests" / "cases" / "ressplit" / "worked";
 const std::vector<std::string> kWorkFiles = {"talvo.wrk", "potr.wrk", "uch.wrk", "istk.wrk"};
 
 std::string expected(const std::string& name) { return testkit::read_file(kWorked / "expected" / name); }
@@ -47,7 +47,7 @@ TEST_P(ressplitWorked, ByteForByte) {
   const testkit::RunResult r = run(dir, nullptr, GetParam());
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, expected("stderr.txt"));
+  EXPECT_EQ(r.err, expected("_stderr"));
   for (const std::string& name : kWorkFiles) EXPECT_EQ(dir.read(name), expected(name)) << name;
   EXPECT_EQ(dir.read("trub1.wrk"), expected("trub1.wrk"));
 }
@@ -59,7 +59,7 @@ TEST(ressplitWorkedFixture, SizesAndMessageAsStated) {
   EXPECT_EQ(expected("potr.wrk").size(), 9u);
   EXPECT_EQ(expected("uch.wrk").size(), 30u);
   EXPECT_EQ(expected("istk.wrk").size(), 14u);
-  EXPECT_EQ(expected("stderr.txt"), crlf(kUnknown + "'ZZZ'\n"));
+  EXPECT_EQ(expected("_stderr"), crlf(kUnknown + "'ZZZ'\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -215,7 +215,7 @@ struct FailureCase {
 
 const std::string kOld = "old\r\n";  // what an earlier run left
 std::string msg(std::string_view cp866) { return crlf(cp866); }
-std::string worked_err() { return expected("stderr.txt"); }
+std::string worked_err() { return expected("_stderr"); }
 std::string obs_lines_only() { return crlf(kObsLines); }
 
 // The outputs in their state: untouched, emptied, or as the worked example has them.
@@ -299,6 +299,15 @@ TEST(ressplitFailures, OpeningAndReading) {
        complete_and("")},
       // trub1.wrk is a directory in these two: nothing can have reached it
       {"trub1.wrk cannot be opened", dir_for("trub1.wrk"), {}, worked_err() + trub1_message, 1, complete()},
+      {"razbor.txt unreadable: a directory", dir_for("razbor.txt"), {},
+       msg("Не могу прочитать файл razbor.txt\n"_cp866), 100,
+       {{"talvo.wrk", ""}, {"potr.wrk", ""}, {"uch.wrk", ""}, {"istk.wrk", ""}, {"trub1.wrk", kOld}}},
+      {"razbor.txt read fails after two lines", nothing, dosrt::FaultPlan(3, dosrt::Op::Read, "razbor.txt"),
+       msg("Не могу прочитать файл razbor.txt\n"_cp866), 100,
+       {{"talvo.wrk", obs_lines_only()}, {"uch.wrk", expected("uch.wrk")}, {"potr.wrk", ""}, {"istk.wrk", ""},
+        {"trub1.wrk", kOld}}},
+      {"trub.wrk unreadable: a directory", dir_for("trub.wrk"), {},
+       worked_err() + msg("Не могу прочитать файл trub.wrk\n"_cp866), 100, complete_and("")},
       {"neither trub.wrk nor trub1.wrk",
        [](const ScratchDir& d) {
          remove(d, "trub.wrk");

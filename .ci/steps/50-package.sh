@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Debian package: builds it with CPack in build-pkg/, checks its control
+# fields and contents, installs it with dpkg into a scratch root, runs the
+# installed programs on their end-to-end cases byte for byte, and removes it
+# again without leaving a file behind.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+build=$repo/build-pkg
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package: expected one .deb in $build" >&2; exit 1; }
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "package: $*" >&2; exit 1; }
+
+# Control fields a Debian package must carry.
+for field in Package Version Architecture Maintainer Section Description Depends; do
+  value=$(dpkg-deb --field "$deb" "$field")
+  [ -n "$value" ] || fail "control field $field is empty"
+done
+dpkg-deb --field "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
+
+# Every program is in /usr/bin with its manual page, and the pages render
+# without a warning.
+programs=()
+while IFS= read -r path; do
+  programs+=("$(basename "$path")")
+done < <(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep '^\./usr/bin/.' | sort)
+[ ${#programs[@]} -gt 0 ] || fail "no program in /usr/bin"
+echo "package: programs ${programs[*]}"
+listing=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
+for program in "${programs[@]}"; do
+  grep -qx "./usr/share/man/man1/$program.1.gz" <<<"$listing" || fail "no manual page for $program"
+done
+
+# Installed by dpkg itself into a root of its own: the package's own database
+# records its files, and its removal must take every one of them away again.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+# The root has no libc6 and the like recorded: the dependencies are forced,
+# and what dpkg says about them is shown only when it fails.
+dpkg_root() {
+  dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@" \
+    >"$scratch/dpkg.out" 2>&1 || { cat "$scratch/dpkg.out" >&2; fail "dpkg $*"; }
+}
+dpkg_root --install "$deb"
+for program in "${programs[@]}"; do
+  [ -x "$root/usr/bin/$program" ] || fail "$program not installed"
+  gzip -dc "$root/usr/share/man/man1/$program.1.gz" >"$scratch/$program.1"
+  warnings=$(groff -k -man -Tutf8 -ww -z "$scratch/$program.1" 2>&1) || fail "manual page of $program: $warnings"
+  [ -z "$warnings" ] || fail "manual page of $program: $warnings"
+done
+
+# The end-to-end cases, run by the installed programs: every directory
+# tests/cases/<program>/<case>/ with input/ and expected/ (tests/e2e/run_case.cmake).
+cases_of() {
+  local dir
+  for dir in "$repo/tests/cases/$1"/*/; do
+    [ -d "$dir" ] && echo "${dir%/}"
+  done
+  return 0
+}
+
+passed=0 failed=0
+for program in "${programs[@]}"; do
+  mapfile -t cases < <(cases_of "$program")
+  case $program in
+    schemgeo | ressplit) [ ${#cases[@]} -gt 0 ] || fail "no end-to-end case for $program" ;;
+  esac
+  for case_dir in "${cases[@]}"; do
+    name=$program.$(basename "$case_dir")
+    if cmake -DPROGRAM="$root/usr/bin/$program" -DEMULATOR= -DCASE="$case_dir" \
+             -DWORK="$scratch/work/$name" -P "$repo/tests/e2e/run_case.cmake"; then
+      echo "package: ok   $name"
+      passed=$((passed + 1))
+    else
+      echo "package: FAIL $name" >&2
+      failed=$((failed + 1))
+    fi
+  done
+done
+
+dpkg_root --remove "$(dpkg-deb --field "$deb" Package)"
+left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
+[ -z "$left" ] || fail "files left after removal: $left"
+
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

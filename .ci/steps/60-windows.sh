@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# 64-bit Windows: cross-builds the programs with mingw-w64 in build-win/,
+# checks that they are self-contained console executables, and runs every
+# end-to-end case of schemgeo and ressplit under wine, comparing the work
+# files, the console bytes and the exit codes exactly as on Linux.
+#
+# Only a wine that cannot start at all skips the cases (with a message); a
+# case that fails under wine fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+build=$repo/build-win
+jobs=$(nproc 2>/dev/null || echo 2)
+fail() { echo "windows: $*" >&2; exit 1; }
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+programs=()
+for program in schemgeo ressplit schemview; do
+  [ -f "$build/bin/$program.exe" ] && programs+=("$program")
+done
+[ ${#programs[@]} -gt 0 ] || fail "no program built"
+
+# A console executable that needs no DLL beyond those every Windows has: the
+# C and C++ runtimes of mingw-w64 (libstdc++-6.dll, libgcc_s_seh-1.dll,
+# libwinpthread-1.dll) are linked in.
+objdump=x86_64-w64-mingw32-objdump
+for program in "${programs[@]}"; do
+  exe=$build/bin/$program.exe
+  headers=$("$objdump" -p "$exe")
+  grep -q 'Windows CUI' <<<"$headers" || fail "$program.exe is not a console program"
+  grep -q 'Magic.*20b' <<<"$headers" || fail "$program.exe is not a 64-bit executable"
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort -u | tr '\n' ' ')
+  for dll in $dlls; do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | advapi32.dll | user32.dll | shell32.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) fail "$program.exe needs $dll" ;;
+    esac
+  done
+  echo "windows: $program.exe, console, imports $dlls"
+done
+
+# wine in a prefix of its own, made before the first case so that nothing of
+# its creation lands in a case's console output.
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then wineserver -k 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+wine_starts() {
+  command -v wine >/dev/null || { echo "wine is not installed"; return 1; }
+  local started=$SECONDS
+  if ! wineboot --init >"$scratch/wineboot.out" 2>&1; then
+    echo "wineboot failed:"; cat "$scratch/wineboot.out"; return 1
+  fi
+  echo "windows: wine prefix made in $((SECONDS - started)) s"
+  local code=0
+  wine cmd /c exit 7 >/dev/null 2>&1 || code=$?
+  [ "$code" -eq 7 ] || { echo "wine cmd /c exit 7 ended with $code"; return 1; }
+}
+if ! why=$(wine_starts); then
+  echo "windows: SKIPPED the end-to-end cases under wine: wine cannot start on this machine: $why"
+  echo "windows: the cross build above passed"
+  exit 0
+fi
+echo "$why"
+
+# Every directory tests/cases/<program>/<case>/ with input/ and expected/ is
+# a case (tests/e2e/run_case.cmake).
+cases_of() {
+  local dir
+  for dir in "$repo/tests/cases/$1"/*/; do
+    [ -d "$dir" ] && echo "${dir%/}"
+  done
+  return 0
+}
+
+passed=0 failed=0
+for program in "${programs[@]}"; do
+  mapfile -t cases < <(cases_of "$program")
+  case $program in
+    schemgeo | ressplit) [ ${#cases[@]} -gt 0 ] || fail "no end-to-end case for $program" ;;
+  esac
+  for case_dir in "${cases[@]}"; do
+    name=$program.$(basename "$case_dir")
+    if cmake -DPROGRAM="$build/bin/$program.exe" -DEMULATOR=wine -DCASE="$case_dir" \
+             -DWORK="$scratch/work/$name" -P "$repo/tests/e2e/run_case.cmake"; then
+      echo "windows: ok   $name"
+      passed=$((passed + 1))
+    else
+      echo "windows: FAIL $name" >&2
+      failed=$((failed + 1))
+    fi
+  done
+done
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,89 @@
+# Installation of the programs with their manual pages, and the packages CPack
+# makes of them: a Debian package on Linux (cpack -G DEB in the build folder),
+# a ZIP of the console executables for Windows.
+#
+#   cmake --install build --prefix /usr/local     programs in bin/, pages in share/man/man1/
+#   cd build && cpack -G DEB                       talvo-tools_<version>_<arch>.deb
+include(GNUInstallDirs)
+
+set(talvo_programs "")
+foreach(program schemgeo ressplit schemview)
+  if(TARGET ${program})
+    list(APPEND talvo_programs ${program})
+  endif()
+endforeach()
+
+install(TARGETS ${talvo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages, gzipped as Debian installs them; a program without a page in
+# docs/man/ is installed without one.
+if(NOT WIN32)
+  find_program(TALVO_GZIP gzip)
+  set(man_pages "")
+  foreach(program IN LISTS talvo_programs)
+    set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+    if(NOT EXISTS ${page})
+      continue()
+    endif()
+    if(TALVO_GZIP)
+      set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+      # -n keeps the name and time out of the archive, so a page packs to the same bytes every build.
+      add_custom_command(OUTPUT ${packed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+        COMMAND ${TALVO_GZIP} -9 -n -c ${page} > ${packed}
+        DEPENDS ${page}
+        COMMENT "Packing manual page ${program}.1"
+        VERBATIM)
+      list(APPEND man_pages ${packed})
+    else()
+      list(APPEND man_pages ${page})
+    endif()
+  endforeach()
+  if(man_pages)
+    add_custom_target(man_pages ALL DEPENDS ${man_pages})
+    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+set(CPACK_PACKAGE_NAME talvo-tools)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "TALVO tools maintainers")
+set(CPACK_PACKAGE_CONTACT "TALVO tools maintainers <maintainers@talvo-tools.invalid>"
+    CACHE STRING "Maintainer named in the packages")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "work-file utilities for gas-distribution network calculation")
+# Debian wraps the long description at 80 columns; its lines are kept shorter.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Console ports of the two batch utilities that work beside the front end of"
+  "the complex in its working directories, on its fixed-name work files"
+  "(Russian text in code page CP866, CR LF line ends):"
+  " - schemgeo writes the drawing geometry of the network schematic into the"
+  "   node and section work files TALVO.WK1 and TALVO.WK2, in place;"
+  " - ressplit splits the calculation report razbor.txt into the work files"
+  "   talvo.wrk, potr.wrk, uch.wrk and istk.wrk and copies the pipe list"
+  "   trub.wrk into trub1.wrk."
+  "Both write their files byte for byte as the old DOS programs did.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The library dependencies (libc6, libstdc++6, libgcc-s1) are read off the
+# built programs by dpkg-shlibdeps, from Debian's dpkg-dev.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+include(CPack)

@@ -7,7 +7,18 @@ namespace dosrt {
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
+
+// The first n or fewer bytes that hold no LF, CR or Ctrl-Z. Three memchr calls,
+// each over the stretch the one before left, beat a byte loop: a line of a work
+// file has its CR right before its LF and a Ctrl-Z nowhere.
+std::size_t plain_run(const char* p, std::size_t n) {
+  for (const char stop : {'\n', '\r', kCtrlZ}) {
+    if (n == 0) break;
+    if (const void* hit = std::memchr(p, stop, n)) n = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+  }
+  return n;
 }
+}  // namespace
 
 Stream::Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window)
     : name_(std::move(name)), file_(std::move(file)), mode_(mode), faults_(faults),
@@ -67,8 +78,7 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     }
     const char* p = buf_.data() + cur_;
     const std::size_t take = std::min(fill_ - cur_, max - n);
-    std::size_t k = 0;
-    while (k < take && p[k] != '\n' && p[k] != '\r' && p[k] != kCtrlZ) ++k;
+    const std::size_t k = plain_run(p, take);
     std::memcpy(buf + n, p, k);
     n += k;
     cur_ += k;

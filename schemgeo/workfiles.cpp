@@ -1,11 +1,171 @@
 #include "workfiles.hpp"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 #include "dosrt/format.hpp"
 
 namespace schemgeo {
 
 using dosrt::format_fixed;
 using dosrt::format_int;
+
+namespace {
+
+constexpr std::string_view kSectionPattern = "%d%d%1s%d%d%f%f%f%d";
+
+// The section pass reads up to a million lines, so the conversion of a
+// section line has a direct form for the usual text: plain integers within
+// 16 bits and reals without exponent within the float range. It reads exactly
+// as the general conversion does (the same white space, the same number
+// syntax, the same stop at the first field that does not convert, also at a
+// NUL); any other text goes to the general conversion, which then decides.
+class SectionReader {
+ public:
+  // False when the text needs the general conversion.
+  bool read(std::string_view text, SectionFields& f, dosrt::ScanResult& result);
+
+ private:
+  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static unsigned digit(char c) { return static_cast<unsigned>(c - '0'); }  // 10 or more for a non-digit
+  void skip_space() {
+    while (*p_ == ' ') ++p_;
+    while (is_space(*p_)) ++p_;
+  }
+  enum class Got { Value, None, Other };  // converted, no number here, needs the general conversion
+  Got integer(std::int16_t& out);
+  Got real(float& out);
+  Got character(char& out);
+
+  // The text is copied with a NUL behind it, which ends it as a NUL in the
+  // text does; the longest line of the file fits.
+  std::array<char, kWk2Limit + 1> copy_;  // filled by read() before it is looked at
+  const char* p_ = nullptr;
+};
+
+SectionReader::Got SectionReader::integer(std::int16_t& out) {
+  skip_space();
+  const char* q = p_;
+  const bool negative = *q == '-';
+  if (*q == '+' || negative) ++q;
+  const char* digits = q;
+  unsigned value = 0;
+  for (unsigned d = digit(*q); d < 10 && q - digits < 6; d = digit(*++q)) value = value * 10 + d;
+  if (q == digits) return Got::None;
+  if (digit(*q) < 10 || value > (negative ? 32768U : 32767U)) return Got::Other;  // beyond 16 bits
+  out = static_cast<std::int16_t>(negative ? -static_cast<int>(value) : static_cast<int>(value));
+  p_ = q;
+  return Got::Value;
+}
+
+// A decimal of at most 2^24 in its digits and at most ten decimals is the
+// quotient of two floats that hold their values exactly, so one float
+// division rounds it correctly, as the full conversion does.
+SectionReader::Got SectionReader::real(float& out) {
+  static constexpr std::array<float, 11> kPow10 = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
+                                                    1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
+  skip_space();
+  const char* q = p_;
+  const bool negative = *q == '-';
+  if (*q == '+' || negative) ++q;
+  const char* number = q;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  for (unsigned d = digit(*q); d < 10; d = digit(*++q), ++digits)
+    if (digits < 10) mantissa = mantissa * 10 + d;
+  if (*q == '.') {
+    for (unsigned d = digit(*++q); d < 10; d = digit(*++q), ++digits, ++decimals)
+      if (digits < 10) mantissa = mantissa * 10 + d;
+  }
+  if (digits == 0) return Got::None;
+  if (*q == 'e' || *q == 'E') return Got::Other;
+  float value = 0;
+  if (digits <= 10 && decimals <= 10 && mantissa <= (1U << 24)) {
+    value = static_cast<float>(mantissa) / kPow10[static_cast<std::size_t>(decimals)];
+  } else {
+    const auto [end, ec] = std::from_chars(number, q, value, std::chars_format::general);
+    if (ec != std::errc() || end != q) return Got::Other;
+  }
+  out = negative ? -value : value;
+  p_ = q;
+  return Got::Value;
+}
+
+SectionReader::Got SectionReader::character(char& out) {
+  skip_space();
+  if (*p_ == '\0') return Got::None;
+  out = *p_++;
+  return Got::Value;
+}
+
+bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::ScanResult& result) {
+  if (text.size() >= copy_.size()) return false;
+  std::memcpy(copy_.data(), text.data(), text.size());
+  copy_[text.size()] = '\0';
+  p_ = copy_.data();
+  SectionFields f = fields;
+  int assigned = 0;
+  Got got = Got::Value;
+  for (int k = 0; k < 9 && got == Got::Value; ++k) {
+    switch (k) {
+      case 0: got = integer(f.t2); break;
+      case 1: got = integer(f.t1); break;
+      case 2: got = character(f.str1); break;
+      case 3: got = integer(f.t2); break;
+      case 4: got = integer(f.field5); break;
+      case 5: got = real(f.rashod); break;
+      case 6: got = real(f.dav1); break;
+      case 7: got = real(f.dav2); break;
+      default: got = integer(f.diam); break;
+    }
+    if (got == Got::Value) ++assigned;
+  }
+  if (got == Got::Other) return false;
+  fields = f;
+  result = {.assigned = assigned,
+            .out_of_range = false,
+            .consumed = static_cast<std::size_t>(p_ - copy_.data())};
+  return true;
+}
+
+// Writes the digits of `value` right-aligned into out[0, width), blanks in
+// front: "%*d" when it fits, which the caller has made sure of.
+void put_digits(char* out, int width, int value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::memset(out, ' ', static_cast<std::size_t>(width));
+  char* at = out + width;
+  unsigned n = static_cast<unsigned>(value < 0 ? -value : value);
+  while (n >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * n, 2);
+  } else {
+    *--at = static_cast<char>('0' + n);
+  }
+  if (value < 0) *--at = '-';
+}
+
+// "%8.2f" of a whole number of up to five characters (every coordinate is
+// one): its digits and ".00", right-aligned. False for any other value.
+bool put_whole_real(char* out, float value) {
+  if (!(value > -10000.0F && value < 100000.0F)) return false;
+  const auto whole = static_cast<int>(value);
+  if (static_cast<float>(whole) != value || (whole == 0 && std::signbit(value))) return false;
+  put_digits(out, 5, whole);
+  std::memcpy(out + 5, ".00", 3);
+  return true;
+}
+
+}  // namespace
 
 dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl) {
   return dosrt::scan(header, "  %d", {&nuzl});
@@ -20,7 +180,9 @@ bool is_section_line(std::string_view line) {
 }
 
 dosrt::ScanResult read_section_line(std::string_view line, SectionFields& f) {
-  return dosrt::scan(line.substr(1), "%d%d%1s%d%d%f%f%f%d",
+  dosrt::ScanResult result;
+  if (SectionReader().read(line.substr(1), f, result)) return result;
+  return dosrt::scan(line.substr(1), kSectionPattern,
                      {&f.t2, &f.t1, &f.str1, &f.t2, &f.field5, &f.rashod, &f.dav1, &f.dav2, &f.diam});
 }
 
@@ -31,12 +193,33 @@ std::string header_text(const Extents& e) {
 }
 
 std::string section_text(float x1, float y1, float x2, float y2, std::int16_t klass) {
-  return format_fixed(x1, 8, 2) + ' ' + format_fixed(y1, 8, 2) + ' ' + format_fixed(x2, 8, 2) + ' ' +
-         format_fixed(y2, 8, 2) + ' ' + format_int(klass, 4);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kSectionColumns.width()));
+  std::array<char, 8> field{};
+  for (const float v : {x1, y1, x2, y2}) {
+    if (put_whole_real(field.data(), v)) {
+      text.append(field.data(), field.size());
+    } else {
+      text += format_fixed(v, 8, 2);
+    }
+    text += ' ';
+  }
+  if (klass >= 0 && klass <= 9999) {
+    put_digits(field.data(), 4, klass);
+    text.append(field.data(), 4);
+  } else {
+    text += format_int(klass, 4);
+  }
+  return text;
 }
 
 std::string node_text(float dav, int digit) { return format_fixed(dav, 8, 2) + ' ' + format_int(digit, 1); }
 
-bool fits_real_column(float value) { return format_fixed(value, 8, 2).size() == 8; }
+// Any value from -9999 to 99999 takes at most eight columns; the rest is
+// measured.
+bool fits_real_column(float value) {
+  if (value > -9999.0F && value < 99999.0F) return true;
+  return format_fixed(value, 8, 2).size() == 8;
+}
 
 }  // namespace schemgeo

@@ -13,7 +13,14 @@ foreach(program schemgeo ressplit schemview)
   endif()
 endforeach()
 
-install(TARGETS ${talvo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# On Windows the executables stand at the top of the installed tree (and of
+# the ZIP), ready to be dropped into a working directory or one on PATH.
+if(WIN32)
+  set(talvo_bindir .)
+else()
+  set(talvo_bindir ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS ${talvo_programs} RUNTIME DESTINATION ${talvo_bindir})
 
 # Manual pages, gzipped as Debian installs them; a program without a page in
 # docs/man/ is installed without one.
@@ -26,11 +33,12 @@ if(NOT WIN32)
       continue()
     endif()
     if(TALVO_GZIP)
-      set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+      set(copy ${PROJECT_BINARY_DIR}/man/${program}.1)
+      set(packed ${copy}.gz)
       # -n keeps the name and time out of the archive, so a page packs to the same bytes every build.
       add_custom_command(OUTPUT ${packed}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-        COMMAND ${TALVO_GZIP} -9 -n -c ${page} > ${packed}
+        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
+        COMMAND ${TALVO_GZIP} -9 -n -f ${copy}
         DEPENDS ${page}
         COMMENT "Packing manual page ${program}.1"
         VERBATIM)
@@ -40,7 +48,7 @@ if(NOT WIN32)
     endif()
   endforeach()
   if(man_pages)
-    add_custom_target(man_pages ALL DEPENDS ${man_pages})
+    add_custom_target(talvo_man_pages ALL DEPENDS ${man_pages})
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endif()
@@ -55,17 +63,23 @@ set(CPACK_PACKAGE_VENDOR "TALVO tools maintainers")
 set(CPACK_PACKAGE_CONTACT "TALVO tools maintainers <maintainers@talvo-tools.invalid>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "work-file utilities for gas-distribution network calculation")
-# Debian wraps the long description at 80 columns; its lines are kept shorter.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Console ports of the two batch utilities that work beside the front end of"
-  "the complex in its working directories, on its fixed-name work files"
-  "(Russian text in code page CP866, CR LF line ends):"
-  " - schemgeo writes the drawing geometry of the network schematic into the"
-  "   node and section work files TALVO.WK1 and TALVO.WK2, in place;"
-  " - ressplit splits the calculation report razbor.txt into the work files"
-  "   talvo.wrk, potr.wrk, uch.wrk and istk.wrk and copies the pipe list"
-  "   trub.wrk into trub1.wrk."
-  "Both write their files byte for byte as the old DOS programs did.")
+# Debian wraps the long description at 80 columns; its lines are kept shorter
+# (and free of semicolons, which would split them as a CMake list).
+set(description
+  "Console programs for the working directories of a DOS complex for the flow"
+  "and pressure calculation of gas-distribution networks, which hold its"
+  "fixed-name work files (Russian text in code page CP866, CR LF line ends)."
+  "schemgeo writes the drawing geometry of the network schematic into the node"
+  "and section work files TALVO.WK1 and TALVO.WK2 in place, and ressplit splits"
+  "the calculation report razbor.txt into the work files talvo.wrk, potr.wrk,"
+  "uch.wrk and istk.wrk and copies the pipe list trub.wrk into trub1.wrk, both"
+  "byte for byte as the old DOS utilities did.")
+if(TARGET schemview)
+  list(APPEND description
+    "schemview draws the schematic as an SVG image for an A3 sheet and checks"
+    "the node and section work files.")
+endif()
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${description})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 

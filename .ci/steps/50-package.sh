@@ -19,7 +19,11 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+failed=0
+cleanup() {
+  if [ "$failed" -eq 0 ]; then rm -rf "$scratch"; else echo "package: work directories kept in $scratch/work" >&2; fi
+}
+trap cleanup EXIT
 fail() { echo "package: $*" >&2; exit 1; }
 
 # Control fields a Debian package must carry.
@@ -89,6 +93,22 @@ for program in "${programs[@]}"; do
     fi
   done
 done
+
+# schemview on the worked example as schemgeo leaves it: the check finds
+# nothing, and the drawing is made.
+if [[ " ${programs[*]} " == *" schemview "* ]]; then
+  view=$scratch/work/schemview.worked
+  mkdir -p "$view"
+  cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
+  if (cd "$view" && "$root/usr/bin/schemview" --check >check.out 2>&1 && [ ! -s check.out ] &&
+      "$root/usr/bin/schemview" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
+    echo "package: ok   schemview.worked"
+    passed=$((passed + 1))
+  else
+    echo "package: FAIL schemview.worked (see $view)" >&2
+    failed=$((failed + 1))
+  fi
+fi
 
 dpkg_root --remove "$(dpkg-deb --field "$deb" Package)"
 left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)

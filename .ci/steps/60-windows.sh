@@ -13,6 +13,16 @@ build=$repo/build-win
 jobs=$(nproc 2>/dev/null || echo 2)
 fail() { echo "windows: $*" >&2; exit 1; }
 
+# Scratch space, wine's prefix in it; kept when a case fails.
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+failed=0
+cleanup() {
+  if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then wineserver -k 2>/dev/null || true; fi
+  if [ "$failed" -eq 0 ]; then rm -rf "$scratch"; else echo "windows: work directories kept in $scratch/work" >&2; fi
+}
+trap cleanup EXIT
+
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
@@ -23,12 +33,26 @@ for program in schemgeo ressplit schemview; do
 done
 [ ${#programs[@]} -gt 0 ] || fail "no program built"
 
+# The ZIP for Windows users holds every executable at its top; the checks and
+# the cases below run the executables taken out of it, as shipped.
+rm -f "$build"/*.zip
+(cd "$build" && cpack -G ZIP >/dev/null)
+zips=("$build"/*.zip)
+[ -f "${zips[0]}" ] || fail "no ZIP made"
+dist=$scratch/dist
+mkdir -p "$dist"
+(cd "$dist" && cmake -E tar xf "${zips[0]}")
+for program in "${programs[@]}"; do
+  [ -f "$dist/$program.exe" ] || fail "$program.exe is not at the top of $(basename "${zips[0]}")"
+done
+echo "windows: $(basename "${zips[0]}")"
+
 # A console executable that needs no DLL beyond those every Windows has: the
 # C and C++ runtimes of mingw-w64 (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll) are linked in.
 objdump=x86_64-w64-mingw32-objdump
 for program in "${programs[@]}"; do
-  exe=$build/bin/$program.exe
+  exe=$dist/$program.exe
   headers=$("$objdump" -p "$exe")
   grep -q 'Windows CUI' <<<"$headers" || fail "$program.exe is not a console program"
   grep -q 'Magic.*20b' <<<"$headers" || fail "$program.exe is not a 64-bit executable"
@@ -42,16 +66,8 @@ for program in "${programs[@]}"; do
   echo "windows: $program.exe, console, imports $dlls"
 done
 
-# wine in a prefix of its own, made before the first case so that nothing of
-# its creation lands in a case's console output.
-scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+# The prefix is made before the first case, so that nothing of its creation
+# lands in a case's console output (a first start takes a few seconds).
 wine_starts() {
   command -v wine >/dev/null || { echo "wine is not installed"; return 1; }
   local started=$SECONDS
@@ -88,7 +104,7 @@ for program in "${programs[@]}"; do
   esac
   for case_dir in "${cases[@]}"; do
     name=$program.$(basename "$case_dir")
-    if cmake -DPROGRAM="$build/bin/$program.exe" -DEMULATOR=wine -DCASE="$case_dir" \
+    if cmake -DPROGRAM="$dist/$program.exe" -DEMULATOR=wine -DCASE="$case_dir" \
              -DWORK="$scratch/work/$name" -P "$repo/tests/e2e/run_case.cmake"; then
       echo "windows: ok   $name"
       passed=$((passed + 1))
@@ -98,6 +114,61 @@ for program in "${programs[@]}"; do
     fi
   done
 done
+
+# The same cases with every input file named in lower case: the programs find
+# their fixed names ("TALVO.WK1", "razbor.txt") whatever their case, and write
+# into the file they found rather than beside it. Each expected file must be
+# the one file of that name, in any case, after the run.
+lower_case_run() {
+  local program=$1 case_dir=$2 work=$3 file name actual expected_code=0 code=0
+  rm -rf "$work" && mkdir -p "$work/dir"
+  for file in "$case_dir"/input/*; do
+    [ -e "$file" ] && cp "$file" "$work/dir/$(basename "$file" | tr 'A-Z' 'a-z')"
+  done
+  (cd "$work/dir" && wine "$dist/$program.exe" >"$work/_stdout" 2>"$work/_stderr") || code=$?
+  [ -f "$case_dir/expected/_code" ] && expected_code=$(head -n 1 "$case_dir/expected/_code")
+  [ "$code" = "$expected_code" ] || { echo "  exit code $code, expected $expected_code"; return 1; }
+  for file in "$case_dir"/expected/*; do
+    name=$(basename "$file")
+    case $name in
+      _code) continue ;;
+      _stdout | _stderr) actual=$work/$name ;;
+      *) actual=$(find "$work/dir" -maxdepth 1 -iname "$name")
+         [ "$(wc -l <<<"$actual")" -eq 1 ] && [ -n "$actual" ] ||
+           { echo "  $name: $(wc -w <<<"$actual") files of that name"; return 1; } ;;
+    esac
+    cmp -s "$file" "$actual" || { echo "  $name differs (see $actual)"; return 1; }
+  done
+}
+for program in schemgeo ressplit; do
+  [ -f "$dist/$program.exe" ] || continue
+  for case_dir in $(cases_of "$program"); do
+    name=$program.$(basename "$case_dir").lower-case
+    if lower_case_run "$program" "$case_dir" "$scratch/work/$name"; then
+      echo "windows: ok   $name"
+      passed=$((passed + 1))
+    else
+      echo "windows: FAIL $name" >&2
+      failed=$((failed + 1))
+    fi
+  done
+done
+
+# schemview on the worked example as schemgeo leaves it: the check finds
+# nothing, and the drawing is made.
+if [[ " ${programs[*]} " == *" schemview "* ]]; then
+  view=$scratch/work/schemview.worked
+  mkdir -p "$view"
+  cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
+  if (cd "$view" && wine "$dist/schemview.exe" --check >check.out 2>&1 && [ ! -s check.out ] &&
+      wine "$dist/schemview.exe" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
+    echo "windows: ok   schemview.worked"
+    passed=$((passed + 1))
+  else
+    echo "windows: FAIL schemview.worked (see $view)" >&2
+    failed=$((failed + 1))
+  fi
+fi
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

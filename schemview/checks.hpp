@@ -1,0 +1,29 @@
+// The checks of `schemview --check`: everything in the work files that makes
+// schemgeo stop, write into the wrong place, or read something other than
+// what the file seems to say. They work before and after schemgeo has run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network.hpp"
+
+namespace schemview {
+
+struct Finding {
+  std::string_view file;  // kNodeFile or kSectionFile
+  std::size_t line = 0;
+  std::string message;  // UTF-8
+
+  bool operator==(const Finding&) const = default;
+};
+
+// Every finding, TALVO.WK1's before TALVO.WK2's, each file's in line order.
+std::vector<Finding> check_network(const Network& network);
+
+// "TALVO.WK2:7: end node 12 is not in TALVO.WK1"
+std::string finding_line(const Finding& finding);
+
+}  // namespace schemview

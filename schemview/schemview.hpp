@@ -1,0 +1,49 @@
+// schemview: draws the network schematic of a work directory as an SVG image
+// from the node file TALVO.WK1 and the section file TALVO.WK2 once schemgeo
+// has written its geometry into them, or (--check) reports every problem in
+// those files. It only reads the work files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dosrt/runtime.hpp"
+
+namespace schemview {
+
+// Exit codes.
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;   // cannot be drawn; with --check: problems found
+inline constexpr int kTrouble = 2;   // usage error, or a file that cannot be opened, read or written
+
+struct Options {
+  enum class Action { Draw, Check, Help };
+  Action action = Action::Draw;
+  std::filesystem::path dir = ".";
+  std::filesystem::path output = "schema.svg";  // relative to `dir` unless absolute
+};
+
+struct Parsed {
+  std::optional<Options> options;
+  std::string error;  // the usage error, when options is empty
+};
+
+// The arguments after the program's name.
+Parsed parse_args(std::span<const std::string_view> args);
+
+std::string_view usage();
+
+// Draws the schematic of the run's work directory into `output` (relative to
+// the work directory unless absolute).
+int draw(dosrt::Runtime& rt, const std::filesystem::path& output);
+
+// Prints every problem of the work files on standard output, one per line.
+int check(dosrt::Runtime& rt);
+
+// The whole program: the arguments after its name, and its console.
+int run(std::span<const std::string_view> args, const dosrt::Sink& out, const dosrt::Sink& err);
+
+}  // namespace schemview

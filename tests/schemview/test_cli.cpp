@@ -1,0 +1,105 @@
+// schemview's command line: where it reads and writes, its usage errors and
+// its exit codes.
+#include <gtest/gtest.h>
+
+#include "viewkit.hpp"
+
+namespace {
+
+using testkit::ScratchDir;
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string message;  // the one line on standard error
+  friend void PrintTo(const UsageCase& u, std::ostream* os) { *os << u.name; }
+};
+
+class SchemviewUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(SchemviewUsage, IsRefusedWithExitCode2) {
+  const UsageCase& u = GetParam();
+  const auto c = viewkit::schemview(u.args);
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(c.err_lines(), std::vector<std::string>{u.message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchemviewUsage,
+    ::testing::ValuesIn(std::vector<UsageCase>{
+        {"UnknownOption", {"-x"}, "schemview: unknown option -x; see schemview --help"},
+        {"MissingDirectory", {"-C"}, "schemview: option -C needs an argument; see schemview --help"},
+        {"MissingOutput", {"-o"}, "schemview: option -o needs an argument; see schemview --help"},
+        {"EmptyOutput", {"-o", ""}, "schemview: option -o needs a non-empty argument; see schemview --help"},
+        {"StrayArgument", {"TALVO.WK1"}, "schemview: unexpected argument TALVO.WK1; see schemview --help"},
+        {"CheckWithOutput", {"--check", "-o", "x.svg"},
+         "schemview: --check draws nothing, so it takes no -o; see schemview --help"},
+    }),
+    [](const auto& p) { return p.param.name; });
+
+TEST(SchemviewCli, HelpGoesToStandardOutput) {
+  const auto c = viewkit::schemview({"--help"});
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.out.rfind("Usage: schemview", 0), 0U);
+  EXPECT_NE(c.out.find("--check"), std::string::npos);
+}
+
+TEST(SchemviewCli, OutputIsRelativeToTheWorkDirectoryUnlessAbsolute) {
+  ScratchDir work, elsewhere;
+  work.copy_from(viewkit::worked_processed());
+  std::filesystem::create_directory(work / "out");
+
+  EXPECT_EQ(viewkit::schemview({"-C", work.path().string(), "-o", "out/plan.svg"}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(work / "out" / "plan.svg"));
+
+  const auto absolute = elsewhere / "plan.svg";
+  EXPECT_EQ(viewkit::schemview({"-C", work.path().string(), "-o", absolute.string()}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(absolute));
+  EXPECT_EQ(testkit::read_file(absolute), work.read("out/plan.svg"));
+  EXPECT_FALSE(work.exists("schema.svg"));
+}
+
+TEST(SchemviewCli, WorkFileNamesMatchWithoutRegardToCase) {
+  ScratchDir dir;
+  dir.write("talvo.wk1", testkit::read_file(viewkit::worked_processed() / "TALVO.WK1"));
+  dir.write("Talvo.Wk2", testkit::read_file(viewkit::worked_processed() / "TALVO.WK2"));
+  const auto c = viewkit::schemview({"-C", dir.path().string()});
+  EXPECT_EQ(c.code, 0) << c.err;
+  EXPECT_TRUE(dir.exists("schema.svg"));
+}
+
+TEST(SchemviewCli, NeverWritesThePictureOverAWorkFile) {
+  ScratchDir dir;
+  dir.copy_from(viewkit::worked_processed());
+  const std::string wk2 = dir.read("TALVO.WK2");
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "talvo.wk2"});
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.err_lines().size(), 1U);
+  EXPECT_NE(c.err.find("will not write the image over the work file"), std::string::npos) << c.err;
+  EXPECT_EQ(dir.read("TALVO.WK2"), wk2);
+}
+
+TEST(SchemviewCli, AnImageThatCannotBeWrittenIsExitCode2) {
+  ScratchDir dir;
+  dir.copy_from(viewkit::worked_processed());
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "no/such/dir/plan.svg"});
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: cannot write " +
+                                                    (dir.path() / "no/such/dir/plan.svg").string()});
+}
+
+TEST(SchemviewCli, AMissingWorkDirectoryIsExitCode2) {
+  ScratchDir dir;
+  const auto missing = dir / "nowhere";
+  for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+    std::vector<std::string> args{"-C", missing.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto c = viewkit::schemview(args);
+    EXPECT_EQ(c.code, 2);
+    EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: cannot open TALVO.WK1 in " + missing.string()});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The picture of the worked example read back as XML data: what is drawn, where
+// each label stands, and that the work files stay as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "dosrt/cp866.hpp"
+#include "viewkit.hpp"
+
+namespace {
+
+using namespace dosrt::literals;
+using testkit::ScratchDir;
+using viewkit::number_attr;
+using viewkit::with_class;
+
+struct Drawn {
+  ScratchDir dir;
+  viewkit::Console console;
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed;
+};
+
+// Draws the files of `from` (optionally changed by `edit`) and parses the picture.
+void draw(Drawn& d, const std::filesystem::path& from) {
+  d.dir.copy_from(from);
+  d.console = viewkit::schemview({"-C", d.dir.path().string()});
+  if (d.dir.exists("schema.svg")) d.parsed = d.doc.load_file((d.dir / "schema.svg").c_str());
+}
+
+struct NodeDrawn {
+  double cx, cy;      // circle
+  double x, y;        // label anchor
+  std::string cls;    // of the node's group
+  std::string title;  // its tooltip
+};
+
+std::map<int, NodeDrawn> nodes_of(const pugi::xml_document& doc) {
+  std::map<int, NodeDrawn> out;
+  for (const auto& g : with_class(doc, "g", "node")) {
+    const pugi::xml_node n = g.node();
+    const pugi::xml_node label = n.find_child_by_attribute("text", "class", "label");
+    const int number = std::stoi(label.find_child_by_attribute("tspan", "class", "number").text().get());
+    out[number] = {number_attr(n.child("circle"), "cx"), number_attr(n.child("circle"), "cy"),
+                   number_attr(label, "x"), number_attr(label, "y"), n.attribute("class").value(),
+                   n.child("title").text().get()};
+  }
+  return out;
+}
+
+// The quadrant of the label's anchor around the circle, y pointing up.
+int quadrant(const NodeDrawn& n) {
+  const bool right = n.x > n.cx, up = n.y < n.cy;
+  return up ? (right ? 1 : 2) : (right ? 4 : 3);
+}
+
+TEST(SchemviewSvg, WorkedExampleDrawsEverySectionAndNode) {
+  Drawn d;
+  draw(d, viewkit::worked_processed());
+  ASSERT_EQ(d.console.code, 0) << d.console.err;
+  EXPECT_EQ(d.console.err, "");
+  ASSERT_TRUE(d.parsed) << d.parsed.description();
+
+  const pugi::xml_node svg = d.doc.child("svg");
+  EXPECT_STREQ(svg.attribute("width").value(), "420.00mm");
+  EXPECT_STREQ(svg.attribute("height").value(), "297.00mm");
+  EXPECT_STREQ(svg.attribute("viewBox").value(), "0 0 420.00 297.00");
+
+  EXPECT_EQ(with_class(d.doc, "line", "section").size(), 5U);
+  EXPECT_EQ(d.doc.select_nodes("//g[contains(@class,'node')]/circle").size(), 5U);
+
+  std::map<int, double> width;
+  for (const auto& l : with_class(d.doc, "line", "section")) {
+    const std::string cls = l.node().attribute("class").value();
+    width[std::stoi(cls.substr(cls.find("dn") + 2))] = number_attr(l.node(), "stroke-width");
+  }
+  ASSERT_EQ(width.size(), 5U);  // classes 40, 50, 65, 100, 600
+  for (auto it = width.begin(); std::next(it) != width.end(); ++it)
+    EXPECT_LT(it->second, std::next(it)->second) << "class " << it->first << " is not thinner than the next";
+
+  std::vector<std::string> legend;
+  for (const auto& s : with_class(d.doc, "line", "sample")) legend.emplace_back(s.node().attribute("class").value());
+  EXPECT_EQ(legend, (std::vector<std::string>{"sample dn40", "sample dn50", "sample dn65", "sample dn100", "sample dn600"}));
+
+  const std::string title = d.doc.select_node("//text[@class='title']").node().child_value("tspan") +
+                            std::string(" ") + d.doc.select_node("//text[@class='title']/tspan[2]").node().text().get();
+  EXPECT_NE(title.find("5 nodes, 5 sections"), std::string::npos) << title;
+  EXPECT_NE(title.find("shortest section 14.14, longest 22.36"), std::string::npos) << title;
+}
+
+TEST(SchemviewSvg, DrawingCoordinatesPointUpAndKeepTheirProportions) {
+  Drawn d;
+  draw(d, viewkit::worked_processed());
+  ASSERT_TRUE(d.parsed);
+  const auto n = nodes_of(d.doc);
+  ASSERT_EQ(n.size(), 5U);
+  // Node 1 at (0, 0), node 2 at (30, 20), node 3 at (0, 20).
+  EXPECT_GT(n.at(2).cx, n.at(1).cx);
+  EXPECT_LT(n.at(2).cy, n.at(1).cy);
+  EXPECT_DOUBLE_EQ(n.at(3).cx, n.at(1).cx);
+  const double sx = (n.at(2).cx - n.at(1).cx) / 30, sy = (n.at(1).cy - n.at(3).cy) / 20;
+  EXPECT_NEAR(sx, sy, 0.01);
+  // The whole drawing lies inside the sheet's frame.
+  for (const auto& [number, node] : n) {
+    EXPECT_GT(node.cx, 10);
+    EXPECT_LT(node.cx, 410);
+    EXPECT_GT(node.cy, 26);
+    EXPECT_LT(node.cy, 271);
+  }
+}
+
+TEST(SchemviewSvg, LabelsStandInTheQuadrantSchemgeoChose) {
+  Drawn d;
+  draw(d, viewkit::worked_processed());
+  ASSERT_TRUE(d.parsed);
+  const auto n = nodes_of(d.doc);
+  // The digits schemgeo wrote: node 1 2, nodes 2 to 4 1, node 5 0.
+  for (const auto& [number, digit] : std::map<int, int>{{1, 2}, {2, 1}, {3, 1}, {4, 1}}) {
+    EXPECT_EQ(quadrant(n.at(number)), digit) << "node " << number;
+    EXPECT_EQ(n.at(number).cls, "node q" + std::to_string(digit));
+  }
+  // Node 5 has pipes into every quadrant, to nodes 2 (26.6 degrees), 3 (135),
+  // 1 (225) and 4 (315): its label goes into the widest angle, 26.6 to 135.
+  const NodeDrawn& five = n.at(5);
+  EXPECT_EQ(five.cls, "node gap");
+  const double angle = std::atan2(five.cy - five.y, five.x - five.cx) * 180 / std::numbers::pi;
+  EXPECT_GT(angle, 26.6);
+  EXPECT_LT(angle, 135.0);
+}
+
+TEST(SchemviewSvg, NodeTextIsEscapedAndConverted) {
+  ScratchDir dir;
+  dir.copy_from(viewkit::worked_processed());
+  std::string wk1 = dir.read("TALVO.WK1");
+  const std::string remark = std::string("<b>&\"'") + std::string("Лесная"_cp866) + "\x01</b>";
+  wk1.replace(wk1.find("uz"), 2, remark);
+  dir.write("TALVO.WK1", wk1);
+
+  const auto c = viewkit::schemview({"-C", dir.path().string()});
+  ASSERT_EQ(c.code, 0) << c.err;
+  pugi::xml_document doc;
+  const auto parsed = doc.load_file((dir / "schema.svg").c_str());
+  ASSERT_TRUE(parsed) << parsed.description();
+  const auto n = nodes_of(doc);
+  EXPECT_EQ(n.at(1).title, "node 1, pressure 2.10: <b>&\"'Лесная?</b>");
+  EXPECT_EQ(n.at(2).title, "node 2, pressure 1.90: uz");
+}
+
+TEST(SchemviewSvg, WorkFilesAreNotChanged) {
+  Drawn d;
+  d.dir.copy_from(viewkit::worked_processed());
+  const std::string wk1 = d.dir.read("TALVO.WK1"), wk2 = d.dir.read("TALVO.WK2");
+  const auto before = std::filesystem::last_write_time(d.dir / "TALVO.WK1");
+  ASSERT_EQ(viewkit::schemview({"-C", d.dir.path().string()}).code, 0);
+  ASSERT_EQ(viewkit::schemview({"-C", d.dir.path().string(), "--check"}).code, 0);
+  EXPECT_EQ(d.dir.read("TALVO.WK1"), wk1);
+  EXPECT_EQ(d.dir.read("TALVO.WK2"), wk2);
+  EXPECT_EQ(std::filesystem::last_write_time(d.dir / "TALVO.WK1"), before);
+}
+
+struct Refusal {
+  std::string name;
+  std::string wk1, wk2;  // "" takes the worked example's processed file
+  std::string message;   // a part of the one line on standard error
+  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+};
+
+class SchemviewRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(SchemviewRefuses, WithOneLineAndNoPicture) {
+  const Refusal& r = GetParam();
+  ScratchDir dir;
+  dir.copy_from(viewkit::worked_processed());
+  if (!r.wk1.empty()) dir.write("TALVO.WK1", r.wk1);
+  if (!r.wk2.empty()) dir.write("TALVO.WK2", r.wk2);
+  const auto c = viewkit::schemview({"-C", dir.path().string()});
+  EXPECT_EQ(c.code, 1);
+  ASSERT_EQ(c.err_lines().size(), 1U) << c.err;
+  EXPECT_NE(c.err.find(r.message), std::string::npos) << c.err;
+  EXPECT_EQ(c.err.rfind("schemview: ", 0), 0U);
+  EXPECT_FALSE(dir.exists("schema.svg"));
+}
+
+std::vector<Refusal> refusals() {
+  const std::string in1 = testkit::read_file(viewkit::worked_unprocessed() / "TALVO.WK1");
+  const std::string in2 = testkit::read_file(viewkit::worked_unprocessed() / "TALVO.WK2");
+  const std::string out1 = testkit::read_file(viewkit::worked_processed() / "TALVO.WK1");
+  std::string garbled = out1;
+  garbled.replace(garbled.find("2.10 2"), 6, "2.1x 2");
+  return {
+      {"BothUnprocessed", in1, in2, "have not been processed by schemgeo: TALVO.WK1 line 1"},
+      {"SectionsUnprocessed", "", in2, "TALVO.WK2 line 2 has no end coordinates"},
+      {"NodesUnprocessed", out1.substr(0, out1.find('\n') + 1) + in1.substr(in1.find('\n') + 1), "",
+       "TALVO.WK1 line 2 has no pressure"},
+      {"GarbledPressure", garbled, "", "TALVO.WK1 line 2: the pressure and free-quadrant digit"},
+      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1 is empty"},
+      {"NoNodeCount", "\r\n", "", "no usable node count"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchemviewRefuses, ::testing::ValuesIn(refusals()),
+                         [](const auto& p) { return p.param.name; });
+
+}  // namespace

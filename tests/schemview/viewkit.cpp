@@ -1,0 +1,76 @@
+#include "viewkit.hpp"
+
+#include <cstdio>
+
+#include "schemgeo.hpp"
+#include "schemview.hpp"
+
+namespace viewkit {
+
+namespace {
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+std::string pad(std::string s, std::size_t n) {
+  if (s.size() < n) s.append(n - s.size(), ' ');
+  return s;
+}
+
+template <typename... Args>
+std::string printf_text(const char* format, Args... args) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, format, args...);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> Console::out_lines() const { return lines_of(out); }
+std::vector<std::string> Console::err_lines() const { return lines_of(err); }
+
+Console schemview(const std::vector<std::string>& args) {
+  Console c;
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  c.code = schemview::run(views, [&c](std::string_view b) { c.out.append(b); },
+                          [&c](std::string_view b) { c.err.append(b); });
+  return c;
+}
+
+int schemgeo_in(const std::filesystem::path& dir) { return testkit::run_in(dir, schemgeo::run).code; }
+
+std::string header(int nuzl) { return pad(printf_text("%5d", nuzl), 58); }
+std::string node(int nn, int x, int y) { return pad(printf_text("%4d%5d%5d", nn, x, y), 36); }
+std::string section(int t1, int t2, double dav1, double dav2, int diam) {
+  return pad(printf_text("*  1%5d -%5d   0    1.000 %7.2f %7.2f %6d", t1, t2, dav1, dav2, diam), 125);
+}
+
+std::string file(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::filesystem::path worked_processed() { return testkit::source_dir() / "tests/cases/schemgeo/worked/expected"; }
+std::filesystem::path worked_unprocessed() { return testkit::source_dir() / "tests/cases/schemgeo/worked/input"; }
+std::filesystem::path sample_dir() { return testkit::source_dir() / "examples/sample"; }
+
+pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view element, std::string_view cls) {
+  const std::string query = "//*[local-name()='" + std::string(element) + "' and contains(concat(' ', @class, ' '), ' " +
+                            std::string(cls) + " ')]";
+  return root.select_nodes(query.c_str());
+}
+
+double number_attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_double(); }
+
+}  // namespace viewkit

@@ -1,0 +1,47 @@
+// Helpers of the schemview tests: whole runs with captured console output,
+// work-file lines in their fixed columns, and the SVG read back as XML.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testkit.hpp"
+
+namespace viewkit {
+
+struct Console {
+  int code = -1;
+  std::string out;  // UTF-8 with the runtime's CR LF line ends
+  std::string err;
+  // The lines of standard output / error without their line ends.
+  std::vector<std::string> out_lines() const;
+  std::vector<std::string> err_lines() const;
+};
+
+// schemview with these arguments (after the program name).
+Console schemview(const std::vector<std::string>& args);
+// schemgeo in `dir`; its exit code.
+int schemgeo_in(const std::filesystem::path& dir);
+
+// Work-file lines laid out as schemgeo expects them: the written columns blank.
+std::string header(int nuzl);                 // count, then blanks up to byte 57
+std::string node(int nn, int x, int y);       // "%4d%5d%5d", blanks up to byte 35
+std::string section(int t1, int t2, double dav1, double dav2, int diam);  // blanks up to byte 124
+// Lines joined with CR LF after each.
+std::string file(const std::vector<std::string>& lines);
+
+// The work directory of the worked example after schemgeo has run on it.
+std::filesystem::path worked_processed();
+std::filesystem::path worked_unprocessed();
+std::filesystem::path sample_dir();
+
+// Elements whose class attribute holds `cls` among its words.
+pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view element, std::string_view cls);
+double number_attr(const pugi::xml_node& n, const char* name);
+
+}  // namespace viewkit

@@ -52,9 +52,10 @@ root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 # The root has no libc6 and the like recorded: the dependencies are forced,
-# and what dpkg says about them is shown only when it fails.
+# and what dpkg says about them is shown only when it fails. dpkg looks for
+# ldconfig and start-stop-daemon on PATH, in the sbin folders of root's PATH.
 dpkg_root() {
-  dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@" \
+  PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@" \
     >"$scratch/dpkg.out" 2>&1 || { cat "$scratch/dpkg.out" >&2; fail "dpkg $*"; }
 }
 dpkg_root --install "$deb"

@@ -16,6 +16,10 @@ fail() { echo "windows: $*" >&2; exit 1; }
 # Scratch space, wine's prefix in it; kept when a case fails.
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# wine maps the host's file names to Windows ones through the host locale: a
+# UTF-8 one lets it reach the Cyrillic directory below (Windows itself keeps
+# names in UTF-16; the programs use no locale).
+export LC_ALL=C.UTF-8
 failed=0
 cleanup() {
   if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then wineserver -k 2>/dev/null || true; fi
@@ -115,10 +119,11 @@ for program in "${programs[@]}"; do
   done
 done
 
-# The same cases with every input file named in lower case: the programs find
-# their fixed names ("TALVO.WK1", "razbor.txt") whatever their case, and write
-# into the file they found rather than beside it. Each expected file must be
-# the one file of that name, in any case, after the run.
+# The same cases with every input file named in lower case, in a work
+# directory with a Cyrillic name and a blank, as Russian users' directories
+# are: the programs find their fixed names ("TALVO.WK1", "razbor.txt")
+# whatever their case, and write into the file they found rather than beside
+# it. Each expected file must be the one file of that name, in any case.
 lower_case_run() {
   local program=$1 case_dir=$2 work=$3 file name actual expected_code=0 code=0
   rm -rf "$work" && mkdir -p "$work/dir"
@@ -144,7 +149,7 @@ for program in schemgeo ressplit; do
   [ -f "$dist/$program.exe" ] || continue
   for case_dir in $(cases_of "$program"); do
     name=$program.$(basename "$case_dir").lower-case
-    if lower_case_run "$program" "$case_dir" "$scratch/work/$name"; then
+    if lower_case_run "$program" "$case_dir" "$scratch/work/$name/рабочая папка"; then
       echo "windows: ok   $name"
       passed=$((passed + 1))
     else

@@ -95,27 +95,29 @@ std::string heading(const Layout& l) {
 std::string legend(const Layout& l) {
   const double top = l.frame.bottom - Sheet::kLegendBand;
   const double size = Sheet::kNoteSize;
-  const double sample = 9;
+  const double sample = 8;
   std::string s = "<g class=\"legend\" font-size=\"" + mm(size) + "\" fill=\"" + std::string(kInk) + "\">\n";
   const double x0 = l.frame.left + 4;
   const std::string caption = "Nominal diameter class";
-  const double key_right = l.frame.right - 62;  // room for the node key
+  const double key_right = l.frame.right - 60;  // room for the node key
   double x = x0 + text_width(caption, size, true) + 4;
   std::size_t row = 0;
   const auto row_y = [&](std::size_t r) { return top + (r == 0 ? 6.0 : 12.0); };
   s += element("text", {{"x", mm(x0)}, {"y", mm(row_y(0) + size * 0.36)}, {"font-weight", "bold"}}, caption) + "\n";
   for (const LegendEntry& e : l.legend) {
     const std::string text = "DN " + std::to_string(e.klass) + " (" + std::to_string(e.sections) + ")";
-    const double w = sample + 1.5 + text_width(text, size, false) + 5;
+    const double w = sample + e.width + 1.5 + text_width(text, size, false) + 3.5;
     if (x + w > key_right && row == 0) {
       row = 1;
       x = x0 + text_width(caption, size, true) + 4;
     }
     const double y = row_y(row);
-    s += empty("line", {{"class", "sample dn" + std::to_string(e.klass)}, {"x1", mm(x)}, {"y1", mm(y)},
-                        {"x2", mm(x + sample)}, {"y2", mm(y)}, {"stroke", std::string(kPipe)},
+    s += empty("line", {{"class", "sample dn" + std::to_string(e.klass)}, {"x1", mm(x + e.width / 2)}, {"y1", mm(y)},
+                        {"x2", mm(x + e.width / 2 + sample)}, {"y2", mm(y)}, {"stroke", std::string(kPipe)},
                         {"stroke-width", mm(e.width)}, {"stroke-linecap", "round"}});
-    s += element("text", {{"x", mm(x + sample + 1.5)}, {"y", mm(y + size * 0.36)}}, xml_text(text)) + "\n";
+    // The round caps reach half the stroke width past the sample's ends.
+    s += element("text", {{"x", mm(x + sample + e.width + 1.5)}, {"y", mm(y + size * 0.36)}}, xml_text(text)) +
+         "\n";
     x += w;
   }
   const Point c{key_right + 4, row_y(0)};

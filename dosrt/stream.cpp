@@ -18,6 +18,20 @@ std::size_t plain_run(const char* p, std::size_t n) {
   }
   return n;
 }
+
+// The characters of text in front of its first LF, all of them when it has
+// none. Most writes are a field, a line end or a single byte, for which a
+// plain loop is quicker than a call of memchr.
+std::size_t before_lf(std::string_view text) {
+  constexpr std::size_t kShort = 32;
+  if (text.size() < kShort) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] != '\n') ++i;
+    return i;
+  }
+  const void* hit = std::memchr(text.data(), '\n', text.size());
+  return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
 }  // namespace
 
 Stream::Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window)
@@ -158,10 +172,9 @@ bool Stream::write(std::string_view text) {
     return false;
   }
   while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    const std::size_t k = lf == std::string_view::npos ? text.size() : lf;
+    const std::size_t k = before_lf(text);
     if (!put(text.data(), k)) return false;
-    if (lf == std::string_view::npos) break;
+    if (k == text.size()) break;
     if (!put("\r\n", 2)) return false;
     text.remove_prefix(k + 1);
   }

@@ -108,20 +108,15 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
   SectionFields f = fields;
   int assigned = 0;
   Got got = Got::Value;
-  for (int k = 0; k < 9 && got == Got::Value; ++k) {
-    switch (k) {
-      case 0: got = integer(f.t2); break;
-      case 1: got = integer(f.t1); break;
-      case 2: got = character(f.str1); break;
-      case 3: got = integer(f.t2); break;
-      case 4: got = integer(f.field5); break;
-      case 5: got = real(f.rashod); break;
-      case 6: got = real(f.dav1); break;
-      case 7: got = real(f.dav2); break;
-      default: got = integer(f.diam); break;
-    }
-    if (got == Got::Value) ++assigned;
-  }
+  const auto step = [&](Got g) {
+    got = g;
+    assigned += g == Got::Value ? 1 : 0;
+    return g == Got::Value;
+  };
+  // Field 1 lands in t2 and field 4 replaces it.
+  (void)(step(integer(f.t2)) && step(integer(f.t1)) && step(character(f.str1)) && step(integer(f.t2)) &&
+         step(integer(f.field5)) && step(real(f.rashod)) && step(real(f.dav1)) && step(real(f.dav2)) &&
+         step(integer(f.diam)));
   if (got == Got::Other) return false;
   fields = f;
   result = {.assigned = assigned,
@@ -130,37 +125,37 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
   return true;
 }
 
-// Writes the digits of `value` right-aligned into out[0, width), blanks in
-// front: "%*d" when it fits, which the caller has made sure of.
-void put_digits(char* out, int width, int value) {
+// Writes the digits of `value` right-aligned so that they end at `end`, in
+// columns that already hold blanks: "%*d" when it fits, which the caller has
+// made sure of.
+void put_digits(char* end, int value) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  std::memset(out, ' ', static_cast<std::size_t>(width));
-  char* at = out + width;
   unsigned n = static_cast<unsigned>(value < 0 ? -value : value);
   while (n >= 100) {
-    at -= 2;
-    std::memcpy(at, kPairs + 2 * (n % 100), 2);
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (n % 100), 2);
     n /= 100;
   }
   if (n >= 10) {
-    at -= 2;
-    std::memcpy(at, kPairs + 2 * n, 2);
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * n, 2);
   } else {
-    *--at = static_cast<char>('0' + n);
+    *--end = static_cast<char>('0' + n);
   }
-  if (value < 0) *--at = '-';
+  if (value < 0) *--end = '-';
 }
 
 // "%8.2f" of a whole number of up to five characters (every coordinate is
-// one): its digits and ".00", right-aligned. False for any other value.
+// one) into eight blank columns: its digits and ".00", right-aligned. False,
+// with nothing written, for any other value.
 bool put_whole_real(char* out, float value) {
   if (!(value > -10000.0F && value < 100000.0F)) return false;
   const auto whole = static_cast<int>(value);
   if (static_cast<float>(whole) != value || (whole == 0 && std::signbit(value))) return false;
-  put_digits(out, 5, whole);
+  put_digits(out + 5, whole);
   std::memcpy(out + 5, ".00", 3);
   return true;
 }
@@ -192,25 +187,19 @@ std::string header_text(const Extents& e) {
          format_fixed(e.maxluch, 8, 2);
 }
 
+// Coordinates are whole numbers and classes have at most four digits, so the
+// text is put straight into its 40 columns; any other value takes the general
+// conversions.
 std::string section_text(float x1, float y1, float x2, float y2, std::int16_t klass) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(kSectionColumns.width()));
-  std::array<char, 8> field{};
-  for (const float v : {x1, y1, x2, y2}) {
-    if (put_whole_real(field.data(), v)) {
-      text.append(field.data(), field.size());
-    } else {
-      text += format_fixed(v, 8, 2);
-    }
-    text += ' ';
+  std::string text(static_cast<std::size_t>(kSectionColumns.width()), ' ');
+  char* out = text.data();
+  if (put_whole_real(out, x1) && put_whole_real(out + 9, y1) && put_whole_real(out + 18, x2) &&
+      put_whole_real(out + 27, y2) && klass >= 0 && klass <= 9999) {
+    put_digits(out + 40, klass);
+    return text;
   }
-  if (klass >= 0 && klass <= 9999) {
-    put_digits(field.data(), 4, klass);
-    text.append(field.data(), 4);
-  } else {
-    text += format_int(klass, 4);
-  }
-  return text;
+  return format_fixed(x1, 8, 2) + ' ' + format_fixed(y1, 8, 2) + ' ' + format_fixed(x2, 8, 2) + ' ' +
+         format_fixed(y2, 8, 2) + ' ' + format_int(klass, 4);
 }
 
 std::string node_text(float dav, int digit) { return format_fixed(dav, 8, 2) + ' ' + format_int(digit, 1); }

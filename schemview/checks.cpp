@@ -148,17 +148,18 @@ std::optional<std::int16_t> fixed_column(std::string_view text, std::size_t from
 
 std::string node_at(long nn, long x, long y) { return "node " + num(nn) + " at (" + num(x) + ", " + num(y) + ")"; }
 
+// A reading that took digits of the next column: warn unless the fixed
+// columns say the same (numbers that fill their columns exactly, "0001", are
+// read right).
 void check_run_together(const Node& n, const std::vector<Span>& s, const schemgeo::strkoord& read, Report& report) {
   const std::string_view text = n.record.text;
   if (!ran_together(text, s)) return;
-  std::string message = "the numbers run together: \"%4d%5d%5d\" reads " + node_at(read.nn, read.xx, read.yy);
   const auto nn = fixed_column(text, 0, 4), x = fixed_column(text, 4, 5), y = fixed_column(text, 9, 5);
-  if (nn && x && y)
-    message += "; in the columns 0-3, 4-8 and 9-13 the line says " + node_at(*nn, *x, *y) +
-               ": put a blank before each number";
-  else
-    message += ": put a blank before each number";
-  report.add(kNodeFile, n.record.line, std::move(message));
+  const bool fixed = nn && x && y;
+  if (fixed && *nn == read.nn && *x == read.xx && *y == read.yy) return;
+  std::string message = "the numbers run together: \"%4d%5d%5d\" reads " + node_at(read.nn, read.xx, read.yy);
+  if (fixed) message += "; in the columns 0-3, 4-8 and 9-13 the line says " + node_at(*nn, *x, *y);
+  report.add(kNodeFile, n.record.line, message + ": put a blank before each number");
 }
 
 void check_node(const Node& n, Report& report) {

@@ -107,25 +107,104 @@ Transform fit(const Bounds& b, const Box& plot) {
 
 // ---- labels ------------------------------------------------------------
 
+Box grown(const Box& b, double by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+
+// The sheet cut into square cells, each listing the items whose boxes touch
+// it, so that a label looks only at what lies near it.
+class Grid {
+ public:
+  explicit Grid(const Box& area) : area_(area) {
+    cols_ = std::max(1, static_cast<int>(std::ceil(area.width() / kCell)));
+    rows_ = std::max(1, static_cast<int>(std::ceil(area.height() / kCell)));
+    cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+  }
+  void add(const Box& b, std::size_t item) {
+    for_cells(b, [&](std::vector<std::size_t>& cell) { cell.push_back(item); });
+  }
+  // A stroke goes only into the cells it passes within `reach` of, so that a
+  // long diagonal does not fill the whole box around it.
+  void add(const SectionStroke& s, double reach, std::size_t item) {
+    const Box b = grown({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)},
+                        reach);
+    const int c0 = index(b.left, area_.left, cols_), c1 = index(b.right, area_.left, cols_);
+    const int r0 = index(b.top, area_.top, rows_), r1 = index(b.bottom, area_.top, rows_);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const Box cell{area_.left + c * kCell, area_.top + r * kCell, area_.left + (c + 1) * kCell,
+                       area_.top + (r + 1) * kCell};
+        if (distance(s.a, s.b, cell) <= reach) cells_[static_cast<std::size_t>(r * cols_ + c)].push_back(item);
+      }
+  }
+  // Every item near `b`, each once.
+  std::vector<std::size_t> near(const Box& b) const {
+    std::vector<std::size_t> items;
+    for_cells(b, [&](const std::vector<std::size_t>& cell) { items.insert(items.end(), cell.begin(), cell.end()); });
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items;
+  }
+
+ private:
+  static constexpr double kCell = 8;  // mm
+  int index(double v, double from, int count) const {
+    return std::clamp(static_cast<int>(std::floor((v - from) / kCell)), 0, count - 1);
+  }
+  template <typename Cells, typename F>
+  static void visit(Cells& cells, int c0, int c1, int r0, int r1, int cols, F&& f) {
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) f(cells[static_cast<std::size_t>(r * cols + c)]);
+  }
+  template <typename F>
+  void for_cells(const Box& b, F&& f) {
+    visit(cells_, index(b.left, area_.left, cols_), index(b.right, area_.left, cols_), index(b.top, area_.top, rows_),
+          index(b.bottom, area_.top, rows_), cols_, f);
+  }
+  template <typename F>
+  void for_cells(const Box& b, F&& f) const {
+    visit(cells_, index(b.left, area_.left, cols_), index(b.right, area_.left, cols_), index(b.top, area_.top, rows_),
+          index(b.bottom, area_.top, rows_), cols_, f);
+  }
+
+  Box area_;
+  int cols_ = 1, rows_ = 1;
+  std::vector<std::vector<std::size_t>> cells_;
+};
+
 class Placer {
  public:
-  Placer(const Layout& layout, Box area) : layout_(layout), area_(area) {}
+  Placer(const Layout& layout, Box area)
+      : layout_(layout), area_(area), sections_(layout.frame), nodes_(layout.frame), labels_(layout.frame) {
+    for (std::size_t i = 0; i < layout.sections.size(); ++i)
+      sections_.add(layout.sections[i], layout.sections[i].width / 2 + kClearance, i);
+    for (std::size_t i = 0; i < layout.nodes.size(); ++i)
+      nodes_.add(grown(Box{layout.nodes[i].centre.x, layout.nodes[i].centre.y, layout.nodes[i].centre.x,
+                           layout.nodes[i].centre.y},
+                       Sheet::kNodeRadius + kClearance),
+                 i);
+  }
 
   // Whether a label box would lie on the sheet clear of every pipe, every
   // other node's circle and every label placed so far.
   bool clear(const Box& box, std::size_t own) const {
     if (!inside(box, area_)) return false;
-    for (const auto& s : layout_.sections)
+    for (const std::size_t i : sections_.near(box)) {
+      const SectionStroke& s = layout_.sections[i];
       if (distance(s.a, s.b, box) < s.width / 2 + kClearance) return false;
-    for (std::size_t i = 0; i < layout_.nodes.size(); ++i)
+    }
+    for (const std::size_t i : nodes_.near(box))
       if (i != own && point_box_distance(layout_.nodes[i].centre, box) < Sheet::kNodeRadius + kClearance) return false;
-    return std::none_of(placed_.begin(), placed_.end(), [&](const Box& b) { return overlap(b, box, kClearance); });
+    const auto near = labels_.near(grown(box, kClearance));
+    return std::none_of(near.begin(), near.end(), [&](std::size_t i) { return overlap(placed_[i], box, kClearance); });
   }
-  void keep(const Box& box) { placed_.push_back(box); }
+  void keep(const Box& box) {
+    labels_.add(box, placed_.size());
+    placed_.push_back(box);
+  }
 
  private:
   const Layout& layout_;
   Box area_;
+  Grid sections_, nodes_, labels_;
   std::vector<Box> placed_;
 };
 

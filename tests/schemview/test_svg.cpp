@@ -27,7 +27,10 @@ struct Drawn {
 void draw(Drawn& d, const std::filesystem::path& from) {
   d.dir.copy_from(from);
   d.console = viewkit::schemview({"-C", d.dir.path().string()});
-  if (d.dir.exists("schema.svg")) d.parsed = d.doc.load_file((d.dir / "schema.svg").c_str());
+  if (!d.dir.exists("schema.svg")) return;
+  std::string error;
+  EXPECT_TRUE(viewkit::well_formed(d.dir.read("schema.svg"), error)) << error;
+  d.parsed = d.doc.load_file((d.dir / "schema.svg").c_str());
 }
 
 struct NodeDrawn {
@@ -90,6 +93,27 @@ TEST(SchemviewSvg, WorkedExampleDrawsEverySectionAndNode) {
   EXPECT_NE(title.find("shortest section 14.14, longest 22.36"), std::string::npos) << title;
 }
 
+// Section A runs from node 5 to node 2, B 5-3, C 1-5, D 4-5, E 1-4: each line
+// ends at the circles of its two nodes.
+TEST(SchemviewSvg, SectionsRunBetweenTheCirclesOfTheirEndNodes) {
+  Drawn d;
+  draw(d, viewkit::worked_processed());
+  ASSERT_TRUE(d.parsed);
+  const auto n = nodes_of(d.doc);
+  const std::vector<std::pair<int, int>> ends = {{5, 2}, {5, 3}, {1, 5}, {4, 5}, {1, 4}};
+  const auto lines = with_class(d.doc, "line", "section");
+  ASSERT_EQ(lines.size(), ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const pugi::xml_node l = lines[i].node();
+    const NodeDrawn& a = n.at(ends[i].first);
+    const NodeDrawn& b = n.at(ends[i].second);
+    EXPECT_NEAR(number_attr(l, "x1"), a.cx, 0.01) << "section " << i + 1;
+    EXPECT_NEAR(number_attr(l, "y1"), a.cy, 0.01) << "section " << i + 1;
+    EXPECT_NEAR(number_attr(l, "x2"), b.cx, 0.01) << "section " << i + 1;
+    EXPECT_NEAR(number_attr(l, "y2"), b.cy, 0.01) << "section " << i + 1;
+  }
+}
+
 TEST(SchemviewSvg, DrawingCoordinatesPointUpAndKeepTheirProportions) {
   Drawn d;
   draw(d, viewkit::worked_processed());
@@ -140,6 +164,8 @@ TEST(SchemviewSvg, NodeTextIsEscapedAndConverted) {
 
   const auto c = viewkit::schemview({"-C", dir.path().string()});
   ASSERT_EQ(c.code, 0) << c.err;
+  std::string error;
+  ASSERT_TRUE(viewkit::well_formed(dir.read("schema.svg"), error)) << error;
   pugi::xml_document doc;
   const auto parsed = doc.load_file((dir / "schema.svg").c_str());
   ASSERT_TRUE(parsed) << parsed.description();
@@ -202,5 +228,35 @@ std::vector<Refusal> refusals() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchemviewRefuses, ::testing::ValuesIn(refusals()),
                          [](const auto& p) { return p.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Extents without width or height: one node, or nodes on one vertical line.
+TEST(SchemviewSvg, DegenerateExtentsStillDrawInsideTheFrame) {
+  using viewkit::header;
+  using viewkit::node;
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> networks = {
+      {{header(1), node(7, 100, 100)}, {}},
+      {{header(2), node(1, 100, 100), node(2, 100, 900)}, {viewkit::section(1, 2, 2.0, 1.9, 57)}},
+  };
+  for (const auto& [wk1, wk2] : networks) {
+    ScratchDir dir;
+    dir.write("TALVO.WK1", viewkit::file(wk1));
+    dir.write("TALVO.WK2", viewkit::file(wk2));
+    ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+    const auto c = viewkit::schemview({"-C", dir.path().string()});
+    ASSERT_EQ(c.code, 0) << c.err;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "schema.svg").c_str()));
+    const auto n = nodes_of(doc);
+    ASSERT_EQ(n.size(), wk1.size() - 1);
+    for (const auto& [number, drawn] : n) {
+      EXPECT_TRUE(drawn.cx > 10 && drawn.cx < 410 && drawn.cy > 26 && drawn.cy < 271) << number;
+      EXPECT_TRUE(drawn.x > 10 && drawn.x < 410 && drawn.y > 26 && drawn.y < 271) << number;
+    }
+  }
+}
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "viewkit.hpp"
 
+#include <expat.h>
+
 #include <cstdio>
+#include <memory>
 
 #include "schemgeo.hpp"
 #include "schemview.hpp"
@@ -64,6 +67,14 @@ std::string file(const std::vector<std::string>& lines) {
 std::filesystem::path worked_processed() { return testkit::source_dir() / "tests/cases/schemgeo/worked/expected"; }
 std::filesystem::path worked_unprocessed() { return testkit::source_dir() / "tests/cases/schemgeo/worked/input"; }
 std::filesystem::path sample_dir() { return testkit::source_dir() / "examples/sample"; }
+
+bool well_formed(std::string_view xml, std::string& error) {
+  const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"), XML_ParserFree);
+  if (XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK) return true;
+  error = std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+          std::to_string(XML_GetCurrentLineNumber(parser.get()));
+  return false;
+}
 
 pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view element, std::string_view cls) {
   const std::string query = "//*[local-name()='" + std::string(element) + "' and contains(concat(' ', @class, ' '), ' " +

@@ -40,6 +40,10 @@ std::filesystem::path worked_processed();
 std::filesystem::path worked_unprocessed();
 std::filesystem::path sample_dir();
 
+// Whether a document is well-formed XML, by a strict parser; the parser's
+// complaint in `error` when not.
+bool well_formed(std::string_view xml, std::string& error);
+
 // Elements whose class attribute holds `cls` among its words.
 pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view element, std::string_view cls);
 double number_attr(const pugi::xml_node& n, const char* name);

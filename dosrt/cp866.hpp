@@ -81,7 +81,7 @@ struct Utf8Literal {
 
 template <Utf8Literal S>
 struct Encoded {
-  static consteval std::array<char, S.code_points()> make() {
+  static constexpr std::array<char, S.code_points()> make() {
     std::array<char, S.code_points()> out{};
     std::size_t o = 0;
     for (std::size_t i = 0; i < sizeof(S.s) - 1;) {

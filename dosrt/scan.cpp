@@ -75,8 +75,10 @@ long decimal_magnitude(std::string_view t) {
       if (!seen_nonzero && seen_point) --lead;
     } else if (c == 'e' || c == 'E') {
       std::int64_t v = 0;
-      const std::size_t from = i + 1 < t.size() && t[i + 1] == '+' ? i + 2 : i + 1;
-      std::from_chars(t.data() + std::min(from, t.size()), t.data() + t.size(), v);
+      const std::size_t from = std::min(i + 1 < t.size() && t[i + 1] == '+' ? i + 2 : i + 1, t.size());
+      // An exponent beyond 64 bits still has its sign.
+      if (std::from_chars(t.data() + from, t.data() + t.size(), v).ec == std::errc::result_out_of_range)
+        v = from < t.size() && t[from] == '-' ? -100000 : 100000;
       exponent = static_cast<long>(std::clamp<std::int64_t>(v, -100000, 100000));
       break;
     }

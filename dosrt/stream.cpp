@@ -171,6 +171,14 @@ bool Stream::write(std::string_view text) {
     write_error_ = true;
     return false;
   }
+  // A write that fits a window goes into one: a failing hand-over then loses
+  // all of it or nothing, and never leaves half a column in a line.
+  const std::size_t bytes = text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (bytes <= buf_.size() && cur_ + bytes > buf_.size()) {
+    if (!flush_window()) return false;
+    base_ += static_cast<std::int64_t>(cur_);
+    cur_ = fill_ = 0;
+  }
   while (!text.empty()) {
     const std::size_t k = before_lf(text);
     if (!put(text.data(), k)) return false;
@@ -190,7 +198,7 @@ bool Stream::seek(std::int64_t offset, Whence whence) {
     if (!flush_window()) return false;
     const auto size = file_.size();
     if (!size) return false;
-    target += std::max(*size, base_ + static_cast<std::int64_t>(fill_));
+    target += *size;  // everything written is in the file now
   }
   if (target < 0) return false;
   eof_ = false;

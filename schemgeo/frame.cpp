@@ -1,5 +1,6 @@
 // The frame of a schemgeo run: its phases in order, the work files and where
 // each is read and written, and the one diagnostic path.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -68,6 +69,18 @@ class Run {
   // The line as read, NUL bytes included; text() is what the conversions see.
   std::optional<std::string_view> read(Stream* s, std::size_t limit) { return s->gets(str_.data(), limit); }
   static std::string_view text(std::string_view line) { return line.substr(0, line.find('\0')); }
+  // A line of a work file: `all` is what one read with the limit takes;
+  // `front` the text in front of the columns that the program writes into the
+  // line, read on its own so that its end is known in the file as well.
+  struct Line {
+    std::string_view all;
+    std::string_view front;   // up to a NUL, as the conversions see it
+    std::int64_t start = 0;   // where the line begins in the file
+    std::int64_t next = 0;    // where the next line begins
+    bool cr_in_front = false; // reading dropped a CR in front of the columns
+  };
+  std::optional<Line> read_line(Stream* s, std::size_t limit, Columns columns);
+  void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
   void require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
@@ -91,6 +104,55 @@ class Run {
   Extents extents_;
 };
 
+// The conversions read only the text in front of the columns, so that what a
+// run writes can never change what it or a later run reads: a number that
+// runs on into the columns is cut where they begin.
+std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns columns) {
+  Line line;
+  line.start = s->tell();
+  const std::size_t front_limit = std::min(limit, static_cast<std::size_t>(columns.from) + 1);
+  const auto front = s->gets(str_.data(), front_limit);
+  if (!front) return std::nullopt;
+  std::size_t n = front->size();
+  const bool more = n == front_limit - 1 && front->back() != '\n';
+  line.cr_in_front = more && s->tell() - line.start > static_cast<std::int64_t>(n);
+  line.front = text(*front);
+  if (more && limit > front_limit) {
+    const auto rest = s->gets(str_.data() + n, limit - n);
+    if (rest) {
+      n += rest->size();
+    } else if (s->read_error()) {
+      return std::nullopt;  // half a line is no line
+    }
+  }
+  line.all = std::string_view(str_.data(), n);
+  line.next = s->tell();
+  return line;
+}
+
+// A CR that reading dropped, other than the one of the line end, is refused in
+// a line that is rewritten: in front of the columns it would shift them
+// against the text read, and once written over in the columns it would make
+// the line a character longer, so that a line at its read limit would come in
+// pieces in the next run. A CR before the line's LF is told from a lone one
+// only where it matters, at a line of the full length.
+void Run::require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number,
+                        std::string_view file) {
+  const bool lf = !line.all.empty() && line.all.back() == '\n';
+  const auto chars = static_cast<std::int64_t>(line.all.size()) - (lf ? 1 : 0);
+  const std::int64_t crs = (line.next - line.start) - static_cast<std::int64_t>(line.all.size());
+  bool lone = line.cr_in_front;
+  if (!lone && crs > 0 && chars + crs > static_cast<std::int64_t>(limit) - 2) {
+    lone = !lf || crs > 1;
+    if (!lone) {  // one CR: the line end's when the LF comes right after it
+      seek(s, line.next - 2, Whence::Set, file);
+      lone = s->getc() != '\n' || s->tell() != line.next;
+      seek(s, line.next, Whence::Set, file);
+    }
+  }
+  if (lone) fail(std::string("лишний символ CR "_cp866) + where(number, file));
+}
+
 // Every positioning step is checked: a write after a failed one would land
 // in the wrong place.
 void Run::seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file) {
@@ -111,29 +173,37 @@ void Run::require_room(std::int64_t start, std::int64_t next, std::string_view l
 }
 
 void Run::read_header() {
-  const auto header = read(fp1_, kHeaderFirstLimit);
+  const auto header = read_line(fp1_, kHeaderFirstLimit, kHeaderColumns);
   if (!header) err(rt_, 3, kWk1);
-  const auto count = read_node_count(text(*header), nuzl_);
+  const auto count = read_node_count(header->front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
   if (nuzl_ < 0) fail(kNoMemory);
   koord_.emplace(nuzl_);
   // The node pass reads the header again with the shorter limit of the node
   // lines; a longer header would come in pieces and shift every node write.
-  const std::size_t text = header->size() - (header->back() == '\n' ? 1 : 0);
+  const std::string_view all = header->all;
+  const std::size_t text = all.size() - (all.back() == '\n' ? 1 : 0);
   if (text > kWk1MaxText) fail(kHeaderTooLong);
-  require_room(0, fp1_->tell(), *header, kHeaderColumns, 1, kWk1);
+  require_room(0, header->next, all, kHeaderColumns, 1, kWk1);
+  require_plain(fp1_, *header, kWk1Limit, 1, kWk1);
 }
 
 void Run::first_pass() {
   for (int n = 1; n <= nuzl_; ++n) {
-    const std::int64_t start = fp1_->tell();
-    const auto line = read(fp1_, kWk1Limit);
-    if (!line) break;
+    const auto line = read_line(fp1_, kWk1Limit, kNodeColumns);
+    if (!line) {
+      // The end of the file ends the pass; a read error would leave the rest
+      // of the nodes out of a run that looks complete.
+      if (fp1_->read_error()) err(rt_, 3, kWk1);
+      break;
+    }
+    const std::int64_t start = line->start;
     strkoord& node = (*koord_)[n];
-    if (read_node_line(text(*line), node).out_of_range)
+    if (read_node_line(line->front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
-    require_room(start, fp1_->tell(), *line, kNodeColumns, n + 1, kWk1);
+    require_room(start, line->next, line->all, kNodeColumns, n + 1, kWk1);
+    require_plain(fp1_, *line, kWk1Limit, n + 1, kWk1);
     extents_.take_node(node);
     node.naprav = 0;
     node_starts_.push_back(start);
@@ -145,11 +215,14 @@ void Run::section_pass() {
   SectionFields f;  // t1 and t2 start at 0, once for the whole pass
   std::int64_t pos0 = fp2_->tell();
   for (std::size_t number = 1;; ++number) {
-    const auto line = read(fp2_, kWk2Limit);
-    if (!line) break;
-    const std::int64_t pos = fp2_->tell();
-    if (is_section_line(text(*line))) {
-      if (read_section_line(text(*line), f).out_of_range)
+    const auto line = read_line(fp2_, kWk2Limit, kSectionColumns);
+    if (!line) {
+      if (fp2_->read_error()) err(rt_, 3, kWk2);
+      break;
+    }
+    const std::int64_t pos = line->next;
+    if (is_section_line(text(line->all))) {
+      if (read_section_line(line->front, f).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       const int n1 = koord.find(f.t1);
@@ -157,7 +230,8 @@ void Run::section_pass() {
       const int n2 = koord.find(f.t2);
       if (n2 != 0) koord[n2].dav = f.dav2;
       if (n1 == 0 || n2 == 0) fail(kMissingNode);
-      require_room(pos0, pos, *line, kSectionColumns, number, kWk2);
+      require_room(pos0, pos, line->all, kSectionColumns, number, kWk2);
+      require_plain(fp2_, *line, kWk2Limit, number, kWk2);
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 
@@ -197,6 +271,7 @@ void Run::node_pass() {
     put(fp1_, node_text(node.dav, free_quadrant(node.naprav)), kNodeColumns, kWk1);
     seek(fp1_, pos, Whence::Set, kWk1);
   }
+  if (fp1_->read_error()) err(rt_, 3, kWk1);
 }
 
 void Run::finish() {

@@ -126,10 +126,10 @@ std::vector<RunCase> cases() {
                  {{header(3), node(1, 0, 0), node(2, 5, -5), node(3, 5, 5)}}, many, "", 0,
                  {{1, 1, 26, "    1.00 2n"}}});
   }
-  c.push_back({"lone CR in a full node line's columns: later writes stay on their lines",
+  c.push_back({"lone CR in a full node line's columns: written over, it would lengthen the line past its limit",
                {{header(2), pad("   1    0    0", 30) + "\r" + std::string(68, 'x'), node(2, 10, 10)}},
-               {{section(1, 2, 1.5, 1.4, 50)}}, "", 0,
-               {{1, 1, 26, "    1.50 2" + std::string(63, 'x')}, {1, 2, 26, "    1.40 1n"}}});
+               {{section(1, 2, 1.5, 1.4, 50)}}, " Ошибка  лишний символ CR в строке 2 файла TALVO.WK1\n", 100, {},
+               true, true});
   // Refusals: nothing is written past a line's end or into the next line.
   c.push_back({"no node count", {{pad("  none", 58), node(1, 0, 0)}}, {{section(1, 1, 1, 1, 50)}},
                " Ошибка  нет числа узлов в заголовке TALVO.WK1\n", 100, {}, true, true});

@@ -138,6 +138,36 @@ int Stream::getc() {
   return kEof;
 }
 
+std::size_t Stream::read(char* buf, std::size_t n) {
+  if (!readable() || n == 0) return 0;
+  if (fault(Op::Read)) {
+    read_error_ = true;
+    return 0;
+  }
+  std::size_t got = 0;
+  while (got < n && !eof_) {
+    if (cur_ == fill_ && !refill()) {
+      eof_ = !read_error_;
+      break;
+    }
+    const char* p = buf_.data() + cur_;
+    std::size_t span = std::min(fill_ - cur_, n - got);
+    if (const void* z = std::memchr(p, kCtrlZ, span)) {
+      span = static_cast<std::size_t>(static_cast<const char*>(z) - p);
+      eof_ = true;
+    }
+    cur_ += span;
+    for (const char* end = p + span; p < end;) {  // every CR dropped
+      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+      const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+      std::memcpy(buf + got, p, static_cast<std::size_t>(stop - p));
+      got += static_cast<std::size_t>(stop - p);
+      p = stop + (cr != nullptr ? 1 : 0);
+    }
+  }
+  return got;
+}
+
 bool Stream::put(const char* data, std::size_t n) {
   while (n > 0) {
     if (cur_ == buf_.size()) {

@@ -45,6 +45,11 @@ class Stream {
   // The next character (0..255), or kEof at the end of the file or on an error.
   int getc();
 
+  // Up to n characters into buf, as getc() would give them one by one; fewer
+  // only at the end of the file or on a read error (read_error() tells), 0 when
+  // none is left.
+  std::size_t read(char* buf, std::size_t n);
+
   // Writes text, each LF as CR LF. False when the stream does not take it: the
   // write fails, or the stream is in the error state from an earlier failure.
   bool write(std::string_view text);

@@ -50,10 +50,10 @@ constexpr std::size_t kSummaryMax = bound(kSummaryFields.size());
 constexpr std::size_t kClosingMax = kSummaryMax + 4 * (kNumberMax + kSep.size());
 
 // Appends the fields of `line` with the given numbers, two blanks between them.
-void join(std::string& to, std::string_view line, std::span<const int> numbers) {
+void join(std::string& to, const Fields& fields, std::span<const int> numbers) {
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) to += kSep;
-    to += getfield(line, numbers[k]);
+    to += fields[numbers[k]];
   }
 }
 
@@ -68,7 +68,7 @@ class Run {
   int main();
 
  private:
-  using Handler = void (Run::*)(std::string_view line);
+  using Handler = void (Run::*)(const Fields& fields);
   struct Block {
     std::string_view keyword;  // the single quotes belong to it
     Handler handle;
@@ -83,10 +83,10 @@ class Run {
   void read_header();
   void open_files();
   void dispatch(std::string_view line);
-  void node(std::string_view line);
-  void section(std::string_view line);
-  void source(std::string_view line);
-  void general(std::string_view line);
+  void node(const Fields& fields);
+  void section(const Fields& fields);
+  void source(const Fields& fields);
+  void general(const Fields& fields);
   void write_closing_line();
   std::optional<int> close_files();
 
@@ -148,7 +148,7 @@ void Run::open_files() {
 void Run::dispatch(std::string_view line) {
   for (const Block& block : blocknames) {
     if (line.starts_with(block.keyword)) {
-      (this->*block.handle)(line);
+      (this->*block.handle)(Fields(line));
       return;
     }
   }
@@ -159,31 +159,31 @@ void Run::dispatch(std::string_view line) {
 
 // A node is a consumer when its field 9 reads as a non-zero number; the text
 // of the field is written as it stands in the report.
-void Run::node(std::string_view line) {
-  if (dosrt::decimal_prefix_value(getfield(line, 9)) == 0.0) return;
+void Run::node(const Fields& fields) {
+  if (dosrt::decimal_prefix_value(fields[9]) == 0.0) return;
   ++npotr_;
   potrline_.clear();
-  join(potrline_, line, kPotrFields);
+  join(potrline_, fields, kPotrFields);
   writestr(rt_, potrline_, *potr_, kPotrWrk);
 }
 
 // Field 7 leads the line only when the header's hdr2 asks for it (2 or more).
-void Run::section(std::string_view line) {
+void Run::section(const Fields& fields) {
   ++nuch_;
   uchline_.clear();
   if (hdr2_ > 1) {
-    join(uchline_, line, kUchFieldsWithSeven);
+    join(uchline_, fields, kUchFieldsWithSeven);
   } else {
-    join(uchline_, line, kUchFields);
+    join(uchline_, fields, kUchFields);
   }
   uchline_ += kSep;
   writestr(rt_, uchline_, *uch_, kUchWrk);
 }
 
-void Run::source(std::string_view line) {
+void Run::source(const Fields& fields) {
   ++nistk_;
   uchline_.clear();
-  join(uchline_, line, kIstkFields);
+  join(uchline_, fields, kIstkFields);
   writestr(rt_, uchline_, *istk_, kIstkWrk);
 }
 
@@ -191,10 +191,10 @@ void Run::source(std::string_view line) {
 // closing line, where a later general-data block replaces them. The last
 // character behind field 22 is the line end that a plain last field carries,
 // and it is dropped whatever it is.
-void Run::general(std::string_view line) {
-  for (int n = kFirstObsLine; n <= kLastObsLine; ++n) writestr(rt_, getfield(line, n), *talvo_, kTalvoWrk);
+void Run::general(const Fields& fields) {
+  for (int n = kFirstObsLine; n <= kLastObsLine; ++n) writestr(rt_, fields[n], *talvo_, kTalvoWrk);
   summary_.clear();
-  join(summary_, line, kSummaryFields);
+  join(summary_, fields, kSummaryFields);
   summary_.pop_back();
   summary_ += kSep;
 }

@@ -34,6 +34,24 @@ std::optional<std::string_view> read_line(dosrt::Stream& in, LineBuffer& buf);
 // prints "Конец файла" and ends the run with status 100.
 std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in);
 
+// The fields of one report line, its commas found in one pass, so that a block
+// takes all its fields without searching the line again for each. fields[n]
+// is getfield(line, n).
+class Fields {
+ public:
+  explicit Fields(std::string_view line);
+  std::string_view operator[](int n) const;
+
+ private:
+  // Where the k-th comma stands (k from 1); npos when the line has fewer.
+  std::size_t comma(int k) const;
+
+  static constexpr int kKept = 24;  // commas kept; a block reads fields up to 22
+  std::string_view line_;
+  std::array<std::size_t, kKept + 1> commas_{};  // commas_[0] is the first column
+  int kept_ = 0;
+};
+
 // Field n (1 or more) of a report line, as a view into the line. Field k begins
 // after the k-th comma, commas counted from the second character on, also
 // those between quotes. A field that begins with a single quote is the text up

@@ -1,5 +1,6 @@
 #include "trubcopy.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "dosrt/cp866.hpp"
@@ -13,6 +14,7 @@ using namespace dosrt::literals;
 
 constexpr std::string_view kTrub = "trub.wrk";
 constexpr std::string_view kTrub1 = "trub1.wrk";
+constexpr std::size_t kChunk = 64 * 1024;  // the copy goes in pieces of this size
 
 [[noreturn]] void write_failed(dosrt::Runtime& rt) {
   report_write_failure(rt, kTrub1);
@@ -24,14 +26,16 @@ constexpr std::string_view kTrub1 = "trub1.wrk";
 // would look complete with the rest of the pipe list missing.
 int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
   int last = dosrt::kEof;
-  for (int c = in.getc(); c != dosrt::kEof; c = in.getc()) {
-    char byte = static_cast<char>(c);
-    if (byte == '*') {
-      byte = ' ';
-    } else {
-      last = c;
+  std::array<char, kChunk> chunk;
+  while (const std::size_t n = in.read(chunk.data(), chunk.size())) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (chunk[i] == '*') {
+        chunk[i] = ' ';
+      } else {
+        last = static_cast<unsigned char>(chunk[i]);
+      }
     }
-    if (!out.write(std::string_view(&byte, 1))) write_failed(rt);
+    if (!out.write(std::string_view(chunk.data(), n))) write_failed(rt);
   }
   if (in.read_error()) {
     rt.print_err("Не могу прочитать файл trub.wrk\n"_cp866);

@@ -68,6 +68,25 @@ TEST_P(StreamTest, GetcSkipsCrAndReturnsEofAtCtrlZ) {
   EXPECT_FALSE(s->read_error());
 }
 
+TEST_P(StreamTest, BlockReadsGiveWhatGetcGives) {
+  const std::string bytes = std::string("a\rb\r\n\xFF\x00*\r\r", 11) + std::string(300, 'x') + "\r\nend\x1A" "after";
+  dir.write("f", bytes);
+  std::string by_getc;
+  {
+    auto rt = runtime();
+    dosrt::Stream* s = rt.open("f", Mode::Read);
+    for (int c; (c = s->getc()) != dosrt::kEof;) by_getc += static_cast<char>(c);
+  }
+  for (const std::size_t chunk : {1, 2, 5, 64, 4096}) {
+    auto rt = runtime();
+    dosrt::Stream* s = rt.open("f", Mode::Read);
+    std::string got(chunk, '\0'), all;
+    while (const std::size_t n = s->read(got.data(), chunk)) all.append(got, 0, n);
+    EXPECT_EQ(all, by_getc) << chunk;
+    EXPECT_FALSE(s->read_error());
+  }
+}
+
 TEST_P(StreamTest, WritesLfAsCrLf) {
   auto rt = runtime();
   dosrt::Stream* s = rt.open("out", Mode::Write);

@@ -42,7 +42,7 @@ bool is_work_file(const fs::path& out, const fs::path& dir) {
   const fs::path parent = out.parent_path().empty() ? fs::path(".") : out.parent_path();
   const bool in_dir = fs::exists(parent, ec) && fs::equivalent(parent, dir.empty() ? fs::path(".") : dir, ec);
   for (const std::string_view name : {kNodeFile, kSectionFile}) {
-    if (in_dir && dosrt::equal_ignoring_case(out.filename().string(), name)) return true;
+    if (in_dir && dosrt::equal_ignoring_case(dosrt::utf8_of(out.filename()), name)) return true;
     const fs::path work = dosrt::resolve_name(dir, name);
     if (fs::exists(out, ec) && fs::exists(work, ec) && fs::equivalent(out, work, ec)) return true;
   }
@@ -76,9 +76,9 @@ Parsed parse_args(std::span<const std::string_view> args) {
       const std::string_view value = args[++i];
       if (value.empty()) return {std::nullopt, "option " + std::string(a) + " needs a non-empty argument"};
       if (a == "-C") {
-        o.dir = fs::path(std::string(value));
+        o.dir = dosrt::path_from_utf8(value);
       } else {
-        o.output = fs::path(std::string(value));
+        o.output = dosrt::path_from_utf8(value);
         output_given = true;
       }
     } else if (!a.empty() && a.front() == '-') {
@@ -104,11 +104,11 @@ int draw(dosrt::Runtime& rt, const fs::path& output) {
   }
   const fs::path path = output.is_absolute() ? output : rt.dir() / output;
   if (is_work_file(path, rt.dir())) {
-    say(rt, "will not write the image over the work file " + path.string());
+    say(rt, "will not write the image over the work file " + dosrt::utf8_of(path));
     return kTrouble;
   }
   if (!write_whole(path, render_svg(lay_out(*loaded.network)))) {
-    say(rt, "cannot write " + path.string());
+    say(rt, "cannot write " + dosrt::utf8_of(path));
     return kTrouble;
   }
   return kDone;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "dosrt/filename.hpp"
+
 namespace schemview {
 
 namespace {
@@ -123,7 +125,7 @@ ReadFile read_records(dosrt::Runtime& rt, std::string_view name, std::size_t fir
 }
 
 std::string cannot(std::string_view what, std::string_view name, const dosrt::Runtime& rt) {
-  return std::string("cannot ") + std::string(what) + " " + std::string(name) + " in " + rt.dir().string();
+  return std::string("cannot ") + std::string(what) + " " + std::string(name) + " in " + dosrt::utf8_of(rt.dir());
 }
 
 }  // namespace

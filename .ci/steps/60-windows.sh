@@ -173,6 +173,18 @@ if [[ " ${programs[*]} " == *" schemview "* ]]; then
     echo "windows: FAIL schemview.worked (see $view)" >&2
     failed=$((failed + 1))
   fi
+  # -C with a Cyrillic directory name: the arguments reach the program as UTF-8.
+  named="$scratch/work/схема сети"
+  mkdir -p "$named"
+  cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$named/"
+  if wine "$dist/schemview.exe" -C "$named" -o schema.svg 2>"$scratch/work/named.err" &&
+     grep -q '</svg>' "$named/schema.svg"; then
+    echo "windows: ok   schemview.cyrillic-directory"
+    passed=$((passed + 1))
+  else
+    echo "windows: FAIL schemview.cyrillic-directory (see $scratch/work/named.err)" >&2
+    failed=$((failed + 1))
+  fi
 fi
 
 echo "windows: $passed passed, $failed failed"

@@ -115,7 +115,10 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
   if (!front) return std::nullopt;
   std::size_t n = front->size();
   const bool more = n == front_limit - 1 && front->back() != '\n';
-  line.cr_in_front = more && s->tell() - line.start > static_cast<std::int64_t>(n);
+  // A line that ends before its columns is front all through: every CR it
+  // dropped, but for one before its LF, lies in front of where they begin.
+  const auto dropped = s->tell() - line.start - static_cast<std::int64_t>(n);
+  line.cr_in_front = dropped > (more || front->back() != '\n' ? 0 : 1);
   line.front = text(*front);
   if (more && limit > front_limit) {
     const auto rest = s->gets(str_.data() + n, limit - n);

@@ -36,7 +36,9 @@ RawFile& RawFile::operator=(RawFile&& other) noexcept {
   if (this != &other) {
     close();
     f_ = other.f_;
+    mem_ = other.mem_;
     other.f_ = nullptr;
+    other.mem_ = nullptr;
   }
   return *this;
 }
@@ -45,6 +47,11 @@ bool RawFile::seek(std::int64_t offset) { return seek_file(f_, offset, SEEK_SET)
 
 bool RawFile::read_at(std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
   got = 0;
+  if (mem_ != nullptr) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at < mem_->size()) got = mem_->copy(data, n, at);
+    return true;
+  }
   if (f_ == nullptr || !seek(offset)) return false;
   got = std::fread(data, 1, n, f_);
   if (got < n && std::ferror(f_)) {
@@ -56,6 +63,12 @@ bool RawFile::read_at(std::int64_t offset, char* data, std::size_t n, std::size_
 }
 
 bool RawFile::write_at(std::int64_t offset, const char* data, std::size_t n) {
+  if (mem_ != nullptr) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (mem_->size() < at + n) mem_->resize(at + n, '\0');  // a hole reads as zeros, as on disk
+    mem_->replace(at, n, data, n);
+    return true;
+  }
   if (f_ == nullptr || !seek(offset)) return false;
   if (std::fwrite(data, 1, n, f_) != n) {
     std::clearerr(f_);
@@ -65,6 +78,7 @@ bool RawFile::write_at(std::int64_t offset, const char* data, std::size_t n) {
 }
 
 std::optional<std::int64_t> RawFile::size() {
+  if (mem_ != nullptr) return static_cast<std::int64_t>(mem_->size());
   if (f_ == nullptr || seek_file(f_, 0, SEEK_END) != 0) return std::nullopt;
   const std::int64_t end = tell_file(f_);
   if (end < 0) return std::nullopt;
@@ -72,6 +86,7 @@ std::optional<std::int64_t> RawFile::size() {
 }
 
 bool RawFile::close() {
+  mem_ = nullptr;
   if (f_ == nullptr) return true;
   const bool ok = std::fclose(f_) == 0;
   f_ = nullptr;

@@ -1,4 +1,5 @@
-// A file opened in binary, read and written at byte offsets. The text-mode rules
+// A file opened in binary, read and written at byte offsets: a file of the
+// host, or the bytes of a file held in memory (memfiles.hpp). The text-mode rules
 // of the work files live above it (stream.hpp); nothing here translates bytes,
 // so the host's own text mode (Windows has one) never touches the data.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace dosrt {
 
@@ -17,8 +19,13 @@ class RawFile {
  public:
   // nullopt when the file cannot be opened in that mode.
   static std::optional<RawFile> open(const std::filesystem::path& path, Mode mode);
+  // A file whose bytes are `bytes`, which must outlive it.
+  static RawFile in_memory(std::string& bytes) { return RawFile(&bytes); }
 
-  RawFile(RawFile&& other) noexcept : f_(other.f_) { other.f_ = nullptr; }
+  RawFile(RawFile&& other) noexcept : f_(other.f_), mem_(other.mem_) {
+    other.f_ = nullptr;
+    other.mem_ = nullptr;
+  }
   RawFile& operator=(RawFile&& other) noexcept;
   RawFile(const RawFile&) = delete;
   RawFile& operator=(const RawFile&) = delete;
@@ -32,8 +39,10 @@ class RawFile {
 
  private:
   explicit RawFile(std::FILE* f) : f_(f) {}
+  explicit RawFile(std::string* bytes) : f_(nullptr), mem_(bytes) {}
   bool seek(std::int64_t offset);
   std::FILE* f_;
+  std::string* mem_ = nullptr;
 };
 
 }  // namespace dosrt

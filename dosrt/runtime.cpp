@@ -46,7 +46,13 @@ Runtime::~Runtime() { close_all(); }
 
 Stream* Runtime::open(std::string_view name, Mode mode) {
   if (options_.faults != nullptr && options_.faults->hit(Op::Open, name)) return nullptr;
-  auto file = RawFile::open(resolve_name(options_.dir, name), mode);
+  std::optional<RawFile> file;
+  if (options_.memory != nullptr) {
+    std::string* bytes = mode == Mode::Write ? &options_.memory->create(name) : options_.memory->find(name);
+    if (bytes != nullptr) file = RawFile::in_memory(*bytes);
+  } else {
+    file = RawFile::open(resolve_name(options_.dir, name), mode);
+  }
   if (!file) return nullptr;
   streams_.push_back(std::make_unique<Stream>(std::string(name), std::move(*file), mode,
                                               options_.faults, options_.window));

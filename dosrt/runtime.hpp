@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faults.hpp"
+#include "memfiles.hpp"
 #include "stream.hpp"
 
 namespace dosrt {
@@ -27,6 +28,7 @@ struct RunOptions {
   Sink err{};  // standard error
   FaultPlan* faults = nullptr;
   std::size_t window = kDefaultWindow;
+  MemoryFiles* memory = nullptr;  // when set, the files live here instead of in dir
 };
 
 // Thrown by Runtime::exit and caught by Runtime::run only.

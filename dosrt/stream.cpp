@@ -36,7 +36,7 @@ std::size_t before_lf(std::string_view text) {
 
 Stream::Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window)
     : name_(std::move(name)), file_(std::move(file)), mode_(mode), faults_(faults),
-      buf_(std::max<std::size_t>(window, 1)) {}
+      cap_(std::max<std::size_t>(window, 1)), buf_(std::make_unique_for_overwrite<char[]>(cap_)) {}
 
 Stream::~Stream() {
   if (open_) {
@@ -54,7 +54,7 @@ bool Stream::flush_window() {
     write_error_ = true;
     return false;
   }
-  const bool ok = file_.write_at(base_ + static_cast<std::int64_t>(dirty_lo_), buf_.data() + dirty_lo_,
+  const bool ok = file_.write_at(base_ + static_cast<std::int64_t>(dirty_lo_), buf_.get() + dirty_lo_,
                                  dirty_hi_ - dirty_lo_);
   dirty_lo_ = dirty_hi_ = 0;
   if (!ok) write_error_ = true;
@@ -68,7 +68,7 @@ bool Stream::refill() {
   base_ += static_cast<std::int64_t>(fill_);
   cur_ = fill_ = 0;
   std::size_t got = 0;
-  if (!file_.read_at(base_, buf_.data(), buf_.size(), got)) {
+  if (!file_.read_at(base_, buf_.get(), cap_, got)) {
     read_error_ = true;
     return false;
   }
@@ -90,7 +90,7 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
       if (read_error_) return std::nullopt;
       break;
     }
-    const char* p = buf_.data() + cur_;
+    const char* p = buf_.get() + cur_;
     const std::size_t take = std::min(fill_ - cur_, max - n);
     const std::size_t k = plain_run(p, take);
     std::memcpy(buf + n, p, k);
@@ -150,7 +150,7 @@ std::size_t Stream::read(char* buf, std::size_t n) {
       eof_ = !read_error_;
       break;
     }
-    const char* p = buf_.data() + cur_;
+    const char* p = buf_.get() + cur_;
     std::size_t span = std::min(fill_ - cur_, n - got);
     if (const void* z = std::memchr(p, kCtrlZ, span)) {
       span = static_cast<std::size_t>(static_cast<const char*>(z) - p);
@@ -170,13 +170,13 @@ std::size_t Stream::read(char* buf, std::size_t n) {
 
 bool Stream::put(const char* data, std::size_t n) {
   while (n > 0) {
-    if (cur_ == buf_.size()) {
+    if (cur_ == cap_) {
       if (!flush_window()) return false;
       base_ += static_cast<std::int64_t>(cur_);
       cur_ = fill_ = 0;
     }
-    const std::size_t k = std::min(n, buf_.size() - cur_);
-    std::memcpy(buf_.data() + cur_, data, k);
+    const std::size_t k = std::min(n, cap_ - cur_);
+    std::memcpy(buf_.get() + cur_, data, k);
     if (dirty_lo_ == dirty_hi_) {
       dirty_lo_ = cur_;
       dirty_hi_ = cur_ + k;
@@ -204,7 +204,7 @@ bool Stream::write(std::string_view text) {
   // A write that fits a window goes into one: a failing hand-over then loses
   // all of it or nothing, and never leaves half a column in a line.
   const std::size_t bytes = text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (bytes <= buf_.size() && cur_ + bytes > buf_.size()) {
+  if (bytes <= cap_ && cur_ + bytes > cap_) {
     if (!flush_window()) return false;
     base_ += static_cast<std::int64_t>(cur_);
     cur_ = fill_ = 0;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ class Stream {
   RawFile file_;
   Mode mode_;
   FaultPlan* faults_;
-  std::vector<char> buf_;
+  std::size_t cap_;              // window size
+  std::unique_ptr<char[]> buf_;  // not zeroed: only bytes read or written are ever used
   std::int64_t base_ = 0;   // file offset of buf_[0]
   std::size_t fill_ = 0;    // bytes of buf_ that mirror the file
   std::size_t cur_ = 0;     // the stream position within the window

@@ -6,11 +6,12 @@ Outcome run_program(const WorkDir& dir, Program program, std::size_t window) {
   Outcome outcome;
   dosrt::FaultPlan counter;  // fails nothing, only counts
   {
-    dosrt::Runtime rt({.dir = dir.path(),
+    dosrt::Runtime rt({
                        .out = [&outcome](std::string_view b) { outcome.out.append(b); },
                        .err = [&outcome](std::string_view b) { outcome.err.append(b); },
                        .faults = &counter,
-                       .window = window});
+                       .window = window,
+                       .memory = &dir.files()});
     outcome.code = program(rt);
   }
   outcome.operations = counter.log().size();

@@ -1,31 +1,32 @@
-// The scratch work directory of a fuzz process: made once, emptied before
-// every input, removed when the process ends. In memory-backed storage when
-// the machine has it, since every input writes and reads a few small files.
+// The work files of a fuzz process, held in memory: every input is a handful
+// of small files, run through a program once or twice, and a real directory's
+// system calls would cost far more than the run. Emptied before every input.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "dosrt/memfiles.hpp"
 
 namespace fuzzkit {
 
 class WorkDir {
  public:
-  explicit WorkDir(std::string_view tag);
+  WorkDir() = default;
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
-  ~WorkDir();
 
-  const std::filesystem::path& path() const { return path_; }
-  // Removes every entry.
-  void reset() const;
-  void write(std::string_view name, std::string_view bytes) const;
+  // What a program's runtime opens its files in.
+  dosrt::MemoryFiles& files() const { return files_; }
+  // Removes every file.
+  void reset() const { files_.clear(); }
+  void write(std::string_view name, std::string_view bytes) const { files_.put(name, bytes); }
   // The bytes of a file; nullopt when there is no such file.
   std::optional<std::string> read(std::string_view name) const;
 
  private:
-  std::filesystem::path path_;
+  mutable dosrt::MemoryFiles files_;
 };
 
 }  // namespace fuzzkit

@@ -151,7 +151,7 @@ void perform(Session& s, std::string_view ops) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzzkit::WorkDir dir("stream");
+  static const fuzzkit::WorkDir dir;
   if (size == 0) return 0;
   const fuzzkit::ProgramInput in = fuzzkit::split_input(data, size, 2);
   const std::string_view ops = in.files.size() > 1 ? in.files[0] : std::string_view{};
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Model model{std::string(content), {}};
   {
-    dosrt::Runtime rt({.dir = dir.path(), .window = window_from(in.options)});
+    dosrt::Runtime rt({.window = window_from(in.options), .memory = &dir.files()});
     dosrt::Stream* stream = rt.open(kFile, dosrt::Mode::Update);
     require(stream != nullptr, "cannot open the scratch file");
     Session session(*stream, model);

@@ -195,7 +195,7 @@ void compare(const Expected& want, const fuzzkit::Outcome& got, const fuzzkit::W
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzzkit::WorkDir dir("ressplit");
+  static const fuzzkit::WorkDir dir;
   const fuzzkit::ProgramInput in = fuzzkit::split_input(data, size, 3);
   const bool lower = fuzzkit::lower_case_names(in.options);
   const std::array<std::string_view, 3> names = {lower ? "talvo.wk1" : "TALVO.WK1", lower ? "razbor.txt" : "RAZBOR.TXT",

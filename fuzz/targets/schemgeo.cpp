@@ -116,7 +116,7 @@ void check_console(const fuzzkit::Outcome& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzzkit::WorkDir dir("schemgeo");
+  static const fuzzkit::WorkDir dir;
   const fuzzkit::ProgramInput in = fuzzkit::split_input(data, size, 2);
   const bool lower = fuzzkit::lower_case_names(in.options);
   const std::string_view wk1 = lower ? "talvo.wk1" : "TALVO.WK1";

@@ -216,6 +216,17 @@ TEST_P(WorkedExample, LowerCaseNamesAreTheSameFiles) {
   EXPECT_EQ(dir.read("Talvo.Wk2"), testkit::read_file(fixtures / "expected/TALVO.WK2"));
 }
 
+TEST_P(WorkedExample, FilesInMemoryComeOutTheSame) {
+  const auto fixtures = testkit::source_dir() / "tests/cases/schemgeo/worked";
+  dosrt::MemoryFiles files;
+  files.put("TALVO.WK1", testkit::read_file(fixtures / "input/TALVO.WK1"));
+  files.put("talvo.wk2", testkit::read_file(fixtures / "input/TALVO.WK2"));
+  dosrt::Runtime rt({.window = GetParam(), .memory = &files});
+  EXPECT_EQ(schemgeo::run(rt), 0);
+  EXPECT_EQ(*files.get("TALVO.WK1"), testkit::read_file(fixtures / "expected/TALVO.WK1"));
+  EXPECT_EQ(*files.get("talvo.wk2"), testkit::read_file(fixtures / "expected/TALVO.WK2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, WorkedExample, ::testing::Values(dosrt::kDefaultWindow, 1, 50));
 
 TEST(Diagnostics, ErrPrintsKnownCodesOnlyAndAlwaysEnds100) {

@@ -39,4 +39,25 @@ TEST(Runtime, CloseAllCountsAndNamesTheFailures) {
   EXPECT_EQ(dir.read("ok.wrk"), "fine\r\n");
 }
 
+TEST(Runtime, MemoryFilesOpenAsADirectoryWould) {
+  dosrt::MemoryFiles files;
+  files.put("talvo.wk1", "ab\r\ncd");
+  files.put("TALVO.WRK", "old");
+  dosrt::Runtime rt({.memory = &files});
+  EXPECT_EQ(rt.open("missing", dosrt::Mode::Read), nullptr);
+  EXPECT_EQ(rt.open("missing", dosrt::Mode::Update), nullptr);
+  dosrt::Stream* in = rt.open("TALVO.WK1", dosrt::Mode::Update);
+  ASSERT_NE(in, nullptr);
+  char buf[16];
+  EXPECT_EQ(in->gets(buf, sizeof buf), "ab\n");
+  ASSERT_TRUE(in->seek(10, dosrt::Whence::Set));
+  ASSERT_TRUE(in->write("z"));  // past the end: the hole reads as zeros
+  dosrt::Stream* out = rt.open("talvo.wrk", dosrt::Mode::Write);
+  ASSERT_TRUE(out->write("new\n"));
+  EXPECT_EQ(rt.close_all().failed.size(), 0U);
+  EXPECT_EQ(*files.get("talvo.wk1"), std::string("ab\r\ncd\0\0\0\0z", 11));
+  EXPECT_EQ(*files.get("TALVO.WRK"), "new\r\n");
+  EXPECT_EQ(files.get("talvo.wrk"), nullptr);
+}
+
 }  // namespace

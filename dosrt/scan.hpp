@@ -9,7 +9,7 @@
 //   %1s      one non-blank character
 //   blank    any run of white space in the text, an empty one too
 //   other    that character itself
-// Every conversion but %1s first skips white space. A conversion ends at the
+// Every conversion first skips white space. A conversion ends at the
 // first character that cannot continue its number; the next one begins there.
 // The first conversion that fails ends the scan, and its target and those after
 // it keep their values. The text ends at its end or at a NUL.

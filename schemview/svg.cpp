@@ -23,9 +23,10 @@ std::string mm(double v) {
 using Attrs = std::initializer_list<std::pair<std::string_view, std::string>>;
 
 std::string tag(std::string_view name, Attrs attrs, bool empty) {
-  std::string s = "<" + std::string(name);
-  for (const auto& [k, v] : attrs) s += " " + std::string(k) + "=\"" + xml_text(v) + "\"";
-  return s + (empty ? "/>" : ">");
+  std::string s;
+  s.append("<").append(name);
+  for (const auto& [k, v] : attrs) s.append(" ").append(k).append("=\"").append(xml_text(v)).append("\"");
+  return s.append(empty ? "/>" : ">");
 }
 std::string element(std::string_view name, Attrs attrs, std::string_view content) {
   return tag(name, attrs, false) + std::string(content) + "</" + std::string(name) + ">";

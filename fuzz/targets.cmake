@@ -20,6 +20,7 @@ endif()
 function(talvo_fuzz_support name)
   add_library(${name} STATIC
     ${TALVO_FUZZ_DIR}/support/check.cpp
+    ${TALVO_FUZZ_DIR}/support/decimal.cpp
     ${TALVO_FUZZ_DIR}/support/fields.cpp
     ${TALVO_FUZZ_DIR}/support/input.cpp
     ${TALVO_FUZZ_DIR}/support/programs.cpp

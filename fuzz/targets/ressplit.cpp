@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "decimal.hpp"
 #include "dosrt/cp866.hpp"
 #include "dosrt/scan.hpp"
 #include "fields.hpp"
@@ -50,30 +51,14 @@ struct Expected {
 };
 
 bool c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the standard decimal conversion of a field gives 0: no number at its
 // beginning, or one whose value is zero.
 bool reads_as_zero(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && c_space(t[i])) ++i;
-  std::size_t j = i;
-  if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-  std::size_t digits = 0;
-  while (j < t.size() && digit(t[j])) ++j, ++digits;
-  if (j < t.size() && t[j] == '.') {
-    ++j;
-    while (j < t.size() && digit(t[j])) ++j, ++digits;
-  }
-  if (digits == 0) return true;
-  if (j < t.size() && (t[j] == 'e' || t[j] == 'E')) {
-    std::size_t e = j + 1;
-    if (e < t.size() && (t[e] == '+' || t[e] == '-')) ++e;
-    if (e < t.size() && digit(t[e])) {
-      while (e < t.size() && digit(t[e])) ++e;
-      j = e;
-    }
-  }
+  const std::size_t j = fuzzkit::decimal_end(t, i);
+  if (j == i) return true;
   const std::string number(t.substr(i, j - i));
   return std::strtod(number.c_str(), nullptr) == 0.0;
 }

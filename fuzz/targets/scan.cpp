@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "decimal.hpp"
 #include "textmode.hpp"
 
 namespace {
@@ -80,23 +81,8 @@ std::optional<Value> integer(std::string_view t, std::size_t& i, std::size_t wid
 }
 
 std::optional<Value> real(std::string_view t, std::size_t& i) {
-  std::size_t j = i;
-  if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-  std::size_t digits = 0;
-  while (j < t.size() && digit(t[j])) ++j, ++digits;
-  if (j < t.size() && t[j] == '.') {
-    ++j;
-    while (j < t.size() && digit(t[j])) ++j, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (j < t.size() && (t[j] == 'e' || t[j] == 'E')) {
-    std::size_t e = j + 1;
-    if (e < t.size() && (t[e] == '+' || t[e] == '-')) ++e;
-    if (e < t.size() && digit(t[e])) {
-      while (e < t.size() && digit(t[e])) ++e;
-      j = e;
-    }
-  }
+  const std::size_t j = fuzzkit::decimal_end(t, i);
+  if (j == i) return std::nullopt;
   const std::string number(t.substr(i, j - i));
   i = j;
   errno = 0;

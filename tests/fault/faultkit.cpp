@@ -42,4 +42,15 @@ CleanRun clean_run(const std::filesystem::path& input, testkit::Program program,
   return clean;
 }
 
+std::string with_end(std::string bytes, std::string_view end) {
+  bytes.resize(bytes.size() - 2);
+  return bytes + std::string(end);
+}
+
+std::string first_lines(const std::string& bytes, int lines) {
+  std::size_t at = 0;
+  for (int k = 0; k < lines; ++k) at = bytes.find("\r\n", at) + 2;
+  return bytes.substr(0, at);
+}
+
 }  // namespace faultkit

@@ -36,4 +36,9 @@ struct CleanRun {
 CleanRun clean_run(const std::filesystem::path& input, testkit::Program program, std::size_t window,
                    const std::vector<std::string>& names);
 
+// A work file with its last line end (CR LF) cut off, or replaced by `end`.
+std::string with_end(std::string bytes, std::string_view end);
+// The first `lines` lines of a work file, their line ends included.
+std::string first_lines(const std::string& bytes, int lines);
+
 }  // namespace faultkit

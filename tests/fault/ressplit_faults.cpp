@@ -46,16 +46,8 @@ Outputs with(Outputs o, const std::string& name, std::optional<std::string> byte
   return o;
 }
 
-// The worked example's last line end cut off, or replaced.
-std::string with_end(std::string bytes, std::string_view end) {
-  bytes.resize(bytes.size() - 2);
-  return bytes + std::string(end);
-}
-std::string first_lines(const std::string& bytes, int lines) {
-  std::size_t at = 0;
-  for (int k = 0; k < lines; ++k) at = bytes.find("\r\n", at) + 2;
-  return bytes.substr(0, at);
-}
+using faultkit::first_lines;
+using faultkit::with_end;
 
 struct Case {
   std::string name;

@@ -59,18 +59,8 @@ void lay(const testkit::ScratchDir& dir, const char* name, const Setup& s) {
   }
 }
 
-// The worked files with their last line end cut off, or replaced.
-std::string with_end(std::string bytes, std::string_view end) {
-  bytes.resize(bytes.size() - 2);
-  return bytes + std::string(end);
-}
-
-// The worked TALVO.WK2 cut after its `lines` first lines.
-std::string first_lines(const std::string& bytes, int lines) {
-  std::size_t at = 0;
-  for (int k = 0; k < lines; ++k) at = bytes.find("\r\n", at) + 2;
-  return bytes.substr(0, at);
-}
+using faultkit::first_lines;
+using faultkit::with_end;
 
 std::vector<Case> cases() {
   const auto no_open1 = msg(" Не открывается файл  TALVO.WK1"_cp866);

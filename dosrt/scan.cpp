@@ -1,9 +1,11 @@
 #include "scan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace dosrt {
@@ -122,6 +124,33 @@ std::int16_t to_int16(std::string_view t, bool& out_of_range) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
 }
 
+// The value of a decimal real text without exponent whose digits, at most 15
+// of them, make a whole number below 2^53 and that has at most 22 decimals:
+// that number and the power of ten are both exact doubles, so one division
+// rounds the value correctly, as the full conversion does. nullopt otherwise.
+std::optional<double> short_decimal(std::string_view t) {
+  static constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (const char c : t) {
+    if (c == '.') {
+      point = true;
+    } else if (is_digit(c)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+      decimals += point ? 1 : 0;
+      if (digits > 15) return std::nullopt;
+    } else {
+      return std::nullopt;  // an exponent
+    }
+  }
+  if (decimals >= static_cast<int>(kPow10.size())) return std::nullopt;
+  return static_cast<double>(mantissa) / kPow10[static_cast<std::size_t>(decimals)];
+}
+
 }  // namespace
 
 ScanResult scan(std::string_view text, std::string_view pattern, std::initializer_list<ScanTarget> targets) {
@@ -182,9 +211,12 @@ double decimal_prefix_value(std::string_view text) {
   const bool negative = t.front() == '-';
   if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
   double value = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range)
+  if (const auto quick = short_decimal(t)) {
+    value = *quick;
+  } else if (std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general).ec ==
+             std::errc::result_out_of_range) {
     value = decimal_magnitude(t) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+  }
   return negative ? -value : value;
 }
 

@@ -19,18 +19,8 @@ std::size_t plain_run(const char* p, std::size_t n) {
   return n;
 }
 
-// The characters of text in front of its first LF, all of them when it has
-// none. Most writes are a field, a line end or a single byte, for which a
-// plain loop is quicker than a call of memchr.
-std::size_t before_lf(std::string_view text) {
-  constexpr std::size_t kShort = 32;
-  if (text.size() < kShort) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] != '\n') ++i;
-    return i;
-  }
-  const void* hit = std::memchr(text.data(), '\n', text.size());
-  return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+const char* find_lf(std::string_view text) {
+  return text.empty() ? nullptr : static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
 }
 }  // namespace
 
@@ -192,32 +182,41 @@ bool Stream::put(const char* data, std::size_t n) {
   return true;
 }
 
-bool Stream::write(std::string_view text) {
-  if (!writable() || write_error_) {
-    write_error_ = true;
-    return false;
-  }
-  if (fault(Op::Write)) {
-    write_error_ = true;
-    return false;
-  }
-  // A write that fits a window goes into one: a failing hand-over then loses
-  // all of it or nothing, and never leaves half a column in a line.
-  const std::size_t bytes = text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (bytes <= cap_ && cur_ + bytes > cap_) {
-    if (!flush_window()) return false;
-    base_ += static_cast<std::int64_t>(cur_);
-    cur_ = fill_ = 0;
-  }
-  while (!text.empty()) {
-    const std::size_t k = before_lf(text);
-    if (!put(text.data(), k)) return false;
-    if (k == text.size()) break;
-    if (!put("\r\n", 2)) return false;
-    text.remove_prefix(k + 1);
-  }
+// Makes room for a write of `bytes` in the file: one that fits a window goes
+// into one, so that a failing hand-over loses all of it or nothing and never
+// leaves half a column in a line.
+bool Stream::make_room(std::size_t bytes) {
+  if (bytes > cap_ || cur_ + bytes <= cap_) return true;
+  if (!flush_window()) return false;
+  base_ += static_cast<std::int64_t>(cur_);
+  cur_ = fill_ = 0;
   return true;
 }
+
+bool Stream::put_text(std::string_view text, bool line_end) {
+  if (!writable() || write_error_ || fault(Op::Write)) {
+    write_error_ = true;
+    return false;
+  }
+  // Text to write rarely holds an LF of its own: one search tells, and the
+  // text then goes out in one piece.
+  const char* first = find_lf(text);
+  const std::size_t lfs =
+      first == nullptr ? 0 : 1 + static_cast<std::size_t>(std::count(first + 1, text.data() + text.size(), '\n'));
+  if (!make_room(text.size() + lfs + (line_end ? 2 : 0))) return false;
+  while (first != nullptr) {
+    const auto k = static_cast<std::size_t>(first - text.data());
+    if (!put(text.data(), k) || !put("\r\n", 2)) return false;
+    text.remove_prefix(k + 1);
+    first = find_lf(text);
+  }
+  if (!put(text.data(), text.size())) return false;
+  return !line_end || put("\r\n", 2);
+}
+
+bool Stream::write(std::string_view text) { return put_text(text, false); }
+
+bool Stream::write_line(std::string_view text) { return put_text(text, true); }
 
 bool Stream::seek(std::int64_t offset, Whence whence) {
   if (!open_ || fault(Op::Seek)) return false;

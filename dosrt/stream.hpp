@@ -54,6 +54,8 @@ class Stream {
   // Writes text, each LF as CR LF. False when the stream does not take it: the
   // write fails, or the stream is in the error state from an earlier failure.
   bool write(std::string_view text);
+  // Writes text and a line end (CR LF) as one write.
+  bool write_line(std::string_view text);
 
   std::int64_t tell() const { return base_ + static_cast<std::int64_t>(cur_); }
   bool seek(std::int64_t offset, Whence whence);
@@ -73,6 +75,8 @@ class Stream {
   bool refill();
   bool flush_window();
   bool put(const char* data, std::size_t n);
+  bool put_text(std::string_view text, bool line_end);
+  bool make_room(std::size_t bytes);
   bool readable() const { return open_ && mode_ != Mode::Write; }
   bool writable() const { return open_ && mode_ != Mode::Read; }
 

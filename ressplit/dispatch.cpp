@@ -3,6 +3,8 @@
 // the closing line of talvo.wrk, the pipe-list copy and the final close.
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,8 +51,31 @@ constexpr std::size_t kUchMax = bound(kUchFieldsWithSeven.size());
 constexpr std::size_t kSummaryMax = bound(kSummaryFields.size());
 constexpr std::size_t kClosingMax = kSummaryMax + 4 * (kNumberMax + kSep.size());
 
+// A work-file line being built, in a buffer sized once for the longest line
+// of its kind.
+template <std::size_t N>
+class BuiltLine {
+ public:
+  void clear() { size_ = 0; }
+  BuiltLine& operator+=(std::string_view text) {
+    if (text.size() > N - size_) throw std::length_error("work-file line beyond its bound");
+    if (!text.empty()) std::memcpy(buf_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  void pop_back() {
+    if (size_ > 0) --size_;
+  }
+  std::string_view text() const { return {buf_.data(), size_}; }
+
+ private:
+  std::array<char, N> buf_;  // only the first size_ are ever read
+  std::size_t size_ = 0;
+};
+
 // Appends the fields of `line` with the given numbers, two blanks between them.
-void join(std::string& to, const Fields& fields, std::span<const int> numbers) {
+template <std::size_t N>
+void join(BuiltLine<N>& to, const Fields& fields, std::span<const int> numbers) {
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) to += kSep;
     to += fields[numbers[k]];
@@ -59,12 +84,7 @@ void join(std::string& to, const Fields& fields, std::span<const int> numbers) {
 
 class Run {
  public:
-  explicit Run(dosrt::Runtime& rt) : rt_(rt) {
-    potrline_.reserve(kPotrMax);
-    uchline_.reserve(kUchMax);
-    summary_.reserve(kSummaryMax);
-    obsline_.reserve(kClosingMax);
-  }
+  explicit Run(dosrt::Runtime& rt) : rt_(rt) { obsline_.reserve(kClosingMax); }
   int main();
 
  private:
@@ -100,9 +120,9 @@ class Run {
   std::int16_t hdr2_ = 0;  // a header line without these integers leaves them 0
   std::int16_t hdr3_ = 0;
   long nuch_ = 0, nistk_ = 0, npotr_ = 0;
-  std::string potrline_;
-  std::string uchline_;  // a uch.wrk line or an istk.wrk line
-  std::string summary_;  // fields 18 to 22 of the last general-data block; empty before one
+  BuiltLine<kPotrMax> potrline_;
+  BuiltLine<kUchMax + kSep.size()> uchline_;  // a uch.wrk line or an istk.wrk line
+  BuiltLine<kSummaryMax> summary_;  // fields 18 to 22 of the last general-data block; empty before one
   std::string obsline_;  // the closing line of talvo.wrk
 };
 
@@ -164,7 +184,7 @@ void Run::node(const Fields& fields) {
   ++npotr_;
   potrline_.clear();
   join(potrline_, fields, kPotrFields);
-  writestr(rt_, potrline_, *potr_, kPotrWrk);
+  writestr(rt_, potrline_.text(), *potr_, kPotrWrk);
 }
 
 // Field 7 leads the line only when the header's hdr2 asks for it (2 or more).
@@ -177,14 +197,14 @@ void Run::section(const Fields& fields) {
     join(uchline_, fields, kUchFields);
   }
   uchline_ += kSep;
-  writestr(rt_, uchline_, *uch_, kUchWrk);
+  writestr(rt_, uchline_.text(), *uch_, kUchWrk);
 }
 
 void Run::source(const Fields& fields) {
   ++nistk_;
   uchline_.clear();
   join(uchline_, fields, kIstkFields);
-  writestr(rt_, uchline_, *istk_, kIstkWrk);
+  writestr(rt_, uchline_.text(), *istk_, kIstkWrk);
 }
 
 // Fields 11 to 17 go out at once, a line each; fields 18 to 22 wait for the
@@ -206,7 +226,7 @@ void Run::write_closing_line() {
   obsline_.clear();
   obsline_ += dosrt::format_int(nuch_, 0);
   if (obsline_.size() < kCountColumn) obsline_.append(kCountColumn - obsline_.size(), ' ');
-  obsline_ += summary_;
+  obsline_ += summary_.text();
   for (const long value : {nistk_, npotr_, static_cast<long>(hdr2_)})
     obsline_.append(dosrt::format_int(value, 0)).append(kSep);
   obsline_ += dosrt::format_int(hdr3_, 0);

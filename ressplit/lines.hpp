@@ -44,12 +44,20 @@ class Fields {
 
  private:
   // Where the k-th comma stands (k from 1); npos when the line has fewer.
-  std::size_t comma(int k) const;
+  std::size_t comma(int k) const {
+    return k <= kept_ ? commas_[static_cast<std::size_t>(k)] : comma_beyond_kept(k);
+  }
+  std::size_t comma_beyond_kept(int k) const;
 
-  static constexpr int kKept = 24;  // commas kept; a block reads fields up to 22
+  // Commas kept: a block reads fields up to 22. The scan stops after the eight
+  // characters in which the 24th comma stands, so a few more may be kept.
+  static constexpr int kKept = 24;
   std::string_view line_;
-  std::array<std::size_t, kKept + 1> commas_{};  // commas_[0] is the first column
+  // commas_[k]: the k-th comma (k from 1), commas_[0] the first column; only
+  // the first kept_ + 1 are ever set or read.
+  std::array<std::size_t, kKept + 8 + 1> commas_;
   int kept_ = 0;
+  std::size_t scanned_ = 0;  // the characters before this were scanned for commas
 };
 
 // Field n (1 or more) of a report line, as a view into the line. Field k begins

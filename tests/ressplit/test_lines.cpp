@@ -149,18 +149,19 @@ TEST(ressplitLines, WritestrEndsEveryLineWithCrLf) {
 
 TEST(ressplitLines, WritestrThatFailsEndsTheRunWith100) {
   ScratchDir dir;
-  dosrt::FaultPlan faults(2, dosrt::Op::Write, "uch.wrk");  // the line end
+  dosrt::FaultPlan faults(2, dosrt::Op::Write, "uch.wrk");  // the second line
   std::string err;
   dosrt::Runtime rt({.dir = dir.path(), .err = [&err](std::string_view b) { err.append(b); }, .faults = &faults});
   const int code = rt.run([&] {
     dosrt::Stream* out = rt.open("uch.wrk", dosrt::Mode::Write);
     ressplit::writestr(rt, "abc", *out, "uch.wrk");
+    ressplit::writestr(rt, "def", *out, "uch.wrk");
     ADD_FAILURE() << "writestr returned";
     return 0;
   });
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err, testkit::crlf("Не могу записать в файл uch.wrk\n"_cp866));
-  EXPECT_EQ(dir.read("uch.wrk"), "abc") << "what was written before stays";
+  EXPECT_EQ(dir.read("uch.wrk"), "abc\r\n") << "what was written before stays, and no part of the lost line";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "stream.hpp"
 
+#include "bytescan.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,16 +10,8 @@ namespace dosrt {
 namespace {
 constexpr char kCtrlZ = 0x1A;
 
-// The first n or fewer bytes that hold no LF, CR or Ctrl-Z. Three memchr calls,
-// each over the stretch the one before left, beat a byte loop: a line of a work
-// file has its CR right before its LF and a Ctrl-Z nowhere.
-std::size_t plain_run(const char* p, std::size_t n) {
-  for (const char stop : {'\n', '\r', kCtrlZ}) {
-    if (n == 0) break;
-    if (const void* hit = std::memchr(p, stop, n)) n = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
-  }
-  return n;
-}
+// The first n or fewer bytes that hold no LF, CR or Ctrl-Z.
+std::size_t plain_run(const char* p, std::size_t n) { return find_any<'\n', '\r', kCtrlZ>(p, n); }
 
 const char* find_lf(std::string_view text) {
   return text.empty() ? nullptr : static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
@@ -92,11 +86,12 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
       break;
     }
     ++cur_;
-    if (p[k] == '\n') {
-      buf[n++] = '\n';
-      break;
+    if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
+      if (cur_ == fill_ || buf_[cur_] != '\n') continue;
+      ++cur_;
     }
-    // a CR: dropped
+    buf[n++] = '\n';
+    break;
   }
   buf[n] = '\0';
   if (n == 0) {

@@ -26,7 +26,9 @@
 namespace dosrt {
 
 inline constexpr int kEof = -1;
-inline constexpr std::size_t kDefaultWindow = 256 * 1024;
+// 64 KiB: a window that stays in the processor's cache while it is read and
+// written; larger ones made reading a file several times slower.
+inline constexpr std::size_t kDefaultWindow = 64 * 1024;
 
 enum class Whence { Set, Cur, End };
 

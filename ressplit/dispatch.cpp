@@ -92,6 +92,7 @@ class Run {
   struct Block {
     std::string_view keyword;  // the single quotes belong to it
     Handler handle;
+    int last_field;  // the last field the handler takes
   };
   static const std::array<Block, 4> blocknames;
 
@@ -128,10 +129,10 @@ class Run {
 
 // Tested in this order; no keyword is the beginning of another.
 const std::array<Run::Block, 4> Run::blocknames = {{
-    {"'USEL'", &Run::node},
-    {"'UCHAST'", &Run::section},
-    {"'ISTK'", &Run::source},
-    {"'OBS'", &Run::general},
+    {"'USEL'", &Run::node, 9},
+    {"'UCHAST'", &Run::section, 7},
+    {"'ISTK'", &Run::source, 10},
+    {"'OBS'", &Run::general, 22},
 }};
 
 // The header line of TALVO.WK1 is converted with "%d%d%d" from its beginning.
@@ -168,7 +169,7 @@ void Run::open_files() {
 void Run::dispatch(std::string_view line) {
   for (const Block& block : blocknames) {
     if (line.starts_with(block.keyword)) {
-      (this->*block.handle)(Fields(line));
+      (this->*block.handle)(Fields(line, block.last_field));
       return;
     }
   }

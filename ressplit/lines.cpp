@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dosrt/bytescan.hpp"
 #include "dosrt/cp866.hpp"
 
 namespace ressplit {
@@ -13,7 +14,7 @@ using namespace dosrt::literals;
 std::optional<std::string_view> read_line(dosrt::Stream& in, LineBuffer& buf) {
   const auto line = in.gets(buf.data(), buf.size());
   if (!line) return std::nullopt;
-  return line->substr(0, line->find('\0'));
+  return dosrt::before_nul(*line);
 }
 
 std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in) {
@@ -27,33 +28,27 @@ std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in)
   return line->substr(0, line->size() - 1);
 }
 
-namespace {
-
-// The bytes of an eight-byte word of text that are commas: the high bit of each
-// such byte set, nothing else. Exact, as no step carries from one byte into the next.
-std::uint64_t comma_bytes(std::uint64_t word) {
-  constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ kCommas;  // a comma is a zero byte now
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-}  // namespace
-
 // The first column holds the keyword's opening quote: the search for the
 // first comma begins behind it. Commas stand a few characters apart, so the
-// line is looked at eight characters at a time, without a branch per character.
-Fields::Fields(std::string_view line) : line_(line) {
+// line is looked at sixteen characters at a time, without a branch per character.
+Fields::Fields(std::string_view line, int last_field) : line_(line), kept_limit_(std::min(last_field + 1, kKept)) {
   commas_[0] = 0;
+  const std::size_t size = line_.size();
   std::size_t at = 1;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; at + 8 <= line_.size() && kept_ < kKept; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, line_.data() + at, 8);
-      for (std::uint64_t m = comma_bytes(word); m != 0; m &= m - 1)
-        commas_[static_cast<std::size_t>(++kept_)] = at + static_cast<std::size_t>(std::countr_zero(m) / 8);
+  const auto keep = [this](std::size_t from, std::uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1)
+      commas_[static_cast<std::size_t>(++kept_)] = from + static_cast<std::size_t>(std::countr_zero(mask));
+  };
+  if (size >= dosrt::kScanBlock + 1) {
+    for (; at + dosrt::kScanBlock <= size && kept_ < kept_limit_; at += dosrt::kScanBlock)
+      keep(at, dosrt::block_mask<','>(line_.data() + at));
+    if (at < size && kept_ < kept_limit_) {  // the rest, as the last 16 characters less those looked at
+      const std::size_t last = size - dosrt::kScanBlock;
+      keep(at, dosrt::block_mask<','>(line_.data() + last) >> (at - last));
+      at = size;
     }
   }
-  for (; at < line_.size() && kept_ < kKept; ++at)
+  for (; at < size && kept_ < kept_limit_; ++at)
     if (line_[at] == ',') commas_[static_cast<std::size_t>(++kept_)] = at;
   scanned_ = at;
 }
@@ -65,21 +60,20 @@ std::size_t Fields::comma_beyond_kept(int k) const {
   return at;
 }
 
-std::string_view Fields::operator[](int n) const {
+std::string_view Fields::field(int n) const {
   const std::size_t at = comma(n);
   if (at == std::string_view::npos || at + 1 >= line_.size()) return {};
   const char* field = line_.data() + at + 1;
   const char* end = line_.data() + line_.size();
   if (*field == '\'') {
     ++field;
-    const auto* quote = static_cast<const char*>(std::memchr(field, '\'', static_cast<std::size_t>(end - field)));
-    return {field, quote != nullptr ? quote : end};
+    return {field, field + dosrt::find_any<'\''>(field, static_cast<std::size_t>(end - field))};
   }
   const std::size_t next = comma(n + 1);
   return {field, next == std::string_view::npos ? end : line_.data() + next};
 }
 
-std::string_view getfield(std::string_view line, int n) { return Fields(line)[n]; }
+std::string_view getfield(std::string_view line, int n) { return Fields(line, n)[n]; }
 
 void report_write_failure(dosrt::Runtime& rt, std::string_view name) {
   rt.print_err("Не могу записать в файл "_cp866);

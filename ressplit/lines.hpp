@@ -39,8 +39,18 @@ std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in)
 // is getfield(line, n).
 class Fields {
  public:
-  explicit Fields(std::string_view line);
-  std::string_view operator[](int n) const;
+  // Commas are looked for up to the one that ends field `last_field`, the last
+  // field the caller takes; a field behind it is still found, by a search.
+  explicit Fields(std::string_view line, int last_field = kKept);
+  std::string_view operator[](int n) const {
+    // Most fields are plain and lie between two commas already found.
+    if (n >= 0 && n < kept_) {
+      const std::size_t from = commas_[static_cast<std::size_t>(n)] + 1;
+      const std::size_t to = commas_[static_cast<std::size_t>(n) + 1];
+      if (from < to && line_[from] != '\'') return line_.substr(from, to - from);
+    }
+    return field(n);
+  }
 
  private:
   // Where the k-th comma stands (k from 1); npos when the line has fewer.
@@ -48,14 +58,16 @@ class Fields {
     return k <= kept_ ? commas_[static_cast<std::size_t>(k)] : comma_beyond_kept(k);
   }
   std::size_t comma_beyond_kept(int k) const;
+  std::string_view field(int n) const;
 
-  // Commas kept: a block reads fields up to 22. The scan stops after the eight
-  // characters in which the 24th comma stands, so a few more may be kept.
+  // Commas kept: a block reads fields up to 22. The scan stops after the
+  // sixteen characters in which the 24th comma stands, so a few more may be kept.
   static constexpr int kKept = 24;
   std::string_view line_;
   // commas_[k]: the k-th comma (k from 1), commas_[0] the first column; only
   // the first kept_ + 1 are ever set or read.
-  std::array<std::size_t, kKept + 8 + 1> commas_;
+  std::array<std::size_t, kKept + 16> commas_;
+  int kept_limit_;  // commas looked for in one pass
   int kept_ = 0;
   std::size_t scanned_ = 0;  // the characters before this were scanned for commas
 };

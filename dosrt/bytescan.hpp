@@ -1,0 +1,68 @@
+// Searches for a few given bytes in a short stretch of text, sixteen bytes at a
+// time. Every line of a work file is looked at this way once or twice (for its
+// line end, its CRs, a Ctrl-Z, its commas), so the search is written for lines
+// of about a hundred bytes: one compare per byte kind and block, no call.
+//
+// On x86-64 (Linux and Windows alike) SSE2 is always there and does a block in
+// a few instructions; elsewhere a plain loop gives the same masks.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define DOSRT_BYTESCAN_SSE2 1
+#endif
+
+namespace dosrt {
+
+inline constexpr std::size_t kScanBlock = 16;
+
+// Bit i set when p[i] is one of the bytes of `set` (1 to 3 of them), for the 16
+// bytes at p, which must all be readable.
+template <char... Set>
+inline std::uint32_t block_mask(const char* p) {
+  static_assert(sizeof...(Set) >= 1 && sizeof...(Set) <= 3);
+#ifdef DOSRT_BYTESCAN_SSE2
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Set)))), ...);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < kScanBlock; ++i)
+    if (((p[i] == Set) || ...)) mask |= 1U << i;
+  return mask;
+#endif
+}
+
+// The offset of the first of the n bytes at p that is one of `Set`; n when
+// there is none.
+template <char... Set>
+inline std::size_t find_any(const char* p, std::size_t n) {
+  if (n < kScanBlock) {
+    for (std::size_t at = 0; at < n; ++at)
+      if (((p[at] == Set) || ...)) return at;
+    return n;
+  }
+  std::size_t at = 0;
+  for (; at + kScanBlock <= n; at += kScanBlock)
+    if (const std::uint32_t mask = block_mask<Set...>(p + at); mask != 0)
+      return at + static_cast<std::size_t>(std::countr_zero(mask));
+  if (at == n) return n;
+  // The rest, as the last 16 bytes less those already looked at.
+  const std::size_t last = n - kScanBlock;
+  const std::uint32_t mask = block_mask<Set...>(p + last) >> (at - last);
+  return mask != 0 ? at + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+}
+
+// The text up to its first NUL, which ends the text of a line for the
+// conversions and fields; all of it when it has none.
+inline std::string_view before_nul(std::string_view text) {
+  return text.substr(0, find_any<'\0'>(text.data(), text.size()));
+}
+
+}  // namespace dosrt

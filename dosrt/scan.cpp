@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,43 +15,99 @@ namespace dosrt {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Blank, TAB, LF, VT, FF, CR.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A cursor over the text, which ends at its end or at a NUL.
-struct Input {
-  std::string_view text;
-  std::size_t pos = 0;
-
-  char peek(std::size_t ahead = 0) const {
-    const std::size_t i = pos + ahead;
-    return i < text.size() ? text[i] : '\0';
+// The text up to its first NUL, copied with a NUL behind it. The NUL ends
+// every loop of the conversions, which so look at each character once and
+// never past the end. A line of a work file fits the buffer on the stack.
+class TerminatedText {
+ public:
+  explicit TerminatedText(std::string_view text) {
+    text = before_nul(text);
+    if (text.size() < small_.size()) {
+      if (!text.empty()) std::memcpy(small_.data(), text.data(), text.size());
+      small_[text.size()] = '\0';
+      data_ = small_.data();
+    } else {
+      large_.assign(text);
+      data_ = large_.c_str();
+    }
   }
+  TerminatedText(const TerminatedText&) = delete;
+  TerminatedText& operator=(const TerminatedText&) = delete;
+  const char* data() const { return data_; }
+
+ private:
+  std::array<char, 160> small_;  // only the text and its NUL are ever read
+  std::string large_;
+  const char* data_;
+};
+
+// A cursor over a NUL-terminated text. Every look ahead follows characters
+// already seen to be no NUL, so it stays within the text.
+struct Input {
+  const char* at;
+
+  char peek(std::size_t ahead = 0) const { return at[ahead]; }
   void skip_space() {
-    while (is_space(peek())) ++pos;
+    while (*at == ' ') ++at;  // the usual white space, tested first
+    while (is_space(*at)) ++at;
   }
 };
 
-// Length of the integer at the start of `in` within `limit` characters (0 when none).
-std::size_t integer_length(const Input& in, std::size_t limit) {
+// The value of a decimal digit; 10 or more for any other character.
+unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// An integer at the start of the text: its characters (0 when there is none)
+// and its value, held at a million once beyond it, far enough out of range to
+// stay there.
+struct IntegerText {
+  std::size_t length = 0;
+  std::int64_t value = 0;
+};
+
+IntegerText read_integer(const Input& in, std::size_t limit) {
   std::size_t n = 0;
-  if (n < limit && (in.peek() == '+' || in.peek() == '-')) ++n;
+  const char sign = in.peek();
+  if (n < limit && (sign == '+' || sign == '-')) ++n;
   const std::size_t digits_from = n;
-  while (n < limit && is_digit(in.peek(n))) ++n;
-  return n > digits_from ? n : 0;
+  std::int64_t v = 0;
+  for (unsigned d = 0; n < limit && (d = digit_value(in.peek(n))) < 10; ++n)
+    if (v < 1000000) v = std::min<std::int64_t>(v * 10 + d, 1000000);
+  if (n == digits_from) return {};
+  return {n, sign == '-' ? -v : v};
 }
 
-// Length of the decimal real at the start of `in` within `limit` characters (0 when none).
-std::size_t real_length(const Input& in, std::size_t limit) {
+// A decimal real at the start of the text: its characters (0 when there is
+// none) and, for the usual short forms, what its digits make.
+struct RealText {
+  std::size_t length = 0;
+  std::uint64_t mantissa = 0;  // the digits as a whole number, exact for up to 19 of them
+  int digits = 0;
+  int decimals = 0;
+  bool exponent = false;
+};
+
+RealText read_real(const Input& in, std::size_t limit) {
+  RealText r;
   std::size_t n = 0;
   if (n < limit && (in.peek() == '+' || in.peek() == '-')) ++n;
-  std::size_t digits = 0;
-  while (n < limit && is_digit(in.peek(n))) ++n, ++digits;
+  const auto take_digits = [&](bool after_point) {
+    const std::size_t from = n;
+    for (unsigned d = 0; n < limit && (d = digit_value(in.peek(n))) < 10; ++n)
+      if (n - from + static_cast<std::size_t>(r.digits) < 19) r.mantissa = r.mantissa * 10 + d;
+    const auto taken = static_cast<int>(n - from);
+    r.digits += taken;
+    if (after_point) r.decimals = taken;
+  };
+  take_digits(false);
   if (n < limit && in.peek(n) == '.') {
     ++n;
-    while (n < limit && is_digit(in.peek(n))) ++n, ++digits;
+    take_digits(true);
   }
-  if (digits == 0) return 0;
+  if (r.digits == 0) return {};
   // An exponent counts only when digits follow its letter and sign.
   if (n < limit && (in.peek(n) == 'e' || in.peek(n) == 'E')) {
     std::size_t e = n + 1;
@@ -58,9 +115,11 @@ std::size_t real_length(const Input& in, std::size_t limit) {
     if (e < limit && is_digit(in.peek(e))) {
       while (e < limit && is_digit(in.peek(e))) ++e;
       n = e;
+      r.exponent = true;
     }
   }
-  return n;
+  r.length = n;
+  return r;
 }
 
 // Power of ten of the leading digit of a decimal real text, for telling
@@ -90,9 +149,19 @@ long decimal_magnitude(std::string_view t) {
   return lead + exponent;
 }
 
-// Converts a validated decimal real text; sets out_of_range beyond the float range.
-float to_float(std::string_view t, bool& out_of_range) {
+// Converts a decimal real text; sets out_of_range beyond the float range.
+float to_float(std::string_view t, const RealText& digits, bool& out_of_range) {
+  static constexpr std::array<float, 11> kPow10 = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
+                                                    1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
   const bool negative = !t.empty() && t.front() == '-';
+  // Digits that make at most 2^24 and at most ten decimals: the number and the
+  // power of ten are exact floats, so one division rounds the value correctly,
+  // as the full conversion does.
+  if (!digits.exponent && digits.digits <= 19 && digits.mantissa <= (1U << 24) &&
+      digits.decimals < static_cast<int>(kPow10.size())) {
+    const float value = static_cast<float>(digits.mantissa) / kPow10[static_cast<std::size_t>(digits.decimals)];
+    return negative ? -value : value;
+  }
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
   float value = 0;
   const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
@@ -112,15 +181,7 @@ float to_float(std::string_view t, bool& out_of_range) {
   return negative ? -value : value;
 }
 
-std::int16_t to_int16(std::string_view t, bool& out_of_range) {
-  const bool negative = t.front() == '-';
-  if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
-  std::int64_t v = 0;
-  for (const char c : t) {
-    v = v * 10 + (c - '0');
-    if (v > 1000000) v = 1000000;  // far enough out of range to stay there
-  }
-  if (negative) v = -v;
+std::int16_t to_int16(std::int64_t v, bool& out_of_range) {
   if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
     out_of_range = true;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
@@ -166,7 +227,8 @@ std::optional<double> plain_decimal_prefix(std::string_view text) {
 
 ScanResult scan(std::string_view text, std::string_view pattern, std::initializer_list<ScanTarget> targets) {
   ScanResult result;
-  Input in{before_nul(text)};
+  const TerminatedText terminated(text);
+  Input in{terminated.data()};
   auto target = targets.begin();
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const char pc = pattern[p];
@@ -176,7 +238,7 @@ ScanResult scan(std::string_view text, std::string_view pattern, std::initialize
     }
     if (pc != '%') {
       if (in.peek() != pc) break;
-      ++in.pos;
+      ++in.at;
       continue;
     }
     std::size_t width = 0;
@@ -185,41 +247,42 @@ ScanResult scan(std::string_view text, std::string_view pattern, std::initialize
     const char conv = pattern[++p];
     const std::size_t limit = width == 0 ? std::string_view::npos : width;
     in.skip_space();
-    const char* start = in.text.data() + in.pos;
+    const char* start = in.at;
     if (conv == 'd') {
       auto* out = std::get_if<std::int16_t*>(&*target);
-      const std::size_t n = integer_length(in, limit);
-      if (out == nullptr || n == 0) break;
-      **out = to_int16({start, n}, result.out_of_range);
-      in.pos += n;
+      const IntegerText number = read_integer(in, limit);
+      if (out == nullptr || number.length == 0) break;
+      **out = to_int16(number.value, result.out_of_range);
+      in.at += number.length;
     } else if (conv == 'f') {
       auto* out = std::get_if<float*>(&*target);
-      const std::size_t n = real_length(in, limit);
-      if (out == nullptr || n == 0) break;
-      **out = to_float({start, n}, result.out_of_range);
-      in.pos += n;
+      const RealText number = read_real(in, limit);
+      if (out == nullptr || number.length == 0) break;
+      **out = to_float({start, number.length}, number, result.out_of_range);
+      in.at += number.length;
     } else if (conv == 's' && width == 1) {
       auto* out = std::get_if<char*>(&*target);
       if (out == nullptr || in.peek() == '\0') break;
       **out = in.peek();
-      ++in.pos;
+      ++in.at;
     } else {
       break;
     }
     ++target;
     ++result.assigned;
   }
-  result.consumed = in.pos;
+  result.consumed = static_cast<std::size_t>(in.at - terminated.data());
   return result;
 }
 
 double decimal_prefix_value(std::string_view text) {
   if (const auto quick = plain_decimal_prefix(before_nul(text))) return *quick;
-  Input in{before_nul(text)};
+  const TerminatedText terminated(text);
+  Input in{terminated.data()};
   in.skip_space();
-  const std::size_t n = real_length(in, std::string_view::npos);
+  const std::size_t n = read_real(in, std::string_view::npos).length;
   if (n == 0) return 0.0;
-  std::string_view t = in.text.substr(in.pos, n);
+  std::string_view t(in.at, n);
   const bool negative = t.front() == '-';
   if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
   double value = 0;

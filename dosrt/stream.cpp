@@ -67,6 +67,7 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     return std::nullopt;
   }
   if (eof_) return std::nullopt;
+  lone_cr_ = false;
   const std::size_t max = limit - 1;
   std::size_t n = 0;
   while (n < max) {
@@ -87,7 +88,10 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     }
     ++cur_;
     if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
-      if (cur_ == fill_ || buf_[cur_] != '\n') continue;
+      if (cur_ == fill_ || buf_[cur_] != '\n') {
+        lone_cr_ = true;
+        continue;
+      }
       ++cur_;
     }
     buf[n++] = '\n';

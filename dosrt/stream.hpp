@@ -44,6 +44,9 @@ class Stream {
   // `limit` characters; a NUL is put after the text). nullopt when the end of
   // the file comes before any character, or on a read error.
   std::optional<std::string_view> gets(char* buf, std::size_t limit);
+  // Whether the last gets() dropped a CR that is not the CR of a CR LF line
+  // end, or may not be: a CR at the end of the window counts, whatever follows.
+  bool dropped_lone_cr() const { return lone_cr_; }
 
   // The next character (0..255), or kEof at the end of the file or on an error.
   int getc();
@@ -93,6 +96,7 @@ class Stream {
   std::size_t cur_ = 0;     // the stream position within the window
   std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // written bytes not yet in the file
   bool eof_ = false;
+  bool lone_cr_ = false;  // see dropped_lone_cr()
   bool read_error_ = false;
   bool write_error_ = false;
   bool open_ = true;

@@ -79,7 +79,7 @@ class Run {
     std::int64_t next = 0;    // where the next line begins
     bool cr_in_front = false; // reading dropped a CR in front of the columns
   };
-  std::optional<Line> read_line(Stream* s, std::size_t limit, Columns columns);
+  std::optional<Line> read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file);
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
@@ -102,14 +102,28 @@ class Run {
   std::optional<NodeTable> koord_;
   std::vector<std::int64_t> node_starts_{0};  // where node line n begins, as the first pass found it
   Extents extents_;
+  std::string columns_;  // the text of a section line's columns
 };
 
 // The conversions read only the text in front of the columns, so that what a
 // run writes can never change what it or a later run reads: a number that
 // runs on into the columns is cut where they begin.
-std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns columns) {
+std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file) {
   Line line;
   line.start = s->tell();
+  const auto all = s->gets(str_.data(), limit);
+  if (!all) return std::nullopt;
+  if (!s->dropped_lone_cr()) {
+    // The usual line: every CR dropped, if any, was the one of its line end,
+    // so the front lies in the file as it lies in the text.
+    line.all = *all;
+    line.front = text(all->substr(0, static_cast<std::size_t>(columns.from)));
+    line.next = s->tell();
+    return line;
+  }
+  // A lone CR: the front is read on its own, so that its end is known in the
+  // file as well.
+  seek(s, line.start, Whence::Set, file);
   const std::size_t front_limit = std::min(limit, static_cast<std::size_t>(columns.from) + 1);
   const auto front = s->gets(str_.data(), front_limit);
   if (!front) return std::nullopt;
@@ -176,7 +190,7 @@ void Run::require_room(std::int64_t start, std::int64_t next, std::string_view l
 }
 
 void Run::read_header() {
-  const auto header = read_line(fp1_, kHeaderFirstLimit, kHeaderColumns);
+  const auto header = read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1);
   if (!header) err(rt_, 3, kWk1);
   const auto count = read_node_count(header->front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
@@ -194,7 +208,7 @@ void Run::read_header() {
 
 void Run::first_pass() {
   for (int n = 1; n <= nuzl_; ++n) {
-    const auto line = read_line(fp1_, kWk1Limit, kNodeColumns);
+    const auto line = read_line(fp1_, kWk1Limit, kNodeColumns, kWk1);
     if (!line) {
       // The end of the file ends the pass; a read error would leave the rest
       // of the nodes out of a run that looks complete.
@@ -218,7 +232,7 @@ void Run::section_pass() {
   SectionFields f;  // t1 and t2 start at 0, once for the whole pass
   std::int64_t pos0 = fp2_->tell();
   for (std::size_t number = 1;; ++number) {
-    const auto line = read_line(fp2_, kWk2Limit, kSectionColumns);
+    const auto line = read_line(fp2_, kWk2Limit, kSectionColumns, kWk2);
     if (!line) {
       if (fp2_->read_error()) err(rt_, 3, kWk2);
       break;
@@ -243,9 +257,9 @@ void Run::section_pass() {
       naprav(koord[n1], koord[n2], x1, y1, x2, y2);
       extents_.take_length(luch(x1, y1, x2, y2));
 
-      seek(fp2_, pos0, Whence::Set, kWk2);
-      seek(fp2_, kSectionColumns.from, Whence::Cur, kWk2);
-      put(fp2_, section_text(x1, y1, x2, y2, diamgost(f.diam)), kSectionColumns, kWk2);
+      section_text(columns_, x1, y1, x2, y2, diamgost(f.diam));
+      seek(fp2_, pos0 + kSectionColumns.from, Whence::Set, kWk2);
+      put(fp2_, columns_, kSectionColumns, kWk2);
       seek(fp2_, pos, Whence::Set, kWk2);
     }
     pos0 = pos;

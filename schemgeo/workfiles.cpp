@@ -190,15 +190,15 @@ std::string header_text(const Extents& e) {
 // Coordinates are whole numbers and classes have at most four digits, so the
 // text is put straight into its 40 columns; any other value takes the general
 // conversions.
-std::string section_text(float x1, float y1, float x2, float y2, std::int16_t klass) {
-  std::string text(static_cast<std::size_t>(kSectionColumns.width()), ' ');
+void section_text(std::string& text, float x1, float y1, float x2, float y2, std::int16_t klass) {
+  text.assign(static_cast<std::size_t>(kSectionColumns.width()), ' ');
   char* out = text.data();
   if (put_whole_real(out, x1) && put_whole_real(out + 9, y1) && put_whole_real(out + 18, x2) &&
       put_whole_real(out + 27, y2) && klass >= 0 && klass <= 9999) {
     put_digits(out + 40, klass);
-    return text;
+    return;
   }
-  return format_fixed(x1, 8, 2) + ' ' + format_fixed(y1, 8, 2) + ' ' + format_fixed(x2, 8, 2) + ' ' +
+  text = format_fixed(x1, 8, 2) + ' ' + format_fixed(y1, 8, 2) + ' ' + format_fixed(x2, 8, 2) + ' ' +
          format_fixed(y2, 8, 2) + ' ' + format_int(klass, 4);
 }
 

@@ -56,7 +56,8 @@ dosrt::ScanResult read_section_line(std::string_view line, SectionFields& fields
 
 // The texts written into the columns above.
 std::string header_text(const Extents& e);
-std::string section_text(float x1, float y1, float x2, float y2, std::int16_t klass);
+// The section columns are built into `text`, whose room the pass keeps.
+void section_text(std::string& text, float x1, float y1, float x2, float y2, std::int16_t klass);
 std::string node_text(float dav, int digit);
 
 // Whether a real fits its 8 columns as "%8.2f".

@@ -90,11 +90,11 @@ std::vector<Case> cases() {
       // With a 16-byte window the bytes of a section line go out while the pass goes on.
       {"TALVO.WK2 hand-over fails mid-pass", worked, worked, FaultPlan(1, Op::Flush, "TALVO.WK2"), tiny, lost2, 100,
        in1, in2},
-      // A line in front of its columns and the rest are two reads: the third is the rest of the first section.
-      {"read error in the section pass", worked, worked, FaultPlan(3, Op::Read, "TALVO.WK2"), big,
+      // A line is one read: the second is the first section line.
+      {"read error in the section pass", worked, worked, FaultPlan(2, Op::Read, "TALVO.WK2"), big,
        msg(" Не читается файл  TALVO.WK2"_cp866), 100, in1, in2},
-      // Twelve reads in the first pass, one to prove the header, then the header and node lines 1 and 2 again.
-      {"read error in the node pass", worked, worked, FaultPlan(16, Op::Read, "TALVO.WK1"), big,
+      // Six reads in the first pass, one to prove the header, then the header and node lines 1 and 2 again.
+      {"read error in the node pass", worked, worked, FaultPlan(10, Op::Read, "TALVO.WK1"), big,
        msg(" Не читается файл  TALVO.WK1"_cp866), 100, first_lines(out1, 3) + in1.substr(first_lines(in1, 3).size()),
        out2},
       // Files that end early. A last line without its line end still holds its columns.

@@ -130,6 +130,18 @@ std::vector<RunCase> cases() {
                {{header(2), pad("   1    0    0", 30) + "\r" + std::string(68, 'x'), node(2, 10, 10)}},
                {{section(1, 2, 1.5, 1.4, 50)}}, " Ошибка  лишний символ CR в строке 2 файла TALVO.WK1\n", 100, {},
                true, true});
+  c.push_back({"lone CR in front of a node line's columns: it would shift them against the text read",
+               {{header(1), pad("   1    0    0\r", 36) + "n"}}, {{section(1, 1, 1, 1, 50)}},
+               " Ошибка  лишний символ CR в строке 2 файла TALVO.WK1\n", 100, {}, true, true});
+  c.push_back({"lone CR in front of a section line's columns: the lines before it are rewritten",
+               {{header(2), node(1, 0, 0), node(2, 10, 10)}},
+               {{section(1, 2, 1, 1, 50), pad("* 1 1 - 2 0 1.0 1.00 1.00 50\r", 125) + "s"}},
+               " Ошибка  лишний символ CR в строке 2 файла TALVO.WK2\n", 100,
+               {{2, 0, 85, "    0.00     0.00    10.00    10.00   50s"}}, true, false});
+  c.push_back({"lone CR behind the columns of a line below its limit stays",
+               {{header(2), node(1, 0, 0), node(2, 10, 10)}},
+               {{pad("* 1 1 - 2 0 1.0 1.00 1.00 50", 125) + "\rs"}}, "", 0,
+               {{2, 0, 85, "    0.00     0.00    10.00    10.00   50\rs"}}});
   // Refusals: nothing is written past a line's end or into the next line.
   c.push_back({"no node count", {{pad("  none", 58), node(1, 0, 0)}}, {{section(1, 1, 1, 1, 50)}},
                " Ошибка  нет числа узлов в заголовке TALVO.WK1\n", 100, {}, true, true});
@@ -283,7 +295,8 @@ TEST(FileSystemFailures, EveryLostWriteEndsTheRunWith100) {
   cases.push_back({"WK1 close fails", dosrt::FaultPlan(1, dosrt::Op::Close, "TALVO.WK1"), dosrt::kDefaultWindow,
                    " Ошибка  не записывается файл TALVO.WK1\n",
                    testkit::read_file(fixtures / "expected/TALVO.WK1"), out2});
-  cases.push_back({"tested 85-byte move fails", dosrt::FaultPlan(4, dosrt::Op::Seek, "TALVO.WK2"),
+  // two moves a section line: to its columns, and on to the next line
+  cases.push_back({"move to the second section's columns fails", dosrt::FaultPlan(3, dosrt::Op::Seek, "TALVO.WK2"),
                    dosrt::kDefaultWindow, " Ошибка при позизионировании  TALVO.WK2\n", in1, wk2_first});
   cases.push_back({"header read fails", dosrt::FaultPlan(1, dosrt::Op::Read, "TALVO.WK1"), dosrt::kDefaultWindow,
                    " Не читается файл  TALVO.WK1\n", in1, in2});

@@ -75,7 +75,11 @@ TEST(WorkFiles, ColumnTexts) {
   Extents e;
   EXPECT_EQ(header_text(e), " 9999.00  9999.00 -9999.00 -9999.00  9999.00 -9999.00");
   EXPECT_EQ(header_text(e).size(), 53U);
-  EXPECT_EQ(section_text(10, 10, 30, 20, 50), "   10.00    10.00    30.00    20.00   50");
+  std::string columns = "left from the line before";
+  section_text(columns, 10, 10, 30, 20, 50);
+  EXPECT_EQ(columns, "   10.00    10.00    30.00    20.00   50");
+  section_text(columns, 0.5F, -32768, 30, 20, 32767);  // the general conversions
+  EXPECT_EQ(columns, "    0.50 -32768.00    30.00    20.00 32767");
   EXPECT_EQ(node_text(2.1F, 2), "    2.10 2");
   EXPECT_TRUE(fits_real_column(99999.99F));
   EXPECT_TRUE(fits_real_column(-9999.99F));

@@ -157,6 +157,72 @@ std::size_t Stream::read(char* buf, std::size_t n) {
   return got;
 }
 
+void Stream::mark_dirty(std::size_t from, std::size_t to) {
+  if (dirty_lo_ == dirty_hi_) {
+    dirty_lo_ = from;
+    dirty_hi_ = to;
+  } else {
+    dirty_lo_ = std::min(dirty_lo_, from);
+    dirty_hi_ = std::max(dirty_hi_, to);
+  }
+}
+
+// Moves the window to begin at the stream position and fills it from there:
+// a line that the end of the window cut then lies whole in it.
+bool Stream::slide_to_cur() {
+  if (!flush_window()) return false;
+  base_ += static_cast<std::int64_t>(cur_);
+  cur_ = fill_ = 0;
+  std::size_t got = 0;
+  if (!file_.read_at(base_, buf_.get(), cap_, got)) {
+    read_error_ = true;
+    return false;
+  }
+  fill_ = got;
+  return true;
+}
+
+std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
+  if (!readable() || eof_ || write_error_ || limit < 2) return std::nullopt;
+  if (fault(Op::Read)) {
+    read_error_ = true;
+    return std::nullopt;
+  }
+  std::size_t stop = find_any<'\n', '\r', kCtrlZ>(buf_.get() + cur_, fill_ - cur_);
+  if (cur_ + stop == fill_ && (cur_ > 0 || fill_ < cap_)) {  // the window ends within the line, or holds none
+    if (!slide_to_cur()) return std::nullopt;
+    stop = find_any<'\n', '\r', kCtrlZ>(buf_.get(), fill_);
+  }
+  if (cur_ + stop == fill_) return std::nullopt;  // no line end in a full window, or the end of the file
+  char* p = buf_.get() + cur_;
+  std::size_t size = stop + 1;
+  if (p[stop] == '\r') {
+    if (cur_ + stop + 1 == fill_ || p[stop + 1] != '\n') return std::nullopt;
+    ++size;
+  } else if (p[stop] != '\n') {
+    return std::nullopt;  // a Ctrl-Z
+  }
+  if (stop + 1 > limit - 1) return std::nullopt;  // gets would cut it
+  cur_ += size;
+  return WindowLine{p, stop, size};
+}
+
+bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {
+  if (!writable() || write_error_ || fault(Op::Write)) {
+    write_error_ = true;
+    return false;
+  }
+  if (at > line.text || text.size() > line.text - at) {  // not within the line: refused, nothing written
+    write_error_ = true;
+    return false;
+  }
+  if (text.empty()) return true;
+  std::memcpy(line.bytes + at, text.data(), text.size());
+  const auto from = static_cast<std::size_t>(line.bytes + at - buf_.get());
+  mark_dirty(from, from + text.size());
+  return true;
+}
+
 bool Stream::put(const char* data, std::size_t n) {
   while (n > 0) {
     if (cur_ == cap_) {
@@ -166,13 +232,7 @@ bool Stream::put(const char* data, std::size_t n) {
     }
     const std::size_t k = std::min(n, cap_ - cur_);
     std::memcpy(buf_.get() + cur_, data, k);
-    if (dirty_lo_ == dirty_hi_) {
-      dirty_lo_ = cur_;
-      dirty_hi_ = cur_ + k;
-    } else {
-      dirty_lo_ = std::min(dirty_lo_, cur_);
-      dirty_hi_ = std::max(dirty_hi_, cur_ + k);
-    }
+    mark_dirty(cur_, cur_ + k);
     cur_ += k;
     fill_ = std::max(fill_, cur_);
     data += k;

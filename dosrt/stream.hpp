@@ -32,6 +32,13 @@ inline constexpr std::size_t kDefaultWindow = 64 * 1024;
 
 enum class Whence { Set, Cur, End };
 
+// A line as it lies in a stream's window, to be read and rewritten in place.
+struct WindowLine {
+  char* bytes = nullptr;   // its first byte
+  std::size_t text = 0;    // the characters in front of its line end
+  std::size_t size = 0;    // its bytes in the file, the line end (CR LF or LF) included
+};
+
 class Stream {
  public:
   Stream(std::string name, RawFile file, Mode mode, FaultPlan* faults, std::size_t window);
@@ -47,6 +54,20 @@ class Stream {
   // Whether the last gets() dropped a CR that is not the CR of a CR LF line
   // end, or may not be: a CR at the end of the window counts, whatever follows.
   bool dropped_lone_cr() const { return lone_cr_; }
+
+  // The next line in place, when it is plain: it ends in LF or CR LF, holds no
+  // other CR and no Ctrl-Z, and is short enough that gets(limit) would read it
+  // whole; the window moves on to it if need be. The stream moves past it.
+  // nullopt, the stream not moved, for any other line (also one longer than
+  // the window) and at the end of the file: gets() then reads it as it is;
+  // and on a read error, which read_error() tells. The line's bytes stay valid
+  // until the next operation on the stream.
+  std::optional<WindowLine> take_plain_line(std::size_t limit);
+
+  // Writes `text` over the bytes of `line` from its byte `at` on, as write()
+  // would at that place; `line` is the last one take_plain_line() gave. Text
+  // that would not lie within the line's text is refused.
+  bool overwrite(const WindowLine& line, std::size_t at, std::string_view text);
 
   // The next character (0..255), or kEof at the end of the file or on an error.
   int getc();
@@ -81,6 +102,8 @@ class Stream {
   bool flush_window();
   bool put(const char* data, std::size_t n);
   bool put_text(std::string_view text, bool line_end);
+  void mark_dirty(std::size_t from, std::size_t to);
+  bool slide_to_cur();
   bool make_room(std::size_t bytes);
   bool readable() const { return open_ && mode_ != Mode::Write; }
   bool writable() const { return open_ && mode_ != Mode::Read; }

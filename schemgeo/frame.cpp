@@ -52,10 +52,10 @@ std::string where(std::size_t line, std::string_view file) {
 // The characters of a line before its line end, counted in the file: a CR
 // dropped in reading still counts, and so does the CR of a CR LF line end's
 // neighbour text; only the line end itself is left out.
-std::int64_t text_bytes(std::int64_t start, std::int64_t next, std::string_view line) {
+std::int64_t text_bytes(std::int64_t start, std::int64_t next, std::size_t chars, bool lf) {
   const std::int64_t raw = next - start;
-  if (line.empty() || line.back() != '\n') return raw;
-  const bool cr_dropped = raw > static_cast<std::int64_t>(line.size());
+  if (!lf) return raw;
+  const bool cr_dropped = raw > static_cast<std::int64_t>(chars);
   return raw - 1 - (cr_dropped ? 1 : 0);
 }
 
@@ -69,22 +69,25 @@ class Run {
   // The line as read, NUL bytes included; text() is what the conversions see.
   std::optional<std::string_view> read(Stream* s, std::size_t limit) { return s->gets(str_.data(), limit); }
   static std::string_view text(std::string_view line) { return line.substr(0, line.find('\0')); }
-  // A line of a work file: `all` is what one read with the limit takes;
-  // `front` the text in front of the columns that the program writes into the
-  // line, read on its own so that its end is known in the file as well.
+  // A line of a work file, as one read with the limit takes it; `front` the
+  // text in front of the columns that the program writes into the line.
   struct Line {
-    std::string_view all;
-    std::string_view front;   // up to a NUL, as the conversions see it
+    std::string_view front;   // NUL bytes included: the conversions end the text at the first
+    std::size_t chars = 0;    // the characters read, the LF included
+    bool lf = false;          // the read ended at an LF
     std::int64_t start = 0;   // where the line begins in the file
     std::int64_t next = 0;    // where the next line begins
     bool cr_in_front = false; // reading dropped a CR in front of the columns
+    // The usual line: it holds its columns and no CR but the one of its line
+    // end, and is read and rewritten where it lies in the stream's window.
+    std::optional<dosrt::WindowLine> placed;
   };
   std::optional<Line> read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file);
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
-  void require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
-                    std::size_t number, std::string_view file);
+  void require_room(const Line& line, Columns columns, std::size_t number, std::string_view file);
+  void write_columns(Stream* s, const Line& line, const std::string& text, Columns columns, std::string_view file);
 
   void read_header();
   void first_pass();
@@ -109,15 +112,32 @@ class Run {
 // run writes can never change what it or a later run reads: a number that
 // runs on into the columns is cut where they begin.
 std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file) {
+  const std::int64_t start = s->tell();
+  if (const auto placed = s->take_plain_line(limit)) {
+    if (placed->text >= static_cast<std::size_t>(columns.to)) {
+      // Every member given, so that nothing is first cleared for nothing.
+      return Line{.front = std::string_view(placed->bytes, static_cast<std::size_t>(columns.from)),
+                  .chars = placed->text + 1,
+                  .lf = true,
+                  .start = start,
+                  .next = s->tell(),
+                  .cr_in_front = false,
+                  .placed = placed};
+    }
+    seek(s, start, Whence::Set, file);  // too short for its columns: read as any line, to be refused
+  } else if (s->read_error()) {
+    return std::nullopt;
+  }
   Line line;
-  line.start = s->tell();
+  line.start = start;
   const auto all = s->gets(str_.data(), limit);
   if (!all) return std::nullopt;
+  line.chars = all->size();
+  line.lf = all->back() == '\n';
   if (!s->dropped_lone_cr()) {
-    // The usual line: every CR dropped, if any, was the one of its line end,
-    // so the front lies in the file as it lies in the text.
-    line.all = *all;
-    line.front = text(all->substr(0, static_cast<std::size_t>(columns.from)));
+    // Every CR dropped, if any, was the one of the line end, so the front
+    // lies in the file as it lies in the text.
+    line.front = all->substr(0, static_cast<std::size_t>(columns.from));
     line.next = s->tell();
     return line;
   }
@@ -133,7 +153,7 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
   // dropped, but for one before its LF, lies in front of where they begin.
   const auto dropped = s->tell() - line.start - static_cast<std::int64_t>(n);
   line.cr_in_front = dropped > (more || front->back() != '\n' ? 0 : 1);
-  line.front = text(*front);
+  line.front = *front;
   if (more && limit > front_limit) {
     const auto rest = s->gets(str_.data() + n, limit - n);
     if (rest) {
@@ -142,7 +162,8 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
       return std::nullopt;  // half a line is no line
     }
   }
-  line.all = std::string_view(str_.data(), n);
+  line.chars = n;
+  line.lf = str_[n - 1] == '\n';
   line.next = s->tell();
   return line;
 }
@@ -155,9 +176,10 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
 // only where it matters, at a line of the full length.
 void Run::require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number,
                         std::string_view file) {
-  const bool lf = !line.all.empty() && line.all.back() == '\n';
-  const auto chars = static_cast<std::int64_t>(line.all.size()) - (lf ? 1 : 0);
-  const std::int64_t crs = (line.next - line.start) - static_cast<std::int64_t>(line.all.size());
+  if (line.placed) return;  // no CR but the one of its line end
+  const bool lf = line.lf;
+  const auto chars = static_cast<std::int64_t>(line.chars) - (lf ? 1 : 0);
+  const std::int64_t crs = (line.next - line.start) - static_cast<std::int64_t>(line.chars);
   bool lone = line.cr_in_front;
   if (!lone && crs > 0 && chars + crs > static_cast<std::int64_t>(limit) - 2) {
     lone = !lf || crs > 1;
@@ -181,10 +203,24 @@ void Run::put(Stream* s, const std::string& text, Columns columns, std::string_v
     fail(std::string("не записывается файл "_cp866) + std::string(file));
 }
 
+// Writes a line's columns: in place, or at their offset in the file, the
+// stream then going on at the next line.
+void Run::write_columns(Stream* s, const Line& line, const std::string& text, Columns columns,
+                        std::string_view file) {
+  if (!line.placed) {
+    seek(s, line.start + columns.from, Whence::Set, file);
+    put(s, text, columns, file);
+    seek(s, line.next, Whence::Set, file);
+    return;
+  }
+  if (static_cast<int>(text.size()) != columns.width() ||
+      !s->overwrite(*line.placed, static_cast<std::size_t>(columns.from), text))
+    fail(std::string("не записывается файл "_cp866) + std::string(file));
+}
+
 // A line must hold the columns written into it before its line end.
-void Run::require_room(std::int64_t start, std::int64_t next, std::string_view line, Columns columns,
-                       std::size_t number, std::string_view file) {
-  if (text_bytes(start, next, line) < columns.to)
+void Run::require_room(const Line& line, Columns columns, std::size_t number, std::string_view file) {
+  if (text_bytes(line.start, line.next, line.chars, line.lf) < columns.to)
     fail(std::string("короткая строка: нужно не меньше "_cp866) + std::to_string(columns.to) +
          std::string(" символов "_cp866) + where(number, file));
 }
@@ -199,10 +235,8 @@ void Run::read_header() {
   koord_.emplace(nuzl_);
   // The node pass reads the header again with the shorter limit of the node
   // lines; a longer header would come in pieces and shift every node write.
-  const std::string_view all = header->all;
-  const std::size_t text = all.size() - (all.back() == '\n' ? 1 : 0);
-  if (text > kWk1MaxText) fail(kHeaderTooLong);
-  require_room(0, header->next, all, kHeaderColumns, 1, kWk1);
+  if (header->chars - (header->lf ? 1 : 0) > kWk1MaxText) fail(kHeaderTooLong);
+  require_room(*header, kHeaderColumns, 1, kWk1);
   require_plain(fp1_, *header, kWk1Limit, 1, kWk1);
 }
 
@@ -219,7 +253,7 @@ void Run::first_pass() {
     strkoord& node = (*koord_)[n];
     if (read_node_line(line->front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
-    require_room(start, line->next, line->all, kNodeColumns, n + 1, kWk1);
+    require_room(*line, kNodeColumns, n + 1, kWk1);
     require_plain(fp1_, *line, kWk1Limit, n + 1, kWk1);
     extents_.take_node(node);
     node.naprav = 0;
@@ -230,15 +264,13 @@ void Run::first_pass() {
 
 void Run::section_pass() {
   SectionFields f;  // t1 and t2 start at 0, once for the whole pass
-  std::int64_t pos0 = fp2_->tell();
   for (std::size_t number = 1;; ++number) {
     const auto line = read_line(fp2_, kWk2Limit, kSectionColumns, kWk2);
     if (!line) {
       if (fp2_->read_error()) err(rt_, 3, kWk2);
       break;
     }
-    const std::int64_t pos = line->next;
-    if (is_section_line(text(line->all))) {
+    if (is_section_line(text(line->front.substr(0, 2)))) {  // the first two characters tell
       if (read_section_line(line->front, f).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
@@ -247,7 +279,7 @@ void Run::section_pass() {
       const int n2 = koord.find(f.t2);
       if (n2 != 0) koord[n2].dav = f.dav2;
       if (n1 == 0 || n2 == 0) fail(kMissingNode);
-      require_room(pos0, pos, line->all, kSectionColumns, number, kWk2);
+      require_room(*line, kSectionColumns, number, kWk2);
       require_plain(fp2_, *line, kWk2Limit, number, kWk2);
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
@@ -258,11 +290,8 @@ void Run::section_pass() {
       extents_.take_length(luch(x1, y1, x2, y2));
 
       section_text(columns_, x1, y1, x2, y2, diamgost(f.diam));
-      seek(fp2_, pos0 + kSectionColumns.from, Whence::Set, kWk2);
-      put(fp2_, columns_, kSectionColumns, kWk2);
-      seek(fp2_, pos, Whence::Set, kWk2);
+      write_columns(fp2_, *line, columns_, kSectionColumns, kWk2);
     }
-    pos0 = pos;
   }
 }
 

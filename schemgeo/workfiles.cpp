@@ -31,8 +31,10 @@ class SectionReader {
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   static unsigned digit(char c) { return static_cast<unsigned>(c - '0'); }  // 10 or more for a non-digit
   void skip_space() {
-    while (*p_ == ' ') ++p_;
-    while (is_space(*p_)) ++p_;
+    const char* p = p_;  // a local: a store through char* could otherwise change p_ itself
+    while (*p == ' ') ++p;
+    while (is_space(*p)) ++p;
+    p_ = p;
   }
   enum class Got { Value, None, Other };  // converted, no number here, needs the general conversion
   Got integer(std::int16_t& out);
@@ -176,7 +178,8 @@ bool is_section_line(std::string_view line) {
 
 dosrt::ScanResult read_section_line(std::string_view line, SectionFields& f) {
   dosrt::ScanResult result;
-  if (SectionReader().read(line.substr(1), f, result)) return result;
+  SectionReader reader;  // not SectionReader(): that would zero its buffer first
+  if (reader.read(line.substr(1), f, result)) return result;
   return dosrt::scan(line.substr(1), kSectionPattern,
                      {&f.t2, &f.t1, &f.str1, &f.t2, &f.field5, &f.rashod, &f.dav1, &f.dav2, &f.diam});
 }

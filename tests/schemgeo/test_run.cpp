@@ -295,9 +295,9 @@ TEST(FileSystemFailures, EveryLostWriteEndsTheRunWith100) {
   cases.push_back({"WK1 close fails", dosrt::FaultPlan(1, dosrt::Op::Close, "TALVO.WK1"), dosrt::kDefaultWindow,
                    " Ошибка  не записывается файл TALVO.WK1\n",
                    testkit::read_file(fixtures / "expected/TALVO.WK1"), out2});
-  // two moves a section line: to its columns, and on to the next line
-  cases.push_back({"move to the second section's columns fails", dosrt::FaultPlan(3, dosrt::Op::Seek, "TALVO.WK2"),
-                   dosrt::kDefaultWindow, " Ошибка при позизионировании  TALVO.WK2\n", in1, wk2_first});
+  // the section lines are rewritten where they lie: the first move is the one to the header
+  cases.push_back({"move to the header fails", dosrt::FaultPlan(1, dosrt::Op::Seek, "TALVO.WK1"),
+                   dosrt::kDefaultWindow, " Ошибка при позизионировании  TALVO.WK1\n", in1, out2});
   cases.push_back({"header read fails", dosrt::FaultPlan(1, dosrt::Op::Read, "TALVO.WK1"), dosrt::kDefaultWindow,
                    " Не читается файл  TALVO.WK1\n", in1, in2});
   for (auto& c : cases) {

@@ -57,6 +57,105 @@ TEST_P(StreamTest, ReadsLinesDroppingEveryCrAndStoppingAtCtrlZ) {
   for (const auto& c : cases) EXPECT_EQ(lines(c.bytes, c.limit), c.expected) << testing::PrintToString(c.bytes);
 }
 
+// Lines taken in place where they are plain, by gets() where not: the same
+// lines at the same positions as gets() alone gives, whatever the window.
+TEST_P(StreamTest, PlainLinesInPlaceAreTheLinesGetsReads) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit;
+    std::vector<bool> in_place;  // per line
+  };
+  const std::vector<Case> cases = {
+      {"ab\r\ncd\nef\r\n", 10, {true, true, true}},
+      {"a\rb\r\ncd\r\n", 10, {false, true}},             // a lone CR
+      {"ab\r\ncd\x1A" "ef\r\n", 10, {true, false}},      // Ctrl-Z
+      {"ab\r\ncd", 10, {true, false}},                      // no line end at the end of the file
+      {"abcd\r\nabc\r\n", 5, {false, true, true}},        // one character too many for the limit: cut, its end plain
+      {"ab\r\r\ncd\r\n", 10, {false, true}},             // a CR before the CR LF
+      {std::string("a\0b\r\n", 5), 10, {true}},
+      {"\r\n\n", 10, {true, true}},
+  };
+  for (const auto& c : cases) {
+    const auto expected = lines(c.bytes, c.limit);
+    dir.write("f", c.bytes);
+    auto rt = runtime();
+    dosrt::Stream* s = rt.open("f", Mode::Read);
+    Lines got;
+    std::vector<bool> in_place;
+    std::vector<char> buf(c.limit);
+    for (;;) {
+      const std::int64_t before = s->tell();
+      if (const auto line = s->take_plain_line(c.limit)) {
+        got.emplace_back(std::string(line->bytes, line->text) + "\n", s->tell());
+        EXPECT_EQ(s->tell(), before + static_cast<std::int64_t>(line->size)) << "moved past its bytes";
+        in_place.push_back(true);
+      } else if (const auto read = s->gets(buf.data(), c.limit)) {
+        got.emplace_back(std::string(*read), s->tell());
+        in_place.push_back(false);
+      } else {
+        break;
+      }
+    }
+    EXPECT_EQ(got, expected) << testing::PrintToString(c.bytes);
+    // With a window smaller than a line, a plain line is read by gets().
+    if (GetParam() >= 16) {
+      EXPECT_EQ(in_place, c.in_place) << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
+TEST_P(StreamTest, AnOverwriteOutsideTheLineIsRefused) {
+  if (GetParam() < 16) GTEST_SKIP() << "the line does not fit the window";
+  dir.write("f", "abcdef\r\nghijkl\r\n");
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Update);
+  const auto line = s->take_plain_line(20);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(s->overwrite(*line, 1, "0"));
+  EXPECT_FALSE(s->overwrite(*line, 5, "xy")) << "onto its line end";
+  EXPECT_FALSE(s->overwrite(*line, 1, "x")) << "the stream stays failed";
+  EXPECT_FALSE(rt.close(s)) << "the refused write is reported";
+  EXPECT_EQ(dir.read("f"), "a0cdef\r\nghijkl\r\n");
+}
+
+TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {
+  std::string bytes;
+  for (int k = 0; k < 40; ++k) bytes += "line " + std::to_string(k % 10) + "......\r\n";
+  dir.write("f", bytes);
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Update);
+  std::vector<char> buf(40);
+  std::string expected;
+  for (int k = 0; k < 40; ++k) {
+    const auto line = s->take_plain_line(40);
+    if (line) {
+      ASSERT_TRUE(s->overwrite(*line, 7, "XY"));
+      expected += "line " + std::to_string(k % 10) + ".XY...\r\n";
+    } else {
+      ASSERT_TRUE(s->gets(buf.data(), 40));
+      expected += "line " + std::to_string(k % 10) + "......\r\n";
+    }
+  }
+  EXPECT_FALSE(s->take_plain_line(40)) << "the end of the file";
+  EXPECT_FALSE(s->read_error());
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("f"), expected);
+}
+
+TEST_P(StreamTest, GetsTellsALoneCr) {
+  dir.write("f", "ab\r\ncd\rx\r\nef\n");
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Read);
+  std::vector<char> buf(10);
+  std::vector<bool> lone;
+  while (s->gets(buf.data(), buf.size())) lone.push_back(s->dropped_lone_cr());
+  ASSERT_EQ(lone.size(), 3U);
+  EXPECT_TRUE(lone[1]);
+  if (GetParam() >= 16) {
+    EXPECT_EQ(lone, (std::vector<bool>{false, true, false}));
+  }
+}
+
 TEST_P(StreamTest, GetcSkipsCrAndReturnsEofAtCtrlZ) {
   dir.write("f", std::string("a\rb\r\n\xFF\x00\x1A" "c", 9));
   auto rt = runtime();

@@ -260,9 +260,23 @@ bool Stream::put_text(std::string_view text, bool line_end) {
   // Text to write rarely holds an LF of its own: one search tells, and the
   // text then goes out in one piece.
   const char* first = find_lf(text);
-  const std::size_t lfs =
-      first == nullptr ? 0 : 1 + static_cast<std::size_t>(std::count(first + 1, text.data() + text.size(), '\n'));
-  if (!make_room(text.size() + lfs + (line_end ? 2 : 0))) return false;
+  std::size_t bytes = text.size() + (line_end ? 2 : 0);
+  if (first != nullptr) {
+    ++bytes;
+    // The LFs are counted only where they can matter: with one of them, a
+    // text as long as a window cannot fit one anyway.
+    if (bytes <= cap_) bytes += static_cast<std::size_t>(std::count(first + 1, text.data() + text.size(), '\n'));
+  }
+  if (!make_room(bytes)) return false;
+  if (first == nullptr && bytes <= cap_ - cur_) {  // the usual write: one piece, into the window at once
+    char* to = buf_.get() + cur_;
+    if (!text.empty()) std::memcpy(to, text.data(), text.size());
+    if (line_end) std::memcpy(to + text.size(), "\r\n", 2);
+    mark_dirty(cur_, cur_ + bytes);
+    cur_ += bytes;
+    fill_ = std::max(fill_, cur_);
+    return true;
+  }
   while (first != nullptr) {
     const auto k = static_cast<std::size_t>(first - text.data());
     if (!put(text.data(), k) || !put("\r\n", 2)) return false;

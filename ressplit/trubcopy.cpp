@@ -1,6 +1,7 @@
 #include "trubcopy.hpp"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "dosrt/cp866.hpp"
@@ -28,13 +29,12 @@ int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
   int last = dosrt::kEof;
   std::array<char, kChunk> chunk;
   while (const std::size_t n = in.read(chunk.data(), chunk.size())) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (chunk[i] == '*') {
-        chunk[i] = ' ';
-      } else {
-        last = static_cast<unsigned char>(chunk[i]);
-      }
-    }
+    std::size_t k = n;
+    while (k > 0 && chunk[k - 1] == '*') --k;
+    if (k > 0) last = static_cast<unsigned char>(chunk[k - 1]);
+    // Without a branch per byte, which the compiler turns into a few vector
+    // instructions per sixteen bytes.
+    for (char& c : std::span(chunk.data(), n)) c = c == '*' ? ' ' : c;
     if (!out.write(std::string_view(chunk.data(), n))) write_failed(rt);
   }
   if (in.read_error()) {

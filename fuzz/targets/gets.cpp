@@ -1,6 +1,6 @@
 // The text stream against the plain text-mode model: line reads with any limit,
-// character reads, positioning of every kind, in-place writes and flushes, with
-// every window size. Each result, each position and the file at the end must
+// plain lines taken and rewritten in place, character reads, positioning of
+// every kind, in-place writes and flushes, with every window size. Each result, each position and the file at the end must
 // be what the model says.
 //
 // Input: byte 0 chooses the window; then pairs of (operation, argument) up to
@@ -90,6 +90,36 @@ class Session {
     m_.write(text);
     check_position("write");
   }
+  // A plain line in place: the line gets() would read, standing in the file
+  // with no CR but that of its line end; then, when text is given, rewritten
+  // in place with it at a place the argument picks.
+  void plain_line(std::size_t limit, std::string_view text, std::uint8_t where) {
+    const std::size_t start = m_.at.pos;
+    const auto got = s_.take_plain_line(limit);
+    if (!got) {
+      require(!s_.read_error(), "take_plain_line: a read error");
+      check_position("take_plain_line refused");
+      return;
+    }
+    TextCursor after = m_.at;
+    const auto want = fuzzkit::read_text_line(m_.image, after, limit);
+    const std::string line(got->bytes, got->text);
+    require(want && want->text == line + "\n", [&] {
+      return std::string("take_plain_line: " + fuzzkit::printable(line) + ", model " +
+                         fuzzkit::printable(want ? want->text : "(none)"));
+    });
+    require(after.pos == start + got->size, "take_plain_line: size is not the bytes gets takes");
+    const std::string_view raw = std::string_view(m_.image).substr(start, got->size);
+    const std::string_view end = raw.substr(got->text);
+    require(raw.substr(0, got->text).find_first_of("\r\x1A") == std::string_view::npos && (end == "\r\n" || end == "\n"),
+            "take_plain_line: the line is not plain");
+    m_.at = after;
+    check_position("take_plain_line");
+    if (text.empty() || text.size() > got->text) return;
+    const std::size_t at = where % (got->text - text.size() + 1);
+    require(s_.overwrite(*got, at, text), "overwrite refused");
+    m_.image.replace(start + at, text.size(), text);
+  }
   void flush() { require(s_.flush(), "flush failed"); }
   void remember() { saved_.push_back(s_.tell()); }
   std::int64_t saved(std::uint8_t k) const { return saved_.empty() ? 0 : saved_[k % saved_.size()]; }
@@ -110,7 +140,7 @@ void perform(Session& s, std::string_view ops) {
   for (std::size_t i = 0; i + 1 < ops.size(); i += 2) {
     const auto op = static_cast<std::uint8_t>(ops[i]);
     const auto arg = static_cast<std::uint8_t>(ops[i + 1]);
-    switch (op % 10) {
+    switch (op % 11) {
       case 0:
         s.gets(arg);
         break;
@@ -141,6 +171,12 @@ void perform(Session& s, std::string_view ops) {
       case 8:
         s.flush();
         break;
+      case 9: {  // a plain line with the limit arg, rewritten with the next arg % 4 bytes of the operations
+        const std::size_t n = std::min<std::size_t>(arg % 4U, ops.size() - (i + 2));
+        s.plain_line(arg, ops.substr(i + 2, n), static_cast<std::uint8_t>(arg >> 2));
+        i += n;
+        break;
+      }
       default:
         s.remember();
         break;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dosrt/bytescan.hpp"
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
@@ -92,7 +93,8 @@ class Run {
   struct Block {
     std::string_view keyword;  // the single quotes belong to it
     Handler handle;
-    int last_field;  // the last field the handler takes
+    int first_field, last_field;  // the fields the handler takes
+    bool in_place;  // lines of this kind may be handled without their line end
   };
   static const std::array<Block, 4> blocknames;
 
@@ -104,6 +106,8 @@ class Run {
   void read_header();
   void open_files();
   void dispatch(std::string_view line);
+  bool dispatch_in_place(std::string_view text);
+  void split_report();
   void node(const Fields& fields);
   void section(const Fields& fields);
   void source(const Fields& fields);
@@ -129,10 +133,10 @@ class Run {
 
 // Tested in this order; no keyword is the beginning of another.
 const std::array<Run::Block, 4> Run::blocknames = {{
-    {"'USEL'", &Run::node, 9},
-    {"'UCHAST'", &Run::section, 7},
-    {"'ISTK'", &Run::source, 10},
-    {"'OBS'", &Run::general, 22},
+    {"'USEL'", &Run::node, 8, 9, true},
+    {"'UCHAST'", &Run::section, 1, 7, true},
+    {"'ISTK'", &Run::source, 8, 10, true},
+    {"'OBS'", &Run::general, 11, 22, false},  // drops field 22's last character, the line end
 }};
 
 // The header line of TALVO.WK1 is converted with "%d%d%d" from its beginning.
@@ -176,6 +180,47 @@ void Run::dispatch(std::string_view line) {
   // The line keeps its line end, so the message ends where the line does.
   rt_.print_err("Неопознанное имя блока \n"_cp866);
   rt_.print_err(line);
+}
+
+// A plain line of the report is handled where it lies in the stream's window,
+// without its line end, when that changes none of the fields its block takes
+// (none of them runs to the end of the line); false for any other line, which
+// is then read as it is. A NUL ends the text before the line end anyway.
+bool Run::dispatch_in_place(std::string_view text) {
+  const std::string_view cut = dosrt::before_nul(text);
+  if (cut.size() < text.size()) {
+    dispatch(cut);
+    return true;
+  }
+  for (const Block& block : blocknames) {
+    if (!text.starts_with(block.keyword)) continue;
+    if (!block.in_place) return false;
+    const Fields fields(text, block.last_field);
+    for (int n = block.first_field; n <= block.last_field; ++n)
+      if (!fields.same_with_line_end(n)) return false;
+    (this->*block.handle)(fields);
+    return true;
+  }
+  return false;  // an unknown block: its message shows the line with its line end
+}
+
+void Run::split_report() {
+  for (;;) {
+    const std::int64_t start = razbor_->tell();
+    if (const auto placed = razbor_->take_plain_line(kLineLimit)) {
+      if (dispatch_in_place(std::string_view(placed->bytes, placed->text))) continue;
+      if (!razbor_->seek(start, dosrt::Whence::Set)) break;  // within the window: fails only as a read would
+    } else if (razbor_->read_error()) {
+      break;
+    }
+    const auto line = read_line(*razbor_, line_);
+    if (!line) break;
+    dispatch(*line);
+  }
+  // A read error is not the end of the report: the blocks behind it would be
+  // missing from complete-looking work files.
+  if (razbor_->read_error() || !razbor_->at_eof())
+    fail("Не могу прочитать файл razbor.txt\n"_cp866, kStatusIoFailure);
 }
 
 // A node is a consumer when its field 9 reads as a non-zero number; the text
@@ -251,10 +296,7 @@ std::optional<int> Run::close_files() {
 int Run::main() {
   read_header();
   open_files();
-  while (const auto line = read_line(*razbor_, line_)) dispatch(*line);
-  // A read error is not the end of the report: the blocks behind it would be
-  // missing from complete-looking work files.
-  if (razbor_->read_error()) fail("Не могу прочитать файл razbor.txt\n"_cp866, kStatusIoFailure);
+  split_report();
   write_closing_line();
   if (!trubcopy(rt_)) return close_files() ? kStatusNoFile : kStatusIoFailure;
   return close_files().value_or(kStatusIoFailure);

@@ -73,6 +73,18 @@ std::string_view Fields::field(int n) const {
   return {field, next == std::string_view::npos ? end : line_.data() + next};
 }
 
+bool Fields::same_with_line_end(int n) const {
+  const std::size_t at = comma(n);
+  if (at == std::string_view::npos) return true;  // empty either way
+  if (at + 1 >= line_.size()) return false;       // the line end would be the field
+  const char* field = line_.data() + at + 1;
+  if (*field == '\'') {
+    const auto rest = static_cast<std::size_t>(line_.data() + line_.size() - field - 1);
+    return dosrt::find_any<'\''>(field + 1, rest) < rest;  // closed before the end
+  }
+  return comma(n + 1) != std::string_view::npos;
+}
+
 std::string_view getfield(std::string_view line, int n) { return Fields(line, n)[n]; }
 
 void report_write_failure(dosrt::Runtime& rt, std::string_view name) {

@@ -107,8 +107,10 @@ std::vector<Ending> ressplit_endings(const dosrt::OpRecord& op) {
     case Op::Close:  // a read-only file has nothing to lose
       if (input_file(f)) return {{6, ""}};
       return {{100, std::string("Не могу записать в файл "_cp866) + f + "\r\n"}};
-    case Op::Seek:  // the copy's tail: when its position cannot be set, nothing more is written
-      return {{6, ""}};
+    case Op::Seek:
+      // Back to the start of a report line, to read it as it is: the report cannot be read on.
+      if (f == "razbor.txt") return {{100, std::string("Не могу прочитать файл razbor.txt\r\n"_cp866)}};
+      return {{6, ""}};  // the copy's tail: when its position cannot be set, nothing more is written
     case Op::Write:
     case Op::Flush:
       return {{100, std::string("Не могу записать в файл "_cp866) + f + "\r\n"}};

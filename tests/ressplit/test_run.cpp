@@ -302,7 +302,8 @@ TEST(ressplitFailures, OpeningAndReading) {
       {"razbor.txt unreadable: a directory", dir_for("razbor.txt"), {},
        msg("Не могу прочитать файл razbor.txt\n"_cp866), 100,
        {{"talvo.wrk", ""}, {"potr.wrk", ""}, {"uch.wrk", ""}, {"istk.wrk", ""}, {"trub1.wrk", kOld}}},
-      {"razbor.txt read fails after two lines", nothing, dosrt::FaultPlan(3, dosrt::Op::Read, "razbor.txt"),
+      // the general-data line is read twice (in place, then as it is), the section line once
+      {"razbor.txt read fails after two lines", nothing, dosrt::FaultPlan(4, dosrt::Op::Read, "razbor.txt"),
        msg("Не могу прочитать файл razbor.txt\n"_cp866), 100,
        {{"talvo.wrk", obs_lines_only()}, {"uch.wrk", expected("uch.wrk")}, {"potr.wrk", ""}, {"istk.wrk", ""},
         {"trub1.wrk", kOld}}},

@@ -8,7 +8,7 @@ namespace schemgeo {
 
 void NodeTable::build_index() {
   first_.assign(65536, 0);
-  for (int n = nuzl(); n >= 1; --n) first_[static_cast<std::uint16_t>(records_[n].nn)] = n;
+  for (int n = nuzl(); n >= 1; --n) first_[static_cast<std::uint16_t>(records_[n].nn)] = static_cast<std::int16_t>(n);
 }
 
 void Extents::take_node(const strkoord& node) {

@@ -9,15 +9,15 @@
 namespace schemgeo {
 
 // One node of TALVO.WK1.
-struct strkoord {
+struct strkoord {  // 12 bytes: a million section lines look up two records each
   std::int16_t nn = 0;  // node number
   std::int16_t xx = 0;  // drawing coordinates
   std::int16_t yy = 0;
-  float dav = 0;        // pressure, from the last section line that names the node
   // Direction code: digit q-1 in base 8 counts the sections leaving into
   // quadrant q. Kept modulo 2^16 without sign: the free-quadrant digit reads
   // only the low four octal digits, which the wrap leaves as they are.
   std::uint16_t naprav = 0;
+  float dav = 0;        // pressure, from the last section line that names the node
 };
 
 // koord: records 1..nuzl hold the node lines in file order; record 0 stays empty.
@@ -37,7 +37,9 @@ class NodeTable {
 
  private:
   std::vector<strkoord> records_;
-  std::vector<std::int32_t> first_;
+  // The record index of each 16-bit node number: a node count is 16-bit too,
+  // and the smaller table and records stay in the processor's cache.
+  std::vector<std::int16_t> first_;
 };
 
 // The drawing extents of the node coordinates and the shortest and longest section.

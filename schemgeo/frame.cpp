@@ -220,6 +220,7 @@ void Run::write_columns(Stream* s, const Line& line, const std::string& text, Co
 
 // A line must hold the columns written into it before its line end.
 void Run::require_room(const Line& line, Columns columns, std::size_t number, std::string_view file) {
+  if (line.placed) return;  // taken in place only when it holds its columns
   if (text_bytes(line.start, line.next, line.chars, line.lf) < columns.to)
     fail(std::string("короткая строка: нужно не меньше "_cp866) + std::to_string(columns.to) +
          std::string(" символов "_cp866) + where(number, file));

@@ -196,8 +196,7 @@ bool Run::dispatch_in_place(std::string_view text) {
     if (!text.starts_with(block.keyword)) continue;
     if (!block.in_place) return false;
     const Fields fields(text, block.last_field);
-    for (int n = block.first_field; n <= block.last_field; ++n)
-      if (!fields.same_with_line_end(n)) return false;
+    if (!fields.same_with_line_end(block.first_field, block.last_field)) return false;
     (this->*block.handle)(fields);
     return true;
   }

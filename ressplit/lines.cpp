@@ -73,16 +73,16 @@ std::string_view Fields::field(int n) const {
   return {field, next == std::string_view::npos ? end : line_.data() + next};
 }
 
-bool Fields::same_with_line_end(int n) const {
-  const std::size_t at = comma(n);
-  if (at == std::string_view::npos) return true;  // empty either way
-  if (at + 1 >= line_.size()) return false;       // the line end would be the field
-  const char* field = line_.data() + at + 1;
-  if (*field == '\'') {
+bool Fields::same_with_line_end(int first, int last) const {
+  // A comma behind the last of them ends every plain one before the line end.
+  if (last + 1 > kept_) return false;
+  for (int n = first; n <= last; ++n) {
+    const char* field = line_.data() + commas_[static_cast<std::size_t>(n)] + 1;
+    if (*field != '\'') continue;
     const auto rest = static_cast<std::size_t>(line_.data() + line_.size() - field - 1);
-    return dosrt::find_any<'\''>(field + 1, rest) < rest;  // closed before the end
+    if (dosrt::find_any<'\''>(field + 1, rest) == rest) return false;  // open to the end
   }
-  return comma(n + 1) != std::string_view::npos;
+  return true;
 }
 
 std::string_view getfield(std::string_view line, int n) { return Fields(line, n)[n]; }

@@ -42,9 +42,10 @@ class Fields {
   // Commas are looked for up to the one that ends field `last_field`, the last
   // field the caller takes; a field behind it is still found, by a search.
   explicit Fields(std::string_view line, int last_field = kKept);
-  // For a line held without its line end: whether field n is the same as it
-  // is in the line with its LF, which a field running to the end would carry.
-  bool same_with_line_end(int n) const;
+  // For a line held without its line end: whether fields first to last (all
+  // of them kept) are the same as in the line with its LF, which a field
+  // running to the end of the line would carry.
+  bool same_with_line_end(int first, int last) const;
 
   std::string_view operator[](int n) const {
     // Most fields are plain and lie between two commas already found.

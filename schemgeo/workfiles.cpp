@@ -53,12 +53,12 @@ SectionReader::Got SectionReader::integer(std::int16_t& out) {
   const bool negative = *q == '-';
   if (*q == '+' || negative) ++q;
   const char* digits = q;
-  unsigned value = 0;
-  for (unsigned d = digit(*q); d < 10 && q - digits < 6; d = digit(*++q)) value = value * 10 + d;
+  std::uint64_t value = 0;  // exact for the five digits taken here; more go to the general conversion
+  for (unsigned d = digit(*q); d < 10; d = digit(*++q)) value = value * 10 + d;
   if (q == digits) return Got::None;
-  if (digit(*q) < 10 || value > (negative ? 32768U : 32767U)) return Got::Other;  // beyond 16 bits
+  if (q - digits > 5 || value > (negative ? 32768U : 32767U)) return Got::Other;  // beyond 16 bits
   out = static_cast<std::int16_t>(negative ? -static_cast<int>(value) : static_cast<int>(value));
-  p_ = q;
+  p_ = q;  // five digits at most: the value is exact
   return Got::Value;
 }
 
@@ -75,11 +75,15 @@ SectionReader::Got SectionReader::real(float& out) {
   const char* number = q;
   std::uint64_t mantissa = 0;
   int digits = 0, decimals = 0;
-  for (unsigned d = digit(*q); d < 10; d = digit(*++q), ++digits)
-    if (digits < 10) mantissa = mantissa * 10 + d;
+  // The digits are counted once they are taken; the mantissa is used only
+  // when there are at most ten of them, and wraps harmlessly otherwise.
+  for (unsigned d = digit(*q); d < 10; d = digit(*++q)) mantissa = mantissa * 10 + d;
+  digits = static_cast<int>(q - number);
   if (*q == '.') {
-    for (unsigned d = digit(*++q); d < 10; d = digit(*++q), ++digits, ++decimals)
-      if (digits < 10) mantissa = mantissa * 10 + d;
+    const char* point = q;
+    for (unsigned d = digit(*++q); d < 10; d = digit(*++q)) mantissa = mantissa * 10 + d;
+    decimals = static_cast<int>(q - point - 1);
+    digits += decimals;
   }
   if (digits == 0) return Got::None;
   if (*q == 'e' || *q == 'E') return Got::Other;

@@ -1,8 +1,13 @@
 // What is read from node and section lines, and the column texts written.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "dosrt/scan.hpp"
 #include "workfiles.hpp"
 
 namespace schemgeo {
@@ -69,6 +74,47 @@ TEST(WorkFiles, SectionFieldsAndTheirCarryOver) {
   read_section_line("* 1 5 23 0 1 2 3 4", f);
   EXPECT_EQ(f.str1, '2');
   EXPECT_EQ(f.t2, 3);
+}
+
+// Section lines have a quick reading of their own for the usual text; on
+// random lines of the characters that matter (digits, signs, points,
+// exponents, every kind of white space, NUL, other bytes) it must read exactly
+// what the general conversion reads.
+TEST(WorkFiles, SectionLinesReadAsTheGeneralConversionDoes) {
+  std::mt19937_64 rng(20261231);
+  const std::string alphabet = "0123456789          ..--+eE\t\n\r\v\f\x01x*";
+  // Numbers at the edges of what the quick reading takes.
+  static const std::vector<std::string> kEdges = {
+      " 32767 ", " 32768 ", " -32768 ", " -32769 ", " 000001 ", " 99999 ", " 16777216 ", " 16777217 ",
+      " 1677721.7 ", " 9999999999 ", " 99999999999 ", " 0.0000000001 ", " 0.00000000001 ", " -0 ", " -0.0 ",
+      " 5. ", " -.5 ", " 1e5 ", " 1E-3 ", " 3.4e39 ", " 1e ", " . ", " - ", " + "};
+  const SectionFields start{.t1 = 11, .t2 = 22, .str1 = 'q', .field5 = 33, .rashod = 1.5F, .dav1 = 2.5F,
+                            .dav2 = 3.5F, .diam = 44};
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };  // -0 told from 0
+  int complete = 0;
+  for (int k = 0; k < 300000; ++k) {
+    std::string line = "*";
+    const std::size_t length = rng() % 90;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint64_t pick = rng() % 100;
+      if (pick < 4) {
+        line += kEdges[rng() % kEdges.size()];
+        continue;
+      }
+      line += pick < 45 ? static_cast<char>('0' + rng() % 10)
+                        : pick < 80 ? ' ' : pick < 99 ? alphabet[rng() % alphabet.size()] : '\0';
+    }
+    SectionFields a = start, b = start;
+    const dosrt::ScanResult ra = read_section_line(line, a);
+    const dosrt::ScanResult rb = dosrt::scan(std::string_view(line).substr(1), "%d%d%1s%d%d%f%f%f%d",
+                                             {&b.t2, &b.t1, &b.str1, &b.t2, &b.field5, &b.rashod, &b.dav1, &b.dav2, &b.diam});
+    complete += ra.assigned == 9 ? 1 : 0;
+    ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
+                a.t1 == b.t1 && a.t2 == b.t2 && a.str1 == b.str1 && a.field5 == b.field5 && a.diam == b.diam &&
+                bits(a.rashod) == bits(b.rashod) && bits(a.dav1) == bits(b.dav1) && bits(a.dav2) == bits(b.dav2))
+        << testing::PrintToString(line);
+  }
+  EXPECT_GT(complete, 1000) << "too few lines with all nine fields to compare";
 }
 
 TEST(WorkFiles, ColumnTexts) {

@@ -292,4 +292,32 @@ double decimal_prefix_value(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool decimal_prefix_is_zero(std::string_view text) {
+  // A nonzero digit makes the value nonzero unless an exponent follows or so
+  // many decimals come first that the value is below the smallest double; a
+  // NUL, like any other character, ends the number.
+  constexpr std::size_t kFewDecimals = 300;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && is_space(text[i])) ++i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false, nonzero = false;
+  const auto take_digits = [&] {
+    const std::size_t from = i;
+    for (; i < n && is_digit(text[i]); ++i) nonzero = nonzero || text[i] != '0';
+    digits = digits || i > from;
+    return i - from;
+  };
+  take_digits();
+  std::size_t decimals = 0;
+  if (i < n && text[i] == '.') {
+    ++i;
+    decimals = take_digits();
+  }
+  if (!digits) return true;
+  if ((i < n && (text[i] == 'e' || text[i] == 'E')) || decimals > kFewDecimals)
+    return decimal_prefix_value(text) == 0.0;
+  return !nonzero;
+}
+
 }  // namespace dosrt

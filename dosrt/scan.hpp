@@ -38,4 +38,8 @@ ScanResult scan(std::string_view text, std::string_view pattern, std::initialize
 // there is none.
 double decimal_prefix_value(std::string_view text);
 
+// Whether decimal_prefix_value(text) is 0, told from the digits alone for a
+// number without exponent: a report reads this of every node line.
+bool decimal_prefix_is_zero(std::string_view text);
+
 }  // namespace dosrt

@@ -14,7 +14,8 @@ constexpr char kCtrlZ = 0x1A;
 std::size_t plain_run(const char* p, std::size_t n) { return find_any<'\n', '\r', kCtrlZ>(p, n); }
 
 const char* find_lf(std::string_view text) {
-  return text.empty() ? nullptr : static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+  const std::size_t at = find_any<'\n'>(text.data(), text.size());
+  return at == text.size() ? nullptr : text.data() + at;
 }
 }  // namespace
 

@@ -225,7 +225,7 @@ void Run::split_report() {
 // A node is a consumer when its field 9 reads as a non-zero number; the text
 // of the field is written as it stands in the report.
 void Run::node(const Fields& fields) {
-  if (dosrt::decimal_prefix_value(fields[9]) == 0.0) return;
+  if (dosrt::decimal_prefix_is_zero(fields[9])) return;
   ++npotr_;
   potrline_.clear();
   join(potrline_, fields, kPotrFields);

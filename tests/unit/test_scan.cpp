@@ -113,4 +113,14 @@ TEST(DecimalPrefix, TakesTheLongestDecimalBeginning) {
   for (const auto& c : cases) EXPECT_EQ(dosrt::decimal_prefix_value(c.text), c.expected) << c.text;
 }
 
+TEST(DecimalPrefix, ZeroIsToldAsTheConversionTellsIt) {
+  const std::vector<std::string> texts = {
+      "", "0", "0.00", "-0", "+0.0", " 2", "-1.5", "abc", "1e3x", "1e-400", "0e5", "1e", "0.0.5", ".", "-.",
+      ".0001", "00000", "0x10", "inf", "\t\n 7", "0 5", std::string("0\0" "5", 3), std::string("\0" "5", 2),
+      "0." + std::string(299, '0') + "1", "0." + std::string(400, '0') + "1", std::string(400, '0') + "1",
+  };
+  for (const std::string& t : texts)
+    EXPECT_EQ(dosrt::decimal_prefix_is_zero(t), dosrt::decimal_prefix_value(t) == 0.0) << testing::PrintToString(t);
+}
+
 }  // namespace

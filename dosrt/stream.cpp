@@ -290,6 +290,24 @@ bool Stream::put_text(std::string_view text, bool line_end) {
 
 bool Stream::write(std::string_view text) { return put_text(text, false); }
 
+char* Stream::line_room(std::size_t n) {
+  if (!writable() || write_error_ || cur_ != fill_ || cap_ < 2 || n > cap_ - 2) return nullptr;
+  if (!make_room(n + 2)) return nullptr;
+  return buf_.get() + cur_;
+}
+
+bool Stream::end_line(std::size_t k) {
+  if (!writable() || write_error_ || fault(Op::Write) || k + 2 > cap_ - cur_) {
+    write_error_ = true;
+    return false;
+  }
+  std::memcpy(buf_.get() + cur_ + k, "\r\n", 2);
+  mark_dirty(cur_, cur_ + k + 2);
+  cur_ += k + 2;
+  fill_ = cur_;
+  return true;
+}
+
 bool Stream::write_line(std::string_view text) { return put_text(text, true); }
 
 bool Stream::seek(std::int64_t offset, Whence whence) {

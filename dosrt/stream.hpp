@@ -83,6 +83,16 @@ class Stream {
   // Writes text and a line end (CR LF) as one write.
   bool write_line(std::string_view text);
 
+  // A line built where it goes, for a stream written from start to end: room
+  // in the window for up to n bytes and the line end, which the caller fills
+  // and then hands over with end_line(). nullptr when the stream is not at
+  // its end, the window is smaller than that, or the stream fails: write_line()
+  // then serves, and tells.
+  char* line_room(std::size_t n);
+  // Ends the line begun at line_room(): its first k bytes, which hold no LF,
+  // and a CR LF, as one write. False as write() would be.
+  bool end_line(std::size_t k);
+
   std::int64_t tell() const { return base_ + static_cast<std::int64_t>(cur_); }
   bool seek(std::int64_t offset, Whence whence);
   bool flush();

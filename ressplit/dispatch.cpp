@@ -112,6 +112,9 @@ class Run {
   void section(const Fields& fields);
   void source(const Fields& fields);
   void general(const Fields& fields);
+  template <std::size_t N>
+  void write_fields(dosrt::Stream& out, std::string_view name, const Fields& fields, std::span<const int> numbers,
+                    std::string_view tail, BuiltLine<N>& line);
   void write_closing_line();
   std::optional<int> close_files();
 
@@ -227,29 +230,52 @@ void Run::split_report() {
 void Run::node(const Fields& fields) {
   if (dosrt::decimal_prefix_is_zero(fields[9])) return;
   ++npotr_;
-  potrline_.clear();
-  join(potrline_, fields, kPotrFields);
-  writestr(rt_, potrline_.text(), *potr_, kPotrWrk);
+  write_fields(*potr_, kPotrWrk, fields, kPotrFields, "", potrline_);
 }
 
 // Field 7 leads the line only when the header's hdr2 asks for it (2 or more).
 void Run::section(const Fields& fields) {
   ++nuch_;
-  uchline_.clear();
   if (hdr2_ > 1) {
-    join(uchline_, fields, kUchFieldsWithSeven);
+    write_fields(*uch_, kUchWrk, fields, kUchFieldsWithSeven, kSep, uchline_);
   } else {
-    join(uchline_, fields, kUchFields);
+    write_fields(*uch_, kUchWrk, fields, kUchFields, kSep, uchline_);
   }
-  uchline_ += kSep;
-  writestr(rt_, uchline_.text(), *uch_, kUchWrk);
 }
 
 void Run::source(const Fields& fields) {
   ++nistk_;
-  uchline_.clear();
-  join(uchline_, fields, kIstkFields);
-  writestr(rt_, uchline_.text(), *istk_, kIstkWrk);
+  write_fields(*istk_, kIstkWrk, fields, kIstkFields, "", uchline_);
+}
+
+// Writes the fields with the given numbers, two blanks apart, and `tail` as one
+// line of a work file. A line whose fields cannot hold its line end (none of
+// them then holds an LF) is built in the window where it goes; any other goes
+// through `line`, sized for the longest, and has its LFs written as CR LF.
+template <std::size_t N>
+void Run::write_fields(dosrt::Stream& out, std::string_view name, const Fields& fields,
+                       std::span<const int> numbers, std::string_view tail, BuiltLine<N>& line) {
+  if (!fields.holds_lf()) {
+    if (char* const room = out.line_room(N)) {
+      char* to = room;
+      const auto put = [&to](std::string_view text) {
+        if (!text.empty()) std::memcpy(to, text.data(), text.size());
+        to += text.size();
+      };
+      for (std::size_t k = 0; k < numbers.size(); ++k) {
+        if (k > 0) put(kSep);
+        put(fields[numbers[k]]);
+      }
+      put(tail);
+      if (out.end_line(static_cast<std::size_t>(to - room))) return;
+      report_write_failure(rt_, name);
+      rt_.exit(kStatusIoFailure);
+    }
+  }
+  line.clear();
+  join(line, fields, numbers);
+  line += tail;
+  writestr(rt_, line.text(), out, name);
 }
 
 // Fields 11 to 17 go out at once, a line each; fields 18 to 22 wait for the

@@ -47,6 +47,9 @@ class Fields {
   // running to the end of the line would carry.
   bool same_with_line_end(int first, int last) const;
 
+  // Whether the line holds an LF: only as its last character, when it has one.
+  bool holds_lf() const { return !line_.empty() && line_.back() == '\n'; }
+
   std::string_view operator[](int n) const {
     // Most fields are plain and lie between two commas already found.
     if (n >= 0 && n < kept_) {

@@ -2,6 +2,7 @@
 // positions, in-place writes, and the same results whatever the window size.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +141,53 @@ TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {
   EXPECT_FALSE(s->read_error());
   ASSERT_TRUE(rt.close(s));
   EXPECT_EQ(dir.read("f"), expected);
+}
+
+TEST_P(StreamTest, LinesBuiltInTheWindowAreLinesWritten) {
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Write);
+  std::string expected;
+  for (int k = 0; k < 30; ++k) {
+    const std::string text = "line " + std::to_string(k);
+    if (char* room = s->line_room(text.size())) {
+      std::memcpy(room, text.data(), text.size());
+      ASSERT_TRUE(s->end_line(text.size()));
+    } else {
+      EXPECT_LT(GetParam(), text.size() + 2) << "no room only in a window smaller than the line";
+      ASSERT_TRUE(s->write_line(text));
+    }
+    expected += text + "\r\n";
+    EXPECT_EQ(s->tell(), static_cast<std::int64_t>(expected.size()));
+  }
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("f"), expected);
+}
+
+TEST_P(StreamTest, NoLineIsBuiltOverBytesTheWindowHolds) {
+  if (GetParam() < 16) GTEST_SKIP() << "the window is smaller than the line";
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Write);
+  ASSERT_TRUE(s->write_line("abcdef"));
+  ASSERT_TRUE(s->seek(0, Whence::Set));
+  EXPECT_EQ(s->line_room(1), nullptr) << "the window holds the line behind the position";
+  ASSERT_TRUE(s->write_line("xy"));
+  ASSERT_TRUE(rt.close(s));
+  EXPECT_EQ(dir.read("f"), "xy\r\nef\r\n");
+}
+
+TEST_P(StreamTest, ALineBuiltInTheWindowThatFailsIsLostWhole) {
+  dosrt::FaultPlan faults(2, dosrt::Op::Write, "f");
+  auto rt = runtime(&faults);
+  dosrt::Stream* s = rt.open("f", Mode::Write);
+  for (const std::string text : {"first", "second"}) {
+    char* room = s->line_room(text.size());
+    if (room == nullptr) GTEST_SKIP() << "the window is smaller than a line";
+    std::memcpy(room, text.data(), text.size());
+    EXPECT_EQ(s->end_line(text.size()), text == "first");
+  }
+  EXPECT_EQ(s->line_room(1), nullptr) << "the stream stays failed";
+  EXPECT_FALSE(rt.close(s));
+  EXPECT_EQ(dir.read("f"), "first\r\n");
 }
 
 TEST_P(StreamTest, GetsTellsALoneCr) {

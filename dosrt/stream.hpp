@@ -7,9 +7,11 @@
 //  - positions and seeks are raw byte offsets in the file, so each line end
 //    counts two bytes.
 //
-// The stream reads and writes through one large window over the file, so an
-// in-place overwrite followed by a seek back into the window costs no re-read.
-// Written bytes reach the file when the window moves, on flush and on close.
+// The stream reads and writes through one window over the file, so an
+// in-place overwrite followed by a seek back into the window costs no re-read,
+// and a plain line can be read and rewritten, or a new line built, right where
+// it lies in the window. Written bytes reach the file when the window moves,
+// on flush and on close.
 #pragma once
 
 #include <cstddef>

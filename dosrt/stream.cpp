@@ -46,11 +46,12 @@ bool Stream::flush_window() {
   return ok;
 }
 
-// Moves the window on to the bytes after it. False at the end of the file or on
-// a read error (read_error_ tells which).
-bool Stream::refill() {
+// Moves the window to begin `offset` bytes into it and fills it from the file
+// there, the written bytes handed over first (a failure there leaves the
+// stream failed for writing; the reading goes on). False on a read error.
+bool Stream::fill_window_from(std::size_t offset) {
   flush_window();
-  base_ += static_cast<std::int64_t>(fill_);
+  base_ += static_cast<std::int64_t>(offset);
   cur_ = fill_ = 0;
   std::size_t got = 0;
   if (!file_.read_at(base_, buf_.get(), cap_, got)) {
@@ -58,8 +59,12 @@ bool Stream::refill() {
     return false;
   }
   fill_ = got;
-  return got > 0;
+  return true;
 }
+
+// Moves the window on to the bytes after it. False at the end of the file or on
+// a read error (read_error_ tells which).
+bool Stream::refill() { return fill_window_from(fill_) && fill_ > 0; }
 
 std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
   if (!readable() || limit < 2) return std::nullopt;
@@ -168,21 +173,6 @@ void Stream::mark_dirty(std::size_t from, std::size_t to) {
   }
 }
 
-// Moves the window to begin at the stream position and fills it from there:
-// a line that the end of the window cut then lies whole in it.
-bool Stream::slide_to_cur() {
-  if (!flush_window()) return false;
-  base_ += static_cast<std::int64_t>(cur_);
-  cur_ = fill_ = 0;
-  std::size_t got = 0;
-  if (!file_.read_at(base_, buf_.get(), cap_, got)) {
-    read_error_ = true;
-    return false;
-  }
-  fill_ = got;
-  return true;
-}
-
 std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
   if (!readable() || eof_ || write_error_ || limit < 2) return std::nullopt;
   if (fault(Op::Read)) {
@@ -191,7 +181,8 @@ std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
   }
   std::size_t stop = find_any<'\n', '\r', kCtrlZ>(buf_.get() + cur_, fill_ - cur_);
   if (cur_ + stop == fill_ && (cur_ > 0 || fill_ < cap_)) {  // the window ends within the line, or holds none
-    if (!slide_to_cur()) return std::nullopt;
+    // The window then begins at the line, which so lies whole in it.
+    if (!fill_window_from(cur_)) return std::nullopt;
     stop = find_any<'\n', '\r', kCtrlZ>(buf_.get(), fill_);
   }
   if (cur_ + stop == fill_) return std::nullopt;  // no line end in a full window, or the end of the file

@@ -111,11 +111,11 @@ class Stream {
  private:
   bool fault(Op op) { return faults_ != nullptr && faults_->hit(op, name_); }
   bool refill();
+  bool fill_window_from(std::size_t offset);
   bool flush_window();
   bool put(const char* data, std::size_t n);
   bool put_text(std::string_view text, bool line_end);
   void mark_dirty(std::size_t from, std::size_t to);
-  bool slide_to_cur();
   bool make_room(std::size_t bytes);
   bool readable() const { return open_ && mode_ != Mode::Write; }
   bool writable() const { return open_ && mode_ != Mode::Read; }

@@ -21,11 +21,11 @@ namespace dosrt {
 
 inline constexpr std::size_t kScanBlock = 16;
 
-// Bit i set when p[i] is one of the bytes of `set` (1 to 3 of them), for the 16
+// Bit i set when p[i] is one of the bytes of `set` (1 to 4 of them), for the 16
 // bytes at p, which must all be readable.
 template <char... Set>
 inline std::uint32_t block_mask(const char* p) {
-  static_assert(sizeof...(Set) >= 1 && sizeof...(Set) <= 3);
+  static_assert(sizeof...(Set) >= 1 && sizeof...(Set) <= 4);
 #ifdef DOSRT_BYTESCAN_SSE2
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i hits = _mm_setzero_si128();

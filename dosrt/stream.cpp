@@ -13,6 +13,16 @@ constexpr char kCtrlZ = 0x1A;
 // The first n or fewer bytes that hold no LF, CR or Ctrl-Z.
 std::size_t plain_run(const char* p, std::size_t n) { return find_any<'\n', '\r', kCtrlZ>(p, n); }
 
+// The first LF, CR or Ctrl-Z of the n bytes at p, n when there is none, found
+// in the same pass as the first NUL in front of it: `nul` is its place, or the
+// stop's when there is none. A NUL ends the text of a line for its readers.
+std::size_t line_stop(const char* p, std::size_t n, std::size_t& nul) {
+  const std::size_t at = find_any<'\n', '\r', kCtrlZ, '\0'>(p, n);
+  nul = at;
+  if (at == n || p[at] != '\0') return at;
+  return at + 1 + find_any<'\n', '\r', kCtrlZ>(p + at + 1, n - at - 1);
+}
+
 const char* find_lf(std::string_view text) {
   const std::size_t at = find_any<'\n'>(text.data(), text.size());
   return at == text.size() ? nullptr : text.data() + at;
@@ -179,11 +189,12 @@ std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
     read_error_ = true;
     return std::nullopt;
   }
-  std::size_t stop = find_any<'\n', '\r', kCtrlZ>(buf_.get() + cur_, fill_ - cur_);
+  std::size_t nul = 0;
+  std::size_t stop = line_stop(buf_.get() + cur_, fill_ - cur_, nul);
   if (cur_ + stop == fill_ && (cur_ > 0 || fill_ < cap_)) {  // the window ends within the line, or holds none
     // The window then begins at the line, which so lies whole in it.
     if (!fill_window_from(cur_)) return std::nullopt;
-    stop = find_any<'\n', '\r', kCtrlZ>(buf_.get(), fill_);
+    stop = line_stop(buf_.get(), fill_, nul);
   }
   if (cur_ + stop == fill_) return std::nullopt;  // no line end in a full window, or the end of the file
   char* p = buf_.get() + cur_;
@@ -196,7 +207,7 @@ std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
   }
   if (stop + 1 > limit - 1) return std::nullopt;  // gets would cut it
   cur_ += size;
-  return WindowLine{p, stop, size};
+  return WindowLine{p, stop, size, nul};
 }
 
 bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {

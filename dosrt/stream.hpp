@@ -39,6 +39,7 @@ struct WindowLine {
   char* bytes = nullptr;   // its first byte
   std::size_t text = 0;    // the characters in front of its line end
   std::size_t size = 0;    // its bytes in the file, the line end (CR LF or LF) included
+  std::size_t before_nul = 0;  // the characters in front of its first NUL; `text` when it has none
 };
 
 class Stream {

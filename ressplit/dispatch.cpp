@@ -106,7 +106,7 @@ class Run {
   void read_header();
   void open_files();
   void dispatch(std::string_view line);
-  bool dispatch_in_place(std::string_view text);
+  bool dispatch_in_place(const dosrt::WindowLine& line);
   void split_report();
   void node(const Fields& fields);
   void section(const Fields& fields);
@@ -189,10 +189,10 @@ void Run::dispatch(std::string_view line) {
 // without its line end, when that changes none of the fields its block takes
 // (none of them runs to the end of the line); false for any other line, which
 // is then read as it is. A NUL ends the text before the line end anyway.
-bool Run::dispatch_in_place(std::string_view text) {
-  const std::string_view cut = dosrt::before_nul(text);
-  if (cut.size() < text.size()) {
-    dispatch(cut);
+bool Run::dispatch_in_place(const dosrt::WindowLine& line) {
+  const std::string_view text(line.bytes, line.text);
+  if (line.before_nul < line.text) {
+    dispatch(text.substr(0, line.before_nul));
     return true;
   }
   for (const Block& block : blocknames) {
@@ -210,7 +210,7 @@ void Run::split_report() {
   for (;;) {
     const std::int64_t start = razbor_->tell();
     if (const auto placed = razbor_->take_plain_line(kLineLimit)) {
-      if (dispatch_in_place(std::string_view(placed->bytes, placed->text))) continue;
+      if (dispatch_in_place(*placed)) continue;
       if (!razbor_->seek(start, dosrt::Whence::Set)) break;  // within the window: fails only as a read would
     } else if (razbor_->read_error()) {
       break;

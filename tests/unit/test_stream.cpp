@@ -74,6 +74,7 @@ TEST_P(StreamTest, PlainLinesInPlaceAreTheLinesGetsReads) {
       {"abcd\r\nabc\r\n", 5, {false, true, true}},        // one character too many for the limit: cut, its end plain
       {"ab\r\r\ncd\r\n", 10, {false, true}},             // a CR before the CR LF
       {std::string("a\0b\r\n", 5), 10, {true}},
+      {std::string("\0a\0b\r\nc\0\n", 9), 10, {true, true}},
       {"\r\n\n", 10, {true, true}},
   };
   for (const auto& c : cases) {
@@ -89,6 +90,9 @@ TEST_P(StreamTest, PlainLinesInPlaceAreTheLinesGetsReads) {
       if (const auto line = s->take_plain_line(c.limit)) {
         got.emplace_back(std::string(line->bytes, line->text) + "\n", s->tell());
         EXPECT_EQ(s->tell(), before + static_cast<std::int64_t>(line->size)) << "moved past its bytes";
+        EXPECT_EQ(line->before_nul, std::string_view(line->bytes, line->text).find('\0') == std::string_view::npos
+                                        ? line->text
+                                        : std::string_view(line->bytes, line->text).find('\0'));
         in_place.push_back(true);
       } else if (const auto read = s->gets(buf.data(), c.limit)) {
         got.emplace_back(std::string(*read), s->tell());

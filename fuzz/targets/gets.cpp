@@ -5,6 +5,7 @@
 //
 // Input: byte 0 chooses the window; then pairs of (operation, argument) up to
 // the separator; the file's bytes behind it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,7 @@ class Session {
                          fuzzkit::printable(want ? want->text : "(none)"));
     });
     require(after.pos == start + got->size, "take_plain_line: size is not the bytes gets takes");
+    require(got->before_nul == std::min(line.find('\0'), line.size()), "take_plain_line: the first NUL misplaced");
     const std::string_view raw = std::string_view(m_.image).substr(start, got->size);
     const std::string_view end = raw.substr(got->text);
     require(raw.substr(0, got->text).find_first_of("\r\x1A") == std::string_view::npos && (end == "\r\n" || end == "\n"),

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 
 namespace dosrt {
@@ -187,42 +186,6 @@ std::int16_t to_int16(std::int64_t v, bool& out_of_range) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
 }
 
-// The value of the decimal real at the start of `text` (white space, sign,
-// digits, point, digits) when it has no exponent and its digits, at most 15 of
-// them with at most 22 decimals, make a whole number below 2^53: that number
-// and the power of ten are both exact doubles, so one division rounds the value
-// correctly, as the full conversion does. 0 when no number begins there;
-// nullopt for anything else, which the full conversion then reads.
-std::optional<double> plain_decimal_prefix(std::string_view text) {
-  static constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  const auto take_digits = [&](bool after_point) {
-    for (; i < text.size() && is_digit(text[i]); ++i, ++digits) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-      decimals += after_point ? 1 : 0;
-      if (digits == 15) return false;
-    }
-    return true;
-  };
-  if (!take_digits(false)) return std::nullopt;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!take_digits(true)) return std::nullopt;
-  }
-  if (digits == 0) return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) return std::nullopt;
-  if (decimals >= static_cast<int>(kPow10.size())) return std::nullopt;
-  const double value = static_cast<double>(mantissa) / kPow10[static_cast<std::size_t>(decimals)];
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 ScanResult scan(std::string_view text, std::string_view pattern, std::initializer_list<ScanTarget> targets) {
@@ -276,22 +239,32 @@ ScanResult scan(std::string_view text, std::string_view pattern, std::initialize
 }
 
 double decimal_prefix_value(std::string_view text) {
-  if (const auto quick = plain_decimal_prefix(before_nul(text))) return *quick;
+  // A number without exponent of at most 15 digits and 22 decimals is the
+  // quotient of two exact doubles, so one division rounds it correctly, as the
+  // full conversion does.
+  static constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const TerminatedText terminated(text);
   Input in{terminated.data()};
   in.skip_space();
-  const std::size_t n = read_real(in, std::string_view::npos).length;
-  if (n == 0) return 0.0;
-  std::string_view t(in.at, n);
+  const RealText r = read_real(in, std::string_view::npos);
+  if (r.length == 0) return 0.0;
+  std::string_view t(in.at, r.length);
   const bool negative = t.front() == '-';
   if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
   double value = 0;
-  if (std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general).ec ==
-      std::errc::result_out_of_range)
+  if (!r.exponent && r.digits <= 15 && r.decimals < static_cast<int>(kPow10.size())) {
+    value = static_cast<double>(r.mantissa) / kPow10[static_cast<std::size_t>(r.decimals)];
+  } else if (std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general).ec ==
+             std::errc::result_out_of_range) {
     value = decimal_magnitude(t) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+  }
   return negative ? -value : value;
 }
 
+// Read of the text where it lies, without the NUL-ended copy the conversions
+// make: a report asks this of every node line.
 bool decimal_prefix_is_zero(std::string_view text) {
   // A nonzero digit makes the value nonzero unless an exponent follows or so
   // many decimals come first that the value is below the smallest double; a

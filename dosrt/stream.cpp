@@ -211,10 +211,7 @@ std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
 }
 
 bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {
-  if (!writable() || write_error_ || fault(Op::Write)) {
-    write_error_ = true;
-    return false;
-  }
+  if (!may_write()) return false;
   if (at > line.text || text.size() > line.text - at) {  // not within the line: refused, nothing written
     write_error_ = true;
     return false;
@@ -226,18 +223,35 @@ bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view 
   return true;
 }
 
+// The window hands its written bytes to the file and moves on to the stream
+// position, empty; it stays where it is when the file does not take them.
+bool Stream::hand_over() {
+  if (!flush_window()) return false;
+  base_ += static_cast<std::int64_t>(cur_);
+  cur_ = fill_ = 0;
+  return true;
+}
+
+// Whether the stream takes a write; when not, it is failed for writing.
+bool Stream::may_write() {
+  if (writable() && !write_error_ && !fault(Op::Write)) return true;
+  write_error_ = true;
+  return false;
+}
+
+// The stream moves past n bytes just written at its position in the window.
+void Stream::wrote(std::size_t n) {
+  mark_dirty(cur_, cur_ + n);
+  cur_ += n;
+  fill_ = std::max(fill_, cur_);
+}
+
 bool Stream::put(const char* data, std::size_t n) {
   while (n > 0) {
-    if (cur_ == cap_) {
-      if (!flush_window()) return false;
-      base_ += static_cast<std::int64_t>(cur_);
-      cur_ = fill_ = 0;
-    }
+    if (cur_ == cap_ && !hand_over()) return false;
     const std::size_t k = std::min(n, cap_ - cur_);
     std::memcpy(buf_.get() + cur_, data, k);
-    mark_dirty(cur_, cur_ + k);
-    cur_ += k;
-    fill_ = std::max(fill_, cur_);
+    wrote(k);
     data += k;
     n -= k;
   }
@@ -248,18 +262,11 @@ bool Stream::put(const char* data, std::size_t n) {
 // into one, so that a failing hand-over loses all of it or nothing and never
 // leaves half a column in a line.
 bool Stream::make_room(std::size_t bytes) {
-  if (bytes > cap_ || cur_ + bytes <= cap_) return true;
-  if (!flush_window()) return false;
-  base_ += static_cast<std::int64_t>(cur_);
-  cur_ = fill_ = 0;
-  return true;
+  return bytes > cap_ || cur_ + bytes <= cap_ || hand_over();
 }
 
 bool Stream::put_text(std::string_view text, bool line_end) {
-  if (!writable() || write_error_ || fault(Op::Write)) {
-    write_error_ = true;
-    return false;
-  }
+  if (!may_write()) return false;
   // Text to write rarely holds an LF of its own: one search tells, and the
   // text then goes out in one piece.
   const char* first = find_lf(text);
@@ -275,9 +282,7 @@ bool Stream::put_text(std::string_view text, bool line_end) {
     char* to = buf_.get() + cur_;
     if (!text.empty()) std::memcpy(to, text.data(), text.size());
     if (line_end) std::memcpy(to + text.size(), "\r\n", 2);
-    mark_dirty(cur_, cur_ + bytes);
-    cur_ += bytes;
-    fill_ = std::max(fill_, cur_);
+    wrote(bytes);
     return true;
   }
   while (first != nullptr) {
@@ -299,14 +304,13 @@ char* Stream::line_room(std::size_t n) {
 }
 
 bool Stream::end_line(std::size_t k) {
-  if (!writable() || write_error_ || fault(Op::Write) || k + 2 > cap_ - cur_) {
+  if (!may_write()) return false;
+  if (k + 2 > cap_ - cur_) {  // more than line_room() gave: refused, nothing written
     write_error_ = true;
     return false;
   }
   std::memcpy(buf_.get() + cur_ + k, "\r\n", 2);
-  mark_dirty(cur_, cur_ + k + 2);
-  cur_ += k + 2;
-  fill_ = cur_;
+  wrote(k + 2);
   return true;
 }
 

@@ -115,6 +115,9 @@ class Stream {
   bool fill_window_from(std::size_t offset);
   bool flush_window();
   bool put(const char* data, std::size_t n);
+  bool hand_over();
+  bool may_write();
+  void wrote(std::size_t n);
   bool put_text(std::string_view text, bool line_end);
   void mark_dirty(std::size_t from, std::size_t to);
   bool make_room(std::size_t bytes);

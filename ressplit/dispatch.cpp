@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "dosrt/bytescan.hpp"
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
@@ -74,9 +73,20 @@ class BuiltLine {
   std::size_t size_ = 0;
 };
 
+// Text put down in the output window from `to` on, at a room the stream made
+// large enough for the line.
+struct InPlace {
+  char* to;
+  InPlace& operator+=(std::string_view text) {
+    if (!text.empty()) std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    return *this;
+  }
+};
+
 // Appends the fields of `line` with the given numbers, two blanks between them.
-template <std::size_t N>
-void join(BuiltLine<N>& to, const Fields& fields, std::span<const int> numbers) {
+template <typename Line>
+void join(Line& to, const Fields& fields, std::span<const int> numbers) {
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) to += kSep;
     to += fields[numbers[k]];
@@ -257,17 +267,10 @@ void Run::write_fields(dosrt::Stream& out, std::string_view name, const Fields& 
                        std::span<const int> numbers, std::string_view tail, BuiltLine<N>& line) {
   if (!fields.holds_lf()) {
     if (char* const room = out.line_room(N)) {
-      char* to = room;
-      const auto put = [&to](std::string_view text) {
-        if (!text.empty()) std::memcpy(to, text.data(), text.size());
-        to += text.size();
-      };
-      for (std::size_t k = 0; k < numbers.size(); ++k) {
-        if (k > 0) put(kSep);
-        put(fields[numbers[k]]);
-      }
-      put(tail);
-      if (out.end_line(static_cast<std::size_t>(to - room))) return;
+      InPlace put{room};
+      join(put, fields, numbers);
+      put += tail;
+      if (out.end_line(static_cast<std::size_t>(put.to - room))) return;
       report_write_failure(rt_, name);
       rt_.exit(kStatusIoFailure);
     }

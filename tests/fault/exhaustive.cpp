@@ -61,10 +61,8 @@ TEST_P(EveryFault, SchemgeoOnTheWorkedExample) {
     const dosrt::OpRecord& op = clean.ops[n - 1];
     SCOPED_TRACE(describe(n, op));
     testkit::ScratchDir dir;
-    dir.copy_from(input);
-    dosrt::FaultPlan plan(static_cast<long>(n));
-    const auto r = testkit::run_in(dir.path(), schemgeo::run, &plan, GetParam());
-    ASSERT_TRUE(plan.fired());
+    const auto [r, fired] = faultkit::faulted_run(dir, input, schemgeo::run, static_cast<long>(n), GetParam());
+    ASSERT_TRUE(fired);
     const auto after = faultkit::snapshot(dir.path(), names);
     for (const auto& name : names)
       EXPECT_EQ(faultkit::lines_before_or_clean(before.at(name), clean.files.at(name), after.at(name)), "") << name;
@@ -134,10 +132,8 @@ TEST_P(EveryFault, RessplitOnTheWorkedExample) {
     const dosrt::OpRecord& op = clean.ops[n - 1];
     SCOPED_TRACE(describe(n, op));
     testkit::ScratchDir dir;
-    dir.copy_from(input);
-    dosrt::FaultPlan plan(static_cast<long>(n));
-    const auto r = testkit::run_in(dir.path(), ressplit::run, &plan, GetParam());
-    ASSERT_TRUE(plan.fired());
+    const auto [r, fired] = faultkit::faulted_run(dir, input, ressplit::run, static_cast<long>(n), GetParam());
+    ASSERT_TRUE(fired);
     EXPECT_EQ(faultkit::snapshot(dir.path(), kInputs), before) << "an input file changed";
     const auto after = faultkit::snapshot(dir.path(), kOutputs);
     for (const auto& [name, bytes] : after) {

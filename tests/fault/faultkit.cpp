@@ -42,6 +42,16 @@ CleanRun clean_run(const std::filesystem::path& input, testkit::Program program,
   return clean;
 }
 
+FaultedRun faulted_run(const testkit::ScratchDir& dir, const std::filesystem::path& input, testkit::Program program,
+                       long n, std::size_t window) {
+  dir.copy_from(input);
+  dosrt::FaultPlan plan(n);
+  FaultedRun run;
+  run.result = testkit::run_in(dir.path(), program, &plan, window);
+  run.fired = plan.fired();
+  return run;
+}
+
 std::string with_end(std::string bytes, std::string_view end) {
   bytes.resize(bytes.size() - 2);
   return bytes + std::string(end);

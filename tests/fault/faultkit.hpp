@@ -36,6 +36,15 @@ struct CleanRun {
 CleanRun clean_run(const std::filesystem::path& input, testkit::Program program, std::size_t window,
                    const std::vector<std::string>& names);
 
+// A run of a program on a copy of `input` in `dir` in which the n-th stream
+// operation fails; `fired` tells that it came to that operation.
+struct FaultedRun {
+  testkit::RunResult result;
+  bool fired = false;
+};
+FaultedRun faulted_run(const testkit::ScratchDir& dir, const std::filesystem::path& input, testkit::Program program,
+                       long n, std::size_t window);
+
 // A work file with its last line end (CR LF) cut off, or replaced by `end`.
 std::string with_end(std::string bytes, std::string_view end);
 // The first `lines` lines of a work file, their line ends included.

@@ -82,7 +82,9 @@ class Run {
     // end, and is read and rewritten where it lies in the stream's window.
     std::optional<dosrt::WindowLine> placed;
   };
-  std::optional<Line> read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file);
+  // False at the end of the file or on a read error. The line is filled where
+  // it lies: built elsewhere and copied, its record costs more than the reading.
+  bool read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line);
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
@@ -111,27 +113,28 @@ class Run {
 // The conversions read only the text in front of the columns, so that what a
 // run writes can never change what it or a later run reads: a number that
 // runs on into the columns is cut where they begin.
-std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file) {
+bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line) {
   const std::int64_t start = s->tell();
-  if (const auto placed = s->take_plain_line(limit)) {
-    if (placed->text >= static_cast<std::size_t>(columns.to)) {
-      // Every member given, so that nothing is first cleared for nothing.
-      return Line{.front = std::string_view(placed->bytes, static_cast<std::size_t>(columns.from)),
-                  .chars = placed->text + 1,
-                  .lf = true,
-                  .start = start,
-                  .next = s->tell(),
-                  .cr_in_front = false,
-                  .placed = placed};
+  line.start = start;
+  line.placed = s->take_plain_line(limit);
+  if (line.placed) {
+    const dosrt::WindowLine& placed = *line.placed;
+    if (placed.text >= static_cast<std::size_t>(columns.to)) {
+      line.front = std::string_view(placed.bytes, static_cast<std::size_t>(columns.from));
+      line.chars = placed.text + 1;
+      line.lf = true;
+      line.next = s->tell();
+      line.cr_in_front = false;
+      return true;
     }
+    line.placed.reset();
     seek(s, start, Whence::Set, file);  // too short for its columns: read as any line, to be refused
   } else if (s->read_error()) {
-    return std::nullopt;
+    return false;
   }
-  Line line;
-  line.start = start;
+  line.cr_in_front = false;
   const auto all = s->gets(str_.data(), limit);
-  if (!all) return std::nullopt;
+  if (!all) return false;
   line.chars = all->size();
   line.lf = all->back() == '\n';
   if (!s->dropped_lone_cr()) {
@@ -139,14 +142,14 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
     // lies in the file as it lies in the text.
     line.front = all->substr(0, static_cast<std::size_t>(columns.from));
     line.next = s->tell();
-    return line;
+    return true;
   }
   // A lone CR: the front is read on its own, so that its end is known in the
   // file as well.
   seek(s, line.start, Whence::Set, file);
   const std::size_t front_limit = std::min(limit, static_cast<std::size_t>(columns.from) + 1);
   const auto front = s->gets(str_.data(), front_limit);
-  if (!front) return std::nullopt;
+  if (!front) return false;
   std::size_t n = front->size();
   const bool more = n == front_limit - 1 && front->back() != '\n';
   // A line that ends before its columns is front all through: every CR it
@@ -159,13 +162,13 @@ std::optional<Run::Line> Run::read_line(Stream* s, std::size_t limit, Columns co
     if (rest) {
       n += rest->size();
     } else if (s->read_error()) {
-      return std::nullopt;  // half a line is no line
+      return false;  // half a line is no line
     }
   }
   line.chars = n;
   line.lf = str_[n - 1] == '\n';
   line.next = s->tell();
-  return line;
+  return true;
 }
 
 // A CR that reading dropped, other than the one of the line end, is refused in
@@ -227,35 +230,35 @@ void Run::require_room(const Line& line, Columns columns, std::size_t number, st
 }
 
 void Run::read_header() {
-  const auto header = read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1);
-  if (!header) err(rt_, 3, kWk1);
-  const auto count = read_node_count(header->front, nuzl_);
+  Line header;
+  if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, 3, kWk1);
+  const auto count = read_node_count(header.front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
   if (nuzl_ < 0) fail(kNoMemory);
   koord_.emplace(nuzl_);
   // The node pass reads the header again with the shorter limit of the node
   // lines; a longer header would come in pieces and shift every node write.
-  if (header->chars - (header->lf ? 1 : 0) > kWk1MaxText) fail(kHeaderTooLong);
-  require_room(*header, kHeaderColumns, 1, kWk1);
-  require_plain(fp1_, *header, kWk1Limit, 1, kWk1);
+  if (header.chars - (header.lf ? 1 : 0) > kWk1MaxText) fail(kHeaderTooLong);
+  require_room(header, kHeaderColumns, 1, kWk1);
+  require_plain(fp1_, header, kWk1Limit, 1, kWk1);
 }
 
 void Run::first_pass() {
+  Line line;
   for (int n = 1; n <= nuzl_; ++n) {
-    const auto line = read_line(fp1_, kWk1Limit, kNodeColumns, kWk1);
-    if (!line) {
+    if (!read_line(fp1_, kWk1Limit, kNodeColumns, kWk1, line)) {
       // The end of the file ends the pass; a read error would leave the rest
       // of the nodes out of a run that looks complete.
       if (fp1_->read_error()) err(rt_, 3, kWk1);
       break;
     }
-    const std::int64_t start = line->start;
+    const std::int64_t start = line.start;
     strkoord& node = (*koord_)[n];
-    if (read_node_line(line->front, node).out_of_range)
+    if (read_node_line(line.front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
-    require_room(*line, kNodeColumns, n + 1, kWk1);
-    require_plain(fp1_, *line, kWk1Limit, n + 1, kWk1);
+    require_room(line, kNodeColumns, n + 1, kWk1);
+    require_plain(fp1_, line, kWk1Limit, n + 1, kWk1);
     extents_.take_node(node);
     node.naprav = 0;
     node_starts_.push_back(start);
@@ -265,14 +268,14 @@ void Run::first_pass() {
 
 void Run::section_pass() {
   SectionFields f;  // t1 and t2 start at 0, once for the whole pass
+  Line line;
   for (std::size_t number = 1;; ++number) {
-    const auto line = read_line(fp2_, kWk2Limit, kSectionColumns, kWk2);
-    if (!line) {
+    if (!read_line(fp2_, kWk2Limit, kSectionColumns, kWk2, line)) {
       if (fp2_->read_error()) err(rt_, 3, kWk2);
       break;
     }
-    if (is_section_line(text(line->front.substr(0, 2)))) {  // the first two characters tell
-      if (read_section_line(line->front, f).out_of_range)
+    if (is_section_line(text(line.front.substr(0, 2)))) {  // the first two characters tell
+      if (read_section_line(line.front, f).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       const int n1 = koord.find(f.t1);
@@ -280,8 +283,8 @@ void Run::section_pass() {
       const int n2 = koord.find(f.t2);
       if (n2 != 0) koord[n2].dav = f.dav2;
       if (n1 == 0 || n2 == 0) fail(kMissingNode);
-      require_room(*line, kSectionColumns, number, kWk2);
-      require_plain(fp2_, *line, kWk2Limit, number, kWk2);
+      require_room(line, kSectionColumns, number, kWk2);
+      require_plain(fp2_, line, kWk2Limit, number, kWk2);
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 
@@ -291,7 +294,7 @@ void Run::section_pass() {
       extents_.take_length(luch(x1, y1, x2, y2));
 
       section_text(columns_, x1, y1, x2, y2, diamgost(f.diam));
-      write_columns(fp2_, *line, columns_, kSectionColumns, kWk2);
+      write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
     }
   }
 }

@@ -111,7 +111,10 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
   std::memcpy(copy_.data(), text.data(), text.size());
   copy_[text.size()] = '\0';
   p_ = copy_.data();
-  SectionFields f = fields;
+  // The fields are converted where they live. Text that needs the general
+  // conversion leaves the fields in front of it as that conversion then sets
+  // them again, and the one it stopped at untouched.
+  SectionFields& f = fields;
   int assigned = 0;
   Got got = Got::Value;
   const auto step = [&](Got g) {
@@ -124,7 +127,6 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
          step(integer(f.field5)) && step(real(f.rashod)) && step(real(f.dav1)) && step(real(f.dav2)) &&
          step(integer(f.diam)));
   if (got == Got::Other) return false;
-  fields = f;
   result = {.assigned = assigned,
             .out_of_range = false,
             .consumed = static_cast<std::size_t>(p_ - copy_.data())};

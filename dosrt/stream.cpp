@@ -183,31 +183,35 @@ void Stream::mark_dirty(std::size_t from, std::size_t to) {
   }
 }
 
-std::optional<WindowLine> Stream::take_plain_line(std::size_t limit) {
-  if (!readable() || eof_ || write_error_ || limit < 2) return std::nullopt;
+bool Stream::take_plain_line(std::size_t limit, WindowLine& line) {
+  if (!readable() || eof_ || write_error_ || limit < 2) return false;
   if (fault(Op::Read)) {
     read_error_ = true;
-    return std::nullopt;
+    return false;
   }
   std::size_t nul = 0;
   std::size_t stop = line_stop(buf_.get() + cur_, fill_ - cur_, nul);
   if (cur_ + stop == fill_ && (cur_ > 0 || fill_ < cap_)) {  // the window ends within the line, or holds none
     // The window then begins at the line, which so lies whole in it.
-    if (!fill_window_from(cur_)) return std::nullopt;
+    if (!fill_window_from(cur_)) return false;
     stop = line_stop(buf_.get(), fill_, nul);
   }
-  if (cur_ + stop == fill_) return std::nullopt;  // no line end in a full window, or the end of the file
+  if (cur_ + stop == fill_) return false;  // no line end in a full window, or the end of the file
   char* p = buf_.get() + cur_;
   std::size_t size = stop + 1;
   if (p[stop] == '\r') {
-    if (cur_ + stop + 1 == fill_ || p[stop + 1] != '\n') return std::nullopt;
+    if (cur_ + stop + 1 == fill_ || p[stop + 1] != '\n') return false;
     ++size;
   } else if (p[stop] != '\n') {
-    return std::nullopt;  // a Ctrl-Z
+    return false;  // a Ctrl-Z
   }
-  if (stop + 1 > limit - 1) return std::nullopt;  // gets would cut it
+  if (stop + 1 > limit - 1) return false;  // gets would cut it
   cur_ += size;
-  return WindowLine{p, stop, size, nul};
+  line.bytes = p;
+  line.text = stop;
+  line.size = size;
+  line.before_nul = nul;
+  return true;
 }
 
 bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {

@@ -61,11 +61,13 @@ class Stream {
   // The next line in place, when it is plain: it ends in LF or CR LF, holds no
   // other CR and no Ctrl-Z, and is short enough that gets(limit) would read it
   // whole; the window moves on to it if need be. The stream moves past it.
-  // nullopt, the stream not moved, for any other line (also one longer than
+  // False, the stream not moved, for any other line (also one longer than
   // the window) and at the end of the file: gets() then reads it as it is;
   // and on a read error, which read_error() tells. The line's bytes stay valid
-  // until the next operation on the stream.
-  std::optional<WindowLine> take_plain_line(std::size_t limit);
+  // until the next operation on the stream. `line` is filled where it lies
+  // (a line record handed back by value and copied cost as much as finding
+  // the line).
+  bool take_plain_line(std::size_t limit, WindowLine& line);
 
   // Writes `text` over the bytes of `line` from its byte `at` on, as write()
   // would at that place; `line` is the last one take_plain_line() gave. Text

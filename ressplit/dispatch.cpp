@@ -130,6 +130,7 @@ class Run {
 
   dosrt::Runtime& rt_;
   LineBuffer line_{};
+  dosrt::WindowLine placed_;  // a report line taken where it lies
   dosrt::Stream* razbor_ = nullptr;
   dosrt::Stream* talvo_ = nullptr;
   dosrt::Stream* potr_ = nullptr;
@@ -219,8 +220,8 @@ bool Run::dispatch_in_place(const dosrt::WindowLine& line) {
 void Run::split_report() {
   for (;;) {
     const std::int64_t start = razbor_->tell();
-    if (const auto placed = razbor_->take_plain_line(kLineLimit)) {
-      if (dispatch_in_place(*placed)) continue;
+    if (razbor_->take_plain_line(kLineLimit, placed_)) {
+      if (dispatch_in_place(placed_)) continue;
       if (!razbor_->seek(start, dosrt::Whence::Set)) break;  // within the window: fails only as a read would
     } else if (razbor_->read_error()) {
       break;

@@ -80,7 +80,8 @@ class Run {
     bool cr_in_front = false; // reading dropped a CR in front of the columns
     // The usual line: it holds its columns and no CR but the one of its line
     // end, and is read and rewritten where it lies in the stream's window.
-    std::optional<dosrt::WindowLine> placed;
+    dosrt::WindowLine placed;
+    bool in_place = false;
   };
   // False at the end of the file or on a read error. The line is filled where
   // it lies: built elsewhere and copied, its record costs more than the reading.
@@ -116,9 +117,9 @@ class Run {
 bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line) {
   const std::int64_t start = s->tell();
   line.start = start;
-  line.placed = s->take_plain_line(limit);
-  if (line.placed) {
-    const dosrt::WindowLine& placed = *line.placed;
+  line.in_place = s->take_plain_line(limit, line.placed);
+  if (line.in_place) {
+    const dosrt::WindowLine& placed = line.placed;
     if (placed.text >= static_cast<std::size_t>(columns.to)) {
       line.front = std::string_view(placed.bytes, static_cast<std::size_t>(columns.from));
       line.chars = placed.text + 1;
@@ -127,7 +128,7 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
       line.cr_in_front = false;
       return true;
     }
-    line.placed.reset();
+    line.in_place = false;
     seek(s, start, Whence::Set, file);  // too short for its columns: read as any line, to be refused
   } else if (s->read_error()) {
     return false;
@@ -179,7 +180,7 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
 // only where it matters, at a line of the full length.
 void Run::require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number,
                         std::string_view file) {
-  if (line.placed) return;  // no CR but the one of its line end
+  if (line.in_place) return;  // no CR but the one of its line end
   const bool lf = line.lf;
   const auto chars = static_cast<std::int64_t>(line.chars) - (lf ? 1 : 0);
   const std::int64_t crs = (line.next - line.start) - static_cast<std::int64_t>(line.chars);
@@ -210,20 +211,20 @@ void Run::put(Stream* s, const std::string& text, Columns columns, std::string_v
 // stream then going on at the next line.
 void Run::write_columns(Stream* s, const Line& line, const std::string& text, Columns columns,
                         std::string_view file) {
-  if (!line.placed) {
+  if (!line.in_place) {
     seek(s, line.start + columns.from, Whence::Set, file);
     put(s, text, columns, file);
     seek(s, line.next, Whence::Set, file);
     return;
   }
   if (static_cast<int>(text.size()) != columns.width() ||
-      !s->overwrite(*line.placed, static_cast<std::size_t>(columns.from), text))
+      !s->overwrite(line.placed, static_cast<std::size_t>(columns.from), text))
     fail(std::string("не записывается файл "_cp866) + std::string(file));
 }
 
 // A line must hold the columns written into it before its line end.
 void Run::require_room(const Line& line, Columns columns, std::size_t number, std::string_view file) {
-  if (line.placed) return;  // taken in place only when it holds its columns
+  if (line.in_place) return;  // taken in place only when it holds its columns
   if (text_bytes(line.start, line.next, line.chars, line.lf) < columns.to)
     fail(std::string("короткая строка: нужно не меньше "_cp866) + std::to_string(columns.to) +
          std::string(" символов "_cp866) + where(number, file));
@@ -293,7 +294,7 @@ void Run::section_pass() {
       naprav(koord[n1], koord[n2], x1, y1, x2, y2);
       extents_.take_length(luch(x1, y1, x2, y2));
 
-      section_text(columns_, x1, y1, x2, y2, diamgost(f.diam));
+      section_text(columns_, koord[n1].xx, koord[n1].yy, koord[n2].xx, koord[n2].yy, diamgost(f.diam));
       write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
     }
   }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "dosrt/format.hpp"
@@ -156,14 +155,12 @@ void put_digits(char* end, int value) {
   if (value < 0) *--end = '-';
 }
 
-// "%8.2f" of a whole number of up to five characters (every coordinate is
-// one) into eight blank columns: its digits and ".00", right-aligned. False,
-// with nothing written, for any other value.
-bool put_whole_real(char* out, float value) {
-  if (!(value > -10000.0F && value < 100000.0F)) return false;
-  const auto whole = static_cast<int>(value);
-  if (static_cast<float>(whole) != value || (whole == 0 && std::signbit(value))) return false;
-  put_digits(out + 5, whole);
+// "%8.2f" of a coordinate into eight blank columns: its digits and ".00",
+// right-aligned. False, with nothing written, for one below -9999, which
+// takes nine.
+bool put_coordinate(char* out, std::int16_t value) {
+  if (value <= -10000) return false;
+  put_digits(out + 5, value);
   std::memcpy(out + 5, ".00", 3);
   return true;
 }
@@ -196,19 +193,19 @@ std::string header_text(const Extents& e) {
          format_fixed(e.maxluch, 8, 2);
 }
 
-// Coordinates are whole numbers and classes have at most four digits, so the
-// text is put straight into its 40 columns; any other value takes the general
-// conversions.
-void section_text(std::string& text, float x1, float y1, float x2, float y2, std::int16_t klass) {
+// Classes have at most four digits, so the text is put straight into its 40
+// columns; any other value takes the general conversions.
+void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                  std::int16_t klass) {
   text.assign(static_cast<std::size_t>(kSectionColumns.width()), ' ');
   char* out = text.data();
-  if (put_whole_real(out, x1) && put_whole_real(out + 9, y1) && put_whole_real(out + 18, x2) &&
-      put_whole_real(out + 27, y2) && klass >= 0 && klass <= 9999) {
+  if (put_coordinate(out, x1) && put_coordinate(out + 9, y1) && put_coordinate(out + 18, x2) &&
+      put_coordinate(out + 27, y2) && klass >= 0 && klass <= 9999) {
     put_digits(out + 40, klass);
     return;
   }
-  text = format_fixed(x1, 8, 2) + ' ' + format_fixed(y1, 8, 2) + ' ' + format_fixed(x2, 8, 2) + ' ' +
-         format_fixed(y2, 8, 2) + ' ' + format_int(klass, 4);
+  const auto real = [](std::int16_t v) { return format_fixed(static_cast<float>(v), 8, 2); };
+  text = real(x1) + ' ' + real(y1) + ' ' + real(x2) + ' ' + real(y2) + ' ' + format_int(klass, 4);
 }
 
 std::string node_text(float dav, int digit) { return format_fixed(dav, 8, 2) + ' ' + format_int(digit, 1); }

@@ -56,8 +56,10 @@ dosrt::ScanResult read_section_line(std::string_view line, SectionFields& fields
 
 // The texts written into the columns above.
 std::string header_text(const Extents& e);
-// The section columns are built into `text`, whose room the pass keeps.
-void section_text(std::string& text, float x1, float y1, float x2, float y2, std::int16_t klass);
+// The section columns, from the coordinates of its end nodes and its class,
+// are built into `text`, whose room the pass keeps.
+void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                  std::int16_t klass);
 std::string node_text(float dav, int digit);
 
 // Whether a real fits its 8 columns as "%8.2f".

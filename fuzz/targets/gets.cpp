@@ -96,30 +96,30 @@ class Session {
   // in place with it at a place the argument picks.
   void plain_line(std::size_t limit, std::string_view text, std::uint8_t where) {
     const std::size_t start = m_.at.pos;
-    const auto got = s_.take_plain_line(limit);
-    if (!got) {
+    dosrt::WindowLine taken;
+    if (!s_.take_plain_line(limit, taken)) {
       require(!s_.read_error(), "take_plain_line: a read error");
       check_position("take_plain_line refused");
       return;
     }
     TextCursor after = m_.at;
     const auto want = fuzzkit::read_text_line(m_.image, after, limit);
-    const std::string line(got->bytes, got->text);
+    const std::string line(taken.bytes, taken.text);
     require(want && want->text == line + "\n", [&] {
       return std::string("take_plain_line: " + fuzzkit::printable(line) + ", model " +
                          fuzzkit::printable(want ? want->text : "(none)"));
     });
-    require(after.pos == start + got->size, "take_plain_line: size is not the bytes gets takes");
-    require(got->before_nul == std::min(line.find('\0'), line.size()), "take_plain_line: the first NUL misplaced");
-    const std::string_view raw = std::string_view(m_.image).substr(start, got->size);
-    const std::string_view end = raw.substr(got->text);
-    require(raw.substr(0, got->text).find_first_of("\r\x1A") == std::string_view::npos && (end == "\r\n" || end == "\n"),
+    require(after.pos == start + taken.size, "take_plain_line: size is not the bytes gets takes");
+    require(taken.before_nul == std::min(line.find('\0'), line.size()), "take_plain_line: the first NUL misplaced");
+    const std::string_view raw = std::string_view(m_.image).substr(start, taken.size);
+    const std::string_view end = raw.substr(taken.text);
+    require(raw.substr(0, taken.text).find_first_of("\r\x1A") == std::string_view::npos && (end == "\r\n" || end == "\n"),
             "take_plain_line: the line is not plain");
     m_.at = after;
     check_position("take_plain_line");
-    if (text.empty() || text.size() > got->text) return;
-    const std::size_t at = where % (got->text - text.size() + 1);
-    require(s_.overwrite(*got, at, text), "overwrite refused");
+    if (text.empty() || text.size() > taken.text) return;
+    const std::size_t at = where % (taken.text - text.size() + 1);
+    require(s_.overwrite(taken, at, text), "overwrite refused");
     m_.image.replace(start + at, text.size(), text);
   }
   void flush() { require(s_.flush(), "flush failed"); }

@@ -124,8 +124,12 @@ TEST(WorkFiles, ColumnTexts) {
   std::string columns = "left from the line before";
   section_text(columns, 10, 10, 30, 20, 50);
   EXPECT_EQ(columns, "   10.00    10.00    30.00    20.00   50");
-  section_text(columns, 0.5F, -32768, 30, 20, 32767);  // the general conversions
-  EXPECT_EQ(columns, "    0.50 -32768.00    30.00    20.00 32767");
+  section_text(columns, -9999, 32767, 0, -1, 9999);
+  EXPECT_EQ(columns, "-9999.00 32767.00     0.00    -1.00 9999");
+  section_text(columns, 5, -32768, 30, 20, 32767);  // the general conversions
+  EXPECT_EQ(columns, "    5.00 -32768.00    30.00    20.00 32767");
+  section_text(columns, 5, 6, 30, 20, -1);
+  EXPECT_EQ(columns, "    5.00     6.00    30.00    20.00   -1");
   EXPECT_EQ(node_text(2.1F, 2), "    2.10 2");
   EXPECT_TRUE(fits_real_column(99999.99F));
   EXPECT_TRUE(fits_real_column(-9999.99F));

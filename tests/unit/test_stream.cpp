@@ -87,12 +87,12 @@ TEST_P(StreamTest, PlainLinesInPlaceAreTheLinesGetsReads) {
     std::vector<char> buf(c.limit);
     for (;;) {
       const std::int64_t before = s->tell();
-      if (const auto line = s->take_plain_line(c.limit)) {
-        got.emplace_back(std::string(line->bytes, line->text) + "\n", s->tell());
-        EXPECT_EQ(s->tell(), before + static_cast<std::int64_t>(line->size)) << "moved past its bytes";
-        EXPECT_EQ(line->before_nul, std::string_view(line->bytes, line->text).find('\0') == std::string_view::npos
-                                        ? line->text
-                                        : std::string_view(line->bytes, line->text).find('\0'));
+      if (dosrt::WindowLine line; s->take_plain_line(c.limit, line)) {
+        got.emplace_back(std::string(line.bytes, line.text) + "\n", s->tell());
+        EXPECT_EQ(s->tell(), before + static_cast<std::int64_t>(line.size)) << "moved past its bytes";
+        EXPECT_EQ(line.before_nul, std::string_view(line.bytes, line.text).find('\0') == std::string_view::npos
+                                        ? line.text
+                                        : std::string_view(line.bytes, line.text).find('\0'));
         in_place.push_back(true);
       } else if (const auto read = s->gets(buf.data(), c.limit)) {
         got.emplace_back(std::string(*read), s->tell());
@@ -114,11 +114,11 @@ TEST_P(StreamTest, AnOverwriteOutsideTheLineIsRefused) {
   dir.write("f", "abcdef\r\nghijkl\r\n");
   auto rt = runtime();
   dosrt::Stream* s = rt.open("f", Mode::Update);
-  const auto line = s->take_plain_line(20);
-  ASSERT_TRUE(line);
-  EXPECT_TRUE(s->overwrite(*line, 1, "0"));
-  EXPECT_FALSE(s->overwrite(*line, 5, "xy")) << "onto its line end";
-  EXPECT_FALSE(s->overwrite(*line, 1, "x")) << "the stream stays failed";
+  dosrt::WindowLine line;
+  ASSERT_TRUE(s->take_plain_line(20, line));
+  EXPECT_TRUE(s->overwrite(line, 1, "0"));
+  EXPECT_FALSE(s->overwrite(line, 5, "xy")) << "onto its line end";
+  EXPECT_FALSE(s->overwrite(line, 1, "x")) << "the stream stays failed";
   EXPECT_FALSE(rt.close(s)) << "the refused write is reported";
   EXPECT_EQ(dir.read("f"), "a0cdef\r\nghijkl\r\n");
 }
@@ -132,16 +132,17 @@ TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {
   std::vector<char> buf(40);
   std::string expected;
   for (int k = 0; k < 40; ++k) {
-    const auto line = s->take_plain_line(40);
-    if (line) {
-      ASSERT_TRUE(s->overwrite(*line, 7, "XY"));
+    dosrt::WindowLine line;
+    if (s->take_plain_line(40, line)) {
+      ASSERT_TRUE(s->overwrite(line, 7, "XY"));
       expected += "line " + std::to_string(k % 10) + ".XY...\r\n";
     } else {
       ASSERT_TRUE(s->gets(buf.data(), 40));
       expected += "line " + std::to_string(k % 10) + "......\r\n";
     }
   }
-  EXPECT_FALSE(s->take_plain_line(40)) << "the end of the file";
+  dosrt::WindowLine past;
+  EXPECT_FALSE(s->take_plain_line(40, past)) << "the end of the file";
   EXPECT_FALSE(s->read_error());
   ASSERT_TRUE(rt.close(s));
   EXPECT_EQ(dir.read("f"), expected);

@@ -215,16 +215,21 @@ bool Stream::take_plain_line(std::size_t limit, WindowLine& line) {
 }
 
 bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {
-  if (!may_write()) return false;
-  if (at > line.text || text.size() > line.text - at) {  // not within the line: refused, nothing written
-    write_error_ = true;
-    return false;
-  }
-  if (text.empty()) return true;
-  std::memcpy(line.bytes + at, text.data(), text.size());
-  const auto from = static_cast<std::size_t>(line.bytes + at - buf_.get());
-  mark_dirty(from, from + text.size());
+  char* room = overwrite_room(line, at, text.size());
+  if (room == nullptr) return false;
+  if (!text.empty()) std::memcpy(room, text.data(), text.size());
   return true;
+}
+
+char* Stream::overwrite_room(const WindowLine& line, std::size_t at, std::size_t n) {
+  if (!may_write()) return nullptr;
+  if (at > line.text || n > line.text - at) {  // not within the line: refused, nothing written
+    write_error_ = true;
+    return nullptr;
+  }
+  const auto from = static_cast<std::size_t>(line.bytes + at - buf_.get());
+  if (n > 0) mark_dirty(from, from + n);
+  return line.bytes + at;
 }
 
 // The window hands its written bytes to the file and moves on to the stream

@@ -73,6 +73,12 @@ class Stream {
   // would at that place; `line` is the last one take_plain_line() gave. Text
   // that would not lie within the line's text is refused.
   bool overwrite(const WindowLine& line, std::size_t at, std::string_view text);
+  // The same, the text put there by the caller: the n bytes of `line` from its
+  // byte `at` on, which the caller fills all before the next operation on the
+  // stream; nullptr where overwrite() would fail. A text made where it goes is
+  // never loaded back: a copy of a text just stored in pieces waits until
+  // every piece has reached the cache.
+  char* overwrite_room(const WindowLine& line, std::size_t at, std::size_t n);
 
   // The next character (0..255), or kEof at the end of the file or on an error.
   int getc();

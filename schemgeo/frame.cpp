@@ -294,8 +294,16 @@ void Run::section_pass() {
       naprav(koord[n1], koord[n2], x1, y1, x2, y2);
       extents_.take_length(luch(x1, y1, x2, y2));
 
-      section_text(columns_, koord[n1].xx, koord[n1].yy, koord[n2].xx, koord[n2].yy, diamgost(f.diam));
-      write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
+      const strkoord &a = koord[n1], &b = koord[n2];
+      const std::int16_t klass = diamgost(f.diam);
+      if (line.in_place && plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
+        char* out = fp2_->overwrite_room(line.placed, kSectionColumns.from, kSectionColumns.width());
+        if (out == nullptr) fail(std::string("не записывается файл "_cp866) + std::string(kWk2));
+        put_section_columns(out, a.xx, a.yy, b.xx, b.yy, klass);
+      } else {
+        section_text(columns_, a.xx, a.yy, b.xx, b.yy, klass);
+        write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "workfiles.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -132,37 +133,63 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
   return true;
 }
 
-// Writes the digits of `value` right-aligned so that they end at `end`, in
-// columns that already hold blanks: "%*d" when it fits, which the caller has
-// made sure of.
-void put_digits(char* end, int value) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  unsigned n = static_cast<unsigned>(value < 0 ? -value : value);
-  while (n >= 100) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * (n % 100), 2);
-    n /= 100;
-  }
-  if (n >= 10) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * n, 2);
-  } else {
-    *--end = static_cast<char>('0' + n);
-  }
-  if (value < 0) *--end = '-';
+// The number texts of the section columns are made as words, without a
+// branch: the number of digits changes from one coordinate to the next. The
+// first character of a text is the word's lowest byte.
+
+// "00" to "99".
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The five digits of n, below 100000, zeros in front.
+std::uint64_t five_digits(std::uint32_t n) {
+  const std::uint32_t high = n / 100, low = n % 100;
+  std::uint16_t middle = 0, last = 0;
+  std::memcpy(&middle, kPairs + 2 * (high % 100), 2);
+  std::memcpy(&last, kPairs + 2 * low, 2);
+  return static_cast<std::uint64_t>('0' + high / 100) | static_cast<std::uint64_t>(middle) << 8 |
+         static_cast<std::uint64_t>(last) << 24;
 }
 
-// "%8.2f" of a coordinate into eight blank columns: its digits and ".00",
-// right-aligned. False, with nothing written, for one below -9999, which
-// takes nine.
-bool put_coordinate(char* out, std::int16_t value) {
-  if (value <= -10000) return false;
-  put_digits(out + 5, value);
-  std::memcpy(out + 5, ".00", 3);
-  return true;
+// The zeros in front of n's digits among five (four for 0, whose digit stays).
+unsigned leading_zeros(std::uint32_t n) {
+  return static_cast<unsigned>(n < 10000) + (n < 1000) + (n < 100) + (n < 10);
+}
+
+// The word with its first `count` characters made `c`.
+std::uint64_t fill_front(std::uint64_t word, unsigned count, char c) {
+  const std::uint64_t front = (std::uint64_t{1} << (8 * count)) - 1;
+  return (word & ~front) | (0x0101010101010101ULL * static_cast<unsigned char>(c) & front);
+}
+
+// The first n bytes of the word at out, in file order.
+void store(char* out, std::uint64_t word, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(word >> (8 * i));
+  } else {
+    std::memcpy(out, &word, n);
+  }
+}
+
+// "%8.2f" of a coordinate above -10000 into eight columns: its digits and
+// ".00", right-aligned.
+void put_coordinate(char* out, std::int16_t value) {
+  const auto n = static_cast<std::uint32_t>(value < 0 ? -value : value);
+  const unsigned zeros = leading_zeros(n);
+  std::uint64_t word = fill_front(five_digits(n) | std::uint64_t{0x30302E} << 40, zeros, ' ');
+  if (value < 0) {  // then below 10000: the minus goes on the last leading blank
+    const unsigned at = 8 * (zeros - 1);
+    word = (word & ~(std::uint64_t{0xFF} << at)) | std::uint64_t{'-'} << at;
+  }
+  store(out, word, 8);
+}
+
+// "%4d" of a class from 0 to 9999 into four columns.
+void put_class(char* out, std::int16_t klass) {
+  const auto n = static_cast<std::uint32_t>(klass);
+  store(out, fill_front(five_digits(n) >> 8, leading_zeros(n) - 1, ' '), 4);
 }
 
 }  // namespace
@@ -193,15 +220,31 @@ std::string header_text(const Extents& e) {
          format_fixed(e.maxluch, 8, 2);
 }
 
-// Classes have at most four digits, so the text is put straight into its 40
-// columns; any other value takes the general conversions.
+bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                           std::int16_t klass) {
+  // A coordinate below -9999 takes nine columns, a class beyond 9999 or below
+  // 0 more than four.
+  return x1 > -10000 && y1 > -10000 && x2 > -10000 && y2 > -10000 && klass >= 0 && klass <= 9999;
+}
+
+void put_section_columns(char* out, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                         std::int16_t klass) {
+  put_coordinate(out, x1);
+  out[8] = ' ';
+  put_coordinate(out + 9, y1);
+  out[17] = ' ';
+  put_coordinate(out + 18, x2);
+  out[26] = ' ';
+  put_coordinate(out + 27, y2);
+  out[35] = ' ';
+  put_class(out + 36, klass);
+}
+
 void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t klass) {
-  text.assign(static_cast<std::size_t>(kSectionColumns.width()), ' ');
-  char* out = text.data();
-  if (put_coordinate(out, x1) && put_coordinate(out + 9, y1) && put_coordinate(out + 18, x2) &&
-      put_coordinate(out + 27, y2) && klass >= 0 && klass <= 9999) {
-    put_digits(out + 40, klass);
+  if (plain_section_columns(x1, y1, x2, y2, klass)) {
+    text.resize(static_cast<std::size_t>(kSectionColumns.width()));
+    put_section_columns(text.data(), x1, y1, x2, y2, klass);
     return;
   }
   const auto real = [](std::int16_t v) { return format_fixed(static_cast<float>(v), 8, 2); };

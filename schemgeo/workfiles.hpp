@@ -60,6 +60,12 @@ std::string header_text(const Extents& e);
 // are built into `text`, whose room the pass keeps.
 void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t klass);
+// Whether they take their usual form, and then that form made at `out`, all
+// 40 columns.
+bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                           std::int16_t klass);
+void put_section_columns(char* out, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                         std::int16_t klass);
 std::string node_text(float dav, int digit);
 
 // Whether a real fits its 8 columns as "%8.2f".

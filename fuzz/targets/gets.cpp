@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,7 +120,13 @@ class Session {
     check_position("take_plain_line");
     if (text.empty() || text.size() > taken.text) return;
     const std::size_t at = where % (taken.text - text.size() + 1);
-    require(s_.overwrite(taken, at, text), "overwrite refused");
+    if (where % 2 == 0) {
+      require(s_.overwrite(taken, at, text), "overwrite refused");
+    } else {
+      char* room = s_.overwrite_room(taken, at, text.size());
+      require(room == taken.bytes + at, "overwrite_room refused or elsewhere");
+      std::memcpy(room, text.data(), text.size());
+    }
     m_.image.replace(start + at, text.size(), text);
   }
   void flush() { require(s_.flush(), "flush failed"); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
 #include "workfiles.hpp"
 
@@ -115,6 +116,33 @@ TEST(WorkFiles, SectionLinesReadAsTheGeneralConversionDoes) {
         << testing::PrintToString(line);
   }
   EXPECT_GT(complete, 1000) << "too few lines with all nine fields to compare";
+}
+
+// The section columns are made without the general conversions for the
+// usual values; every coordinate and every class must come out as those
+// conversions make them.
+TEST(WorkFiles, SectionColumnsOfEveryCoordinateAndClass) {
+  std::string columns;
+  for (int v = -32768; v <= 32767; ++v) {
+    const auto c = static_cast<std::int16_t>(v);
+    const std::int16_t klass = static_cast<std::int16_t>(v >= 0 && v <= 9999 ? v : 57);
+    section_text(columns, c, 1, -1, c, klass);
+    const std::string coordinate = dosrt::format_fixed(static_cast<float>(c), 8, 2);
+    const std::string want = coordinate + "     1.00    -1.00 " + coordinate + " " + dosrt::format_int(klass, 4);
+    ASSERT_EQ(columns, want) << v;
+    if (!plain_section_columns(c, 1, -1, c, klass)) {
+      ASSERT_LE(v, -10000) << "nine columns";
+      continue;
+    }
+    std::string placed(42, '#');
+    put_section_columns(placed.data() + 1, c, 1, -1, c, klass);
+    ASSERT_EQ(placed, "#" + want + "#") << v;
+  }
+  for (const int klass : {-1, 10000, 32767, -32768}) {
+    section_text(columns, 0, 0, 0, 0, static_cast<std::int16_t>(klass));
+    EXPECT_EQ(columns, "    0.00     0.00     0.00     0.00 " + dosrt::format_int(klass, 4));
+    EXPECT_FALSE(plain_section_columns(0, 0, 0, 0, static_cast<std::int16_t>(klass)));
+  }
 }
 
 TEST(WorkFiles, ColumnTexts) {

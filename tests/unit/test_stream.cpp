@@ -117,7 +117,7 @@ TEST_P(StreamTest, AnOverwriteOutsideTheLineIsRefused) {
   dosrt::WindowLine line;
   ASSERT_TRUE(s->take_plain_line(20, line));
   EXPECT_TRUE(s->overwrite(line, 1, "0"));
-  EXPECT_FALSE(s->overwrite(line, 5, "xy")) << "onto its line end";
+  EXPECT_EQ(s->overwrite_room(line, 5, 2), nullptr) << "onto its line end";
   EXPECT_FALSE(s->overwrite(line, 1, "x")) << "the stream stays failed";
   EXPECT_FALSE(rt.close(s)) << "the refused write is reported";
   EXPECT_EQ(dir.read("f"), "a0cdef\r\nghijkl\r\n");
@@ -134,7 +134,13 @@ TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {
   for (int k = 0; k < 40; ++k) {
     dosrt::WindowLine line;
     if (s->take_plain_line(40, line)) {
-      ASSERT_TRUE(s->overwrite(line, 7, "XY"));
+      if (k % 2 == 0) {
+        ASSERT_TRUE(s->overwrite(line, 7, "XY"));
+      } else {  // made in place
+        char* room = s->overwrite_room(line, 7, 2);
+        ASSERT_NE(room, nullptr);
+        room[0] = 'X', room[1] = 'Y';
+      }
       expected += "line " + std::to_string(k % 10) + ".XY...\r\n";
     } else {
       ASSERT_TRUE(s->gets(buf.data(), 40));

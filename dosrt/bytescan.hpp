@@ -7,6 +7,7 @@
 // a few instructions; elsewhere a plain loop gives the same masks.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,33 @@ inline std::size_t find_any(const char* p, std::size_t n) {
   const std::size_t last = n - kScanBlock;
   const std::uint32_t mask = block_mask<Set...>(p + last) >> (at - last);
   return mask != 0 ? at + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+}
+
+// As find_any(), for bytes all below the blank (line ends, NUL, Ctrl-Z),
+// which text holds few of: a block is first tested for any byte up to the
+// largest of them, one compare, and only such a block for the bytes
+// themselves.
+template <char... Set>
+inline std::size_t find_any_control(const char* p, std::size_t n) {
+  static_assert(((static_cast<unsigned char>(Set) < 0x20) && ...));
+#ifdef DOSRT_BYTESCAN_SSE2
+  if (n < kScanBlock) return find_any<Set...>(p, n);
+  constexpr char kTop = std::max({Set...});
+  const __m128i top = _mm_set1_epi8(kTop);
+  std::size_t at = 0;
+  for (; at + kScanBlock <= n; at += kScanBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, top), block)) == 0) continue;
+    if (const std::uint32_t mask = block_mask<Set...>(p + at); mask != 0)
+      return at + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (at == n) return n;
+  const std::size_t last = n - kScanBlock;
+  const std::uint32_t mask = block_mask<Set...>(p + last) >> (at - last);
+  return mask != 0 ? at + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+#else
+  return find_any<Set...>(p, n);
+#endif
 }
 
 // The text up to its first NUL, which ends the text of a line for the

@@ -11,16 +11,16 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 
 // The first n or fewer bytes that hold no LF, CR or Ctrl-Z.
-std::size_t plain_run(const char* p, std::size_t n) { return find_any<'\n', '\r', kCtrlZ>(p, n); }
+std::size_t plain_run(const char* p, std::size_t n) { return find_any_control<'\n', '\r', kCtrlZ>(p, n); }
 
 // The first LF, CR or Ctrl-Z of the n bytes at p, n when there is none, found
 // in the same pass as the first NUL in front of it: `nul` is its place, or the
 // stop's when there is none. A NUL ends the text of a line for its readers.
 std::size_t line_stop(const char* p, std::size_t n, std::size_t& nul) {
-  const std::size_t at = find_any<'\n', '\r', kCtrlZ, '\0'>(p, n);
+  const std::size_t at = find_any_control<'\n', '\r', kCtrlZ, '\0'>(p, n);
   nul = at;
   if (at == n || p[at] != '\0') return at;
-  return at + 1 + find_any<'\n', '\r', kCtrlZ>(p + at + 1, n - at - 1);
+  return at + 1 + find_any_control<'\n', '\r', kCtrlZ>(p + at + 1, n - at - 1);
 }
 
 const char* find_lf(std::string_view text) {

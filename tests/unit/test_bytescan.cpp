@@ -1,0 +1,41 @@
+// The byte searches against a plain loop, on random text full of the bytes
+// that matter and of their neighbours: other control bytes (a TAB is looked
+// at twice by the control search), bytes with the top bit set.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "dosrt/bytescan.hpp"
+
+namespace {
+
+template <char... Set>
+std::size_t naive(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (((text[at] == Set) || ...)) return at;
+  return text.size();
+}
+
+TEST(ByteScan, SearchesFindTheFirstByteOfTheSet) {
+  std::mt19937 rng(1231);
+  const std::string alphabet("ab \t\n\r\x1a\x1b\x0b\x7f\x80\xff", 12);
+  const std::string rare("\n\r\x1a", 3);
+  for (int k = 0; k < 200000; ++k) {
+    std::string text;
+    const std::size_t size = rng() % 80;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto pick = rng() % 100;
+      text += pick < 2 ? '\0' : pick < 5 ? rare[rng() % rare.size()] : alphabet[rng() % alphabet.size()];
+    }
+    const std::size_t line_end = naive<'\n', '\r', '\x1a'>(text);
+    const std::size_t stop = naive<'\n', '\r', '\x1a', '\0'>(text);
+    ASSERT_EQ((dosrt::find_any_control<'\n', '\r', '\x1a'>(text.data(), text.size())), line_end) << k;
+    ASSERT_EQ((dosrt::find_any_control<'\n', '\r', '\x1a', '\0'>(text.data(), text.size())), stop) << k;
+    ASSERT_EQ((dosrt::find_any<'\n', '\r', '\x1a', '\0'>(text.data(), text.size())), stop) << k;
+    ASSERT_EQ(dosrt::before_nul(text).size(), naive<'\0'>(text)) << k;
+  }
+}
+
+}  // namespace

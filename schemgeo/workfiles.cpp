@@ -179,10 +179,11 @@ void put_coordinate(char* out, std::int16_t value) {
   const auto n = static_cast<std::uint32_t>(value < 0 ? -value : value);
   const unsigned zeros = leading_zeros(n);
   std::uint64_t word = fill_front(five_digits(n) | std::uint64_t{0x30302E} << 40, zeros, ' ');
-  if (value < 0) {  // then below 10000: the minus goes on the last leading blank
-    const unsigned at = 8 * (zeros - 1);
-    word = (word & ~(std::uint64_t{0xFF} << at)) | std::uint64_t{'-'} << at;
-  }
+  // A minus goes on the last leading blank (a negative coordinate is above
+  // -10000, so there is one); a quarter of the coordinates of a network may
+  // be negative, so this is no branch either.
+  const std::uint64_t negative = 0 - static_cast<std::uint64_t>(value < 0);
+  word += negative & std::uint64_t{'-' - ' '} << (8 * ((zeros - 1) & 7));
   store(out, word, 8);
 }
 

@@ -109,6 +109,7 @@ class Run {
   std::vector<std::int64_t> node_starts_{0};  // where node line n begins, as the first pass found it
   Extents extents_;
   std::string columns_;  // the text of a section line's columns
+  std::vector<CoordinateText> coordinates_;  // of each node record, as section lines show them
 };
 
 // The conversions read only the text in front of the columns, so that what a
@@ -265,6 +266,9 @@ void Run::first_pass() {
     node_starts_.push_back(start);
   }
   koord_->build_index();
+  coordinates_.resize(static_cast<std::size_t>(nuzl_) + 1);
+  for (int n = 1; n <= nuzl_; ++n)
+    coordinate_text((*koord_)[n].xx, (*koord_)[n].yy, coordinates_[static_cast<std::size_t>(n)]);
 }
 
 void Run::section_pass() {
@@ -299,7 +303,8 @@ void Run::section_pass() {
       if (line.in_place && plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
         char* out = fp2_->overwrite_room(line.placed, kSectionColumns.from, kSectionColumns.width());
         if (out == nullptr) fail(std::string("не записывается файл "_cp866) + std::string(kWk2));
-        put_section_columns(out, a.xx, a.yy, b.xx, b.yy, klass);
+        put_section_columns(out, coordinates_[static_cast<std::size_t>(n1)], coordinates_[static_cast<std::size_t>(n2)],
+                            klass);
       } else {
         section_text(columns_, a.xx, a.yy, b.xx, b.yy, klass);
         write_columns(fp2_, line, columns_, kSectionColumns, kWk2);

@@ -228,15 +228,19 @@ bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
   return x1 > -10000 && y1 > -10000 && x2 > -10000 && y2 > -10000 && klass >= 0 && klass <= 9999;
 }
 
-void put_section_columns(char* out, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                         std::int16_t klass) {
-  put_coordinate(out, x1);
+void coordinate_text(std::int16_t x, std::int16_t y, CoordinateText& text) {
+  put_coordinate(text.data(), x > -10000 ? x : 0);
+  put_coordinate(text.data() + 8, y > -10000 ? y : 0);
+}
+
+void put_section_columns(char* out, const CoordinateText& a, const CoordinateText& b, std::int16_t klass) {
+  std::memcpy(out, a.data(), 8);
   out[8] = ' ';
-  put_coordinate(out + 9, y1);
+  std::memcpy(out + 9, a.data() + 8, 8);
   out[17] = ' ';
-  put_coordinate(out + 18, x2);
+  std::memcpy(out + 18, b.data(), 8);
   out[26] = ' ';
-  put_coordinate(out + 27, y2);
+  std::memcpy(out + 27, b.data() + 8, 8);
   out[35] = ' ';
   put_class(out + 36, klass);
 }
@@ -244,8 +248,11 @@ void put_section_columns(char* out, std::int16_t x1, std::int16_t y1, std::int16
 void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t klass) {
   if (plain_section_columns(x1, y1, x2, y2, klass)) {
+    CoordinateText a, b;
+    coordinate_text(x1, y1, a);
+    coordinate_text(x2, y2, b);
     text.resize(static_cast<std::size_t>(kSectionColumns.width()));
-    put_section_columns(text.data(), x1, y1, x2, y2, klass);
+    put_section_columns(text.data(), a, b, klass);
     return;
   }
   const auto real = [](std::int16_t v) { return format_fixed(static_cast<float>(v), 8, 2); };

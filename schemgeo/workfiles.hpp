@@ -2,6 +2,7 @@
 // TALVO.WK2: what is read from their lines and the fixed columns written back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,12 +61,16 @@ std::string header_text(const Extents& e);
 // are built into `text`, whose room the pass keeps.
 void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t klass);
-// Whether they take their usual form, and then that form made at `out`, all
-// 40 columns.
+// Whether they take their usual form, which the two below make.
 bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                            std::int16_t klass);
-void put_section_columns(char* out, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                         std::int16_t klass);
+// A node's two coordinates as the section lines that name it show them,
+// "%8.2f" each, made once a node: a million section lines name two nodes each,
+// of at most 32767. A coordinate below -9999 (nine columns) is made as 0.
+using CoordinateText = std::array<char, 16>;
+void coordinate_text(std::int16_t x, std::int16_t y, CoordinateText& text);
+// The 40 columns at `out`, from the texts of the two end nodes and the class.
+void put_section_columns(char* out, const CoordinateText& a, const CoordinateText& b, std::int16_t klass);
 std::string node_text(float dav, int digit);
 
 // Whether a real fits its 8 columns as "%8.2f".

@@ -135,7 +135,10 @@ TEST(WorkFiles, SectionColumnsOfEveryCoordinateAndClass) {
       continue;
     }
     std::string placed(42, '#');
-    put_section_columns(placed.data() + 1, c, 1, -1, c, klass);
+    CoordinateText a, b;
+    coordinate_text(c, 1, a);
+    coordinate_text(-1, c, b);
+    put_section_columns(placed.data() + 1, a, b, klass);
     ASSERT_EQ(placed, "#" + want + "#") << v;
   }
   for (const int klass : {-1, 10000, 32767, -32768}) {

@@ -143,14 +143,16 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two digits of k, below 100, the first in the lower byte.
+std::uint64_t pair(std::uint32_t k) {
+  return static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs[2 * k])) |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(kPairs[2 * k + 1])) << 8;
+}
+
 // The five digits of n, below 100000, zeros in front.
 std::uint64_t five_digits(std::uint32_t n) {
-  const std::uint32_t high = n / 100, low = n % 100;
-  std::uint16_t middle = 0, last = 0;
-  std::memcpy(&middle, kPairs + 2 * (high % 100), 2);
-  std::memcpy(&last, kPairs + 2 * low, 2);
-  return static_cast<std::uint64_t>('0' + high / 100) | static_cast<std::uint64_t>(middle) << 8 |
-         static_cast<std::uint64_t>(last) << 24;
+  const std::uint32_t high = n / 100;
+  return static_cast<std::uint64_t>('0' + high / 100) | pair(high % 100) << 8 | pair(n % 100) << 24;
 }
 
 // The zeros in front of n's digits among five (four for 0, whose digit stays).

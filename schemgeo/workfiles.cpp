@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "dosrt/bytescan.hpp"
 #include "dosrt/format.hpp"
 
 namespace schemgeo {
@@ -201,8 +202,34 @@ dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl) {
   return dosrt::scan(header, "  %d", {&nuzl});
 }
 
+// Every run reads up to 32767 node lines, so "%4d%5d%5d" has a direct form
+// for numbers within 16 bits, read as the general conversion reads them (white
+// space skipped, a sign and digits up to the width, the first field without
+// digits ending the scan, the text ending at a NUL); a number beyond 16 bits
+// goes to the general conversion, which reports it.
 dosrt::ScanResult read_node_line(std::string_view line, strkoord& node) {
-  return dosrt::scan(line, "%4d%5d%5d", {&node.nn, &node.xx, &node.yy});
+  static constexpr std::array<std::size_t, 3> kWidths = {4, 5, 5};
+  const std::array<std::int16_t*, 3> targets = {&node.nn, &node.xx, &node.yy};
+  const std::string_view text = dosrt::before_nul(line);
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::array<std::int16_t, 3> values{};
+  std::size_t at = 0;
+  int assigned = 0;
+  for (; assigned < 3; ++assigned) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    const std::string_view field = text.substr(at, kWidths[static_cast<std::size_t>(assigned)]);
+    const bool negative = !field.empty() && field[0] == '-';
+    std::size_t n = !field.empty() && (negative || field[0] == '+') ? 1 : 0;
+    const std::size_t digits = n;
+    int value = 0;
+    for (; n < field.size() && field[n] >= '0' && field[n] <= '9'; ++n) value = value * 10 + (field[n] - '0');
+    if (n == digits) break;
+    if (value > (negative ? 32768 : 32767)) return dosrt::scan(line, "%4d%5d%5d", {&node.nn, &node.xx, &node.yy});
+    values[static_cast<std::size_t>(assigned)] = static_cast<std::int16_t>(negative ? -value : value);
+    at += n;
+  }
+  for (int k = 0; k < assigned; ++k) *targets[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)];
+  return {.assigned = assigned, .out_of_range = false, .consumed = at};
 }
 
 bool is_section_line(std::string_view line) {

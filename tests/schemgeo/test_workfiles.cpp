@@ -118,6 +118,36 @@ TEST(WorkFiles, SectionLinesReadAsTheGeneralConversionDoes) {
   EXPECT_GT(complete, 1000) << "too few lines with all nine fields to compare";
 }
 
+// Node lines have a direct reading too: on random lines of the characters
+// that matter it must read what the general conversion reads.
+TEST(WorkFiles, NodeLinesReadAsTheGeneralConversionDoes) {
+  std::mt19937_64 rng(1231);
+  static constexpr char kAlphabet[] = "0123456789    +-\t\n\r\v\fx.\0";  // a NUL too
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  static const std::vector<std::string> kEdges = {"32767", "32768", "-32768", "-32769", "99999", "-9999",
+                                                  "00010615023977", "   1 615023977", "+", "-"};
+  int complete = 0;
+  for (int k = 0; k < 300000; ++k) {
+    std::string line;
+    const std::size_t length = rng() % 24;
+    while (line.size() < length) {
+      if (rng() % 10 == 0) {
+        line += kEdges[rng() % kEdges.size()];
+      } else {
+        line += rng() % 2 == 0 ? static_cast<char>('0' + rng() % 10) : alphabet[rng() % alphabet.size()];
+      }
+    }
+    strkoord a{.nn = 11, .xx = 22, .yy = 33}, b = a;
+    const dosrt::ScanResult ra = read_node_line(line, a);
+    const dosrt::ScanResult rb = dosrt::scan(line, "%4d%5d%5d", {&b.nn, &b.xx, &b.yy});
+    complete += ra.assigned == 3 ? 1 : 0;
+    ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
+                a.nn == b.nn && a.xx == b.xx && a.yy == b.yy)
+        << testing::PrintToString(line);
+  }
+  EXPECT_GT(complete, 1000) << "too few lines with all three fields to compare";
+}
+
 // The section columns are made without the general conversions for the
 // usual values; every coordinate and every class must come out as those
 // conversions make them.

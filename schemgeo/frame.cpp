@@ -280,7 +280,9 @@ void Run::section_pass() {
       break;
     }
     if (is_section_line(text(line.front.substr(0, 2)))) {  // the first two characters tell
-      if (read_section_line(line.front, f).out_of_range)
+      // A line in the window goes on behind its front: the byte there is borrowed.
+      char* behind = line.in_place ? line.placed.bytes + line.front.size() : nullptr;
+      if (read_section_line(line.front, f, behind).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       const int n1 = koord.find(f.t1);

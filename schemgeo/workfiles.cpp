@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "dosrt/bytescan.hpp"
 #include "dosrt/format.hpp"
@@ -25,8 +26,10 @@ constexpr std::string_view kSectionPattern = "%d%d%1s%d%d%f%f%f%d";
 // NUL); any other text goes to the general conversion, which then decides.
 class SectionReader {
  public:
-  // False when the text needs the general conversion.
-  bool read(std::string_view text, SectionFields& f, dosrt::ScanResult& result);
+  // False when the text needs the general conversion. With `behind`, the
+  // writable byte behind the text, the text is read where it lies, that byte
+  // made a NUL for the time and then put back; else it is copied.
+  bool read(std::string_view text, char* behind, SectionFields& f, dosrt::ScanResult& result);
 
  private:
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -107,11 +110,31 @@ SectionReader::Got SectionReader::character(char& out) {
   return Got::Value;
 }
 
-bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::ScanResult& result) {
-  if (text.size() >= copy_.size()) return false;
-  std::memcpy(copy_.data(), text.data(), text.size());
-  copy_[text.size()] = '\0';
-  p_ = copy_.data();
+// The byte behind a text read in place ends it while it is read.
+class Borrowed {
+ public:
+  explicit Borrowed(char* at) : at_(at), held_(*at) { *at = '\0'; }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  ~Borrowed() { *at_ = held_; }
+
+ private:
+  char* at_;
+  char held_;
+};
+
+bool SectionReader::read(std::string_view text, char* behind, SectionFields& fields, dosrt::ScanResult& result) {
+  const char* base = text.data();
+  std::optional<Borrowed> end;
+  if (behind != nullptr) {
+    end.emplace(behind);
+  } else {
+    if (text.size() >= copy_.size()) return false;
+    std::memcpy(copy_.data(), text.data(), text.size());
+    copy_[text.size()] = '\0';
+    base = copy_.data();
+  }
+  p_ = base;
   // The fields are converted where they live. Text that needs the general
   // conversion leaves the fields in front of it as that conversion then sets
   // them again, and the one it stopped at untouched.
@@ -128,9 +151,7 @@ bool SectionReader::read(std::string_view text, SectionFields& fields, dosrt::Sc
          step(integer(f.field5)) && step(real(f.rashod)) && step(real(f.dav1)) && step(real(f.dav2)) &&
          step(integer(f.diam)));
   if (got == Got::Other) return false;
-  result = {.assigned = assigned,
-            .out_of_range = false,
-            .consumed = static_cast<std::size_t>(p_ - copy_.data())};
+  result = {.assigned = assigned, .out_of_range = false, .consumed = static_cast<std::size_t>(p_ - base)};
   return true;
 }
 
@@ -236,10 +257,10 @@ bool is_section_line(std::string_view line) {
   return !line.empty() && line[0] == '*' && (line.size() < 2 || line[1] != '*');
 }
 
-dosrt::ScanResult read_section_line(std::string_view line, SectionFields& f) {
+dosrt::ScanResult read_section_line(std::string_view line, SectionFields& f, char* behind) {
   dosrt::ScanResult result;
   SectionReader reader;  // not SectionReader(): that would zero its buffer first
-  if (reader.read(line.substr(1), f, result)) return result;
+  if (reader.read(line.substr(1), behind, f, result)) return result;
   return dosrt::scan(line.substr(1), kSectionPattern,
                      {&f.t2, &f.t1, &f.str1, &f.t2, &f.field5, &f.rashod, &f.dav1, &f.dav2, &f.diam});
 }

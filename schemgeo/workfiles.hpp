@@ -53,7 +53,10 @@ struct SectionFields {
 };
 
 // Converts a section line from its second character on, "%d%d%1s%d%d%f%f%f%d".
-dosrt::ScanResult read_section_line(std::string_view line, SectionFields& fields);
+// `behind`, when given, is the byte right behind the line, which may be
+// written: the line is then read where it lies, that byte borrowed to end it
+// and put back before the call returns.
+dosrt::ScanResult read_section_line(std::string_view line, SectionFields& fields, char* behind = nullptr);
 
 // The texts written into the columns above.
 std::string header_text(const Extents& e);

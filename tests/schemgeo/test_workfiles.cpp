@@ -105,15 +105,22 @@ TEST(WorkFiles, SectionLinesReadAsTheGeneralConversionDoes) {
       line += pick < 45 ? static_cast<char>('0' + rng() % 10)
                         : pick < 80 ? ' ' : pick < 99 ? alphabet[rng() % alphabet.size()] : '\0';
     }
-    SectionFields a = start, b = start;
-    const dosrt::ScanResult ra = read_section_line(line, a);
+    SectionFields b = start;
     const dosrt::ScanResult rb = dosrt::scan(std::string_view(line).substr(1), "%d%d%1s%d%d%f%f%f%d",
                                              {&b.t2, &b.t1, &b.str1, &b.t2, &b.field5, &b.rashod, &b.dav1, &b.dav2, &b.diam});
-    complete += ra.assigned == 9 ? 1 : 0;
-    ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
-                a.t1 == b.t1 && a.t2 == b.t2 && a.str1 == b.str1 && a.field5 == b.field5 && a.diam == b.diam &&
-                bits(a.rashod) == bits(b.rashod) && bits(a.dav1) == bits(b.dav1) && bits(a.dav2) == bits(b.dav2))
-        << testing::PrintToString(line);
+    // Copied, and where it lies with digits behind it, which must not count.
+    std::string held = line + "77 5";
+    const std::string before = held;
+    for (char* behind : {static_cast<char*>(nullptr), held.data() + line.size()}) {
+      SectionFields a = start;
+      const dosrt::ScanResult ra = read_section_line(std::string_view(held.data(), line.size()), a, behind);
+      ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
+                  a.t1 == b.t1 && a.t2 == b.t2 && a.str1 == b.str1 && a.field5 == b.field5 && a.diam == b.diam &&
+                  bits(a.rashod) == bits(b.rashod) && bits(a.dav1) == bits(b.dav1) && bits(a.dav2) == bits(b.dav2))
+          << testing::PrintToString(line) << (behind ? " in place" : " copied");
+      ASSERT_EQ(held, before) << "the byte behind is put back";
+    }
+    complete += rb.assigned == 9 ? 1 : 0;
   }
   EXPECT_GT(complete, 1000) << "too few lines with all nine fields to compare";
 }

@@ -40,24 +40,46 @@ inline std::uint32_t block_mask(const char* p) {
 #endif
 }
 
-// The offset of the first of the n bytes at p that is one of `Set`; n when
-// there is none.
-template <char... Set>
-inline std::size_t find_any(const char* p, std::size_t n) {
+// Goes over the n bytes at p, at least 16 of them, a block of 16 at a time:
+// take(at, mask) gets the mask that mask_of() gives of the block at p + at,
+// bit 0 for byte `at`. The last block is the last 16 bytes less those already
+// looked at, so no byte is seen twice. Stops when take() returns false; gives
+// where the bytes not looked at begin (n when all were).
+template <typename MaskOf, typename Take>
+inline std::size_t for_each_block(const char* p, std::size_t n, MaskOf mask_of, Take take) {
+  std::size_t at = 0;
+  for (; at + kScanBlock <= n; at += kScanBlock)
+    if (!take(at, mask_of(p + at))) return at + kScanBlock;
+  if (at < n) {
+    const std::size_t last = n - kScanBlock;
+    take(at, mask_of(p + last) >> (at - last));
+  }
+  return n;
+}
+
+// The offset of the first set bit of the first block mask_of() marks; n when
+// none. Shorter texts than a block go byte by byte.
+template <char... Set, typename MaskOf>
+inline std::size_t find_first(const char* p, std::size_t n, MaskOf mask_of) {
   if (n < kScanBlock) {
     for (std::size_t at = 0; at < n; ++at)
       if (((p[at] == Set) || ...)) return at;
     return n;
   }
-  std::size_t at = 0;
-  for (; at + kScanBlock <= n; at += kScanBlock)
-    if (const std::uint32_t mask = block_mask<Set...>(p + at); mask != 0)
-      return at + static_cast<std::size_t>(std::countr_zero(mask));
-  if (at == n) return n;
-  // The rest, as the last 16 bytes less those already looked at.
-  const std::size_t last = n - kScanBlock;
-  const std::uint32_t mask = block_mask<Set...>(p + last) >> (at - last);
-  return mask != 0 ? at + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+  std::size_t found = n;
+  for_each_block(p, n, mask_of, [&found](std::size_t at, std::uint32_t mask) {
+    if (mask == 0) return true;
+    found = at + static_cast<std::size_t>(std::countr_zero(mask));
+    return false;
+  });
+  return found;
+}
+
+// The offset of the first of the n bytes at p that is one of `Set`; n when
+// there is none.
+template <char... Set>
+inline std::size_t find_any(const char* p, std::size_t n) {
+  return find_first<Set...>(p, n, block_mask<Set...>);
 }
 
 // As find_any(), for bytes all below the blank (line ends, NUL, Ctrl-Z),
@@ -68,20 +90,12 @@ template <char... Set>
 inline std::size_t find_any_control(const char* p, std::size_t n) {
   static_assert(((static_cast<unsigned char>(Set) < 0x20) && ...));
 #ifdef DOSRT_BYTESCAN_SSE2
-  if (n < kScanBlock) return find_any<Set...>(p, n);
-  constexpr char kTop = std::max({Set...});
-  const __m128i top = _mm_set1_epi8(kTop);
-  std::size_t at = 0;
-  for (; at + kScanBlock <= n; at += kScanBlock) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, top), block)) == 0) continue;
-    if (const std::uint32_t mask = block_mask<Set...>(p + at); mask != 0)
-      return at + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-  if (at == n) return n;
-  const std::size_t last = n - kScanBlock;
-  const std::uint32_t mask = block_mask<Set...>(p + last) >> (at - last);
-  return mask != 0 ? at + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+  return find_first<Set...>(p, n, [](const char* block_at) -> std::uint32_t {
+    const __m128i top = _mm_set1_epi8(std::max({Set...}));
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, top), block)) == 0) return 0;
+    return block_mask<Set...>(block_at);
+  });
 #else
   return find_any<Set...>(p, n);
 #endif

@@ -35,18 +35,13 @@ Fields::Fields(std::string_view line, int last_field) : line_(line), kept_limit_
   commas_[0] = 0;
   const std::size_t size = line_.size();
   std::size_t at = 1;
-  const auto keep = [this](std::size_t from, std::uint32_t mask) {
-    for (; mask != 0; mask &= mask - 1)
-      commas_[static_cast<std::size_t>(++kept_)] = from + static_cast<std::size_t>(std::countr_zero(mask));
-  };
   if (size >= dosrt::kScanBlock + 1) {
-    for (; at + dosrt::kScanBlock <= size && kept_ < kept_limit_; at += dosrt::kScanBlock)
-      keep(at, dosrt::block_mask<','>(line_.data() + at));
-    if (at < size && kept_ < kept_limit_) {  // the rest, as the last 16 characters less those looked at
-      const std::size_t last = size - dosrt::kScanBlock;
-      keep(at, dosrt::block_mask<','>(line_.data() + last) >> (at - last));
-      at = size;
-    }
+    const auto keep = [this](std::size_t from, std::uint32_t mask) {
+      for (; mask != 0; mask &= mask - 1)
+        commas_[static_cast<std::size_t>(++kept_)] = 1 + from + static_cast<std::size_t>(std::countr_zero(mask));
+      return kept_ < kept_limit_;
+    };
+    at += dosrt::for_each_block(line_.data() + 1, size - 1, dosrt::block_mask<','>, keep);
   }
   for (; at < size && kept_ < kept_limit_; ++at)
     if (line_[at] == ',') commas_[static_cast<std::size_t>(++kept_)] = at;

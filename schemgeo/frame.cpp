@@ -66,6 +66,9 @@ class Run {
 
  private:
   [[noreturn]] void fail(std::string_view text) { err(rt_, 1, text); }
+  [[noreturn]] void write_failed(std::string_view file) {
+    fail(std::string("не записывается файл "_cp866) + std::string(file));
+  }
   // The line as read, NUL bytes included; text() is what the conversions see.
   std::optional<std::string_view> read(Stream* s, std::size_t limit) { return s->gets(str_.data(), limit); }
   static std::string_view text(std::string_view line) { return line.substr(0, line.find('\0')); }
@@ -118,6 +121,7 @@ class Run {
 bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line) {
   const std::int64_t start = s->tell();
   line.start = start;
+  line.cr_in_front = false;
   line.in_place = s->take_plain_line(limit, line.placed);
   if (line.in_place) {
     const dosrt::WindowLine& placed = line.placed;
@@ -126,7 +130,6 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
       line.chars = placed.text + 1;
       line.lf = true;
       line.next = s->tell();
-      line.cr_in_front = false;
       return true;
     }
     line.in_place = false;
@@ -134,7 +137,6 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
   } else if (s->read_error()) {
     return false;
   }
-  line.cr_in_front = false;
   const auto all = s->gets(str_.data(), limit);
   if (!all) return false;
   line.chars = all->size();
@@ -205,7 +207,7 @@ void Run::seek(Stream* s, std::int64_t offset, Whence whence, std::string_view f
 
 void Run::put(Stream* s, const std::string& text, Columns columns, std::string_view file) {
   if (static_cast<int>(text.size()) != columns.width() || !s->write(text))
-    fail(std::string("не записывается файл "_cp866) + std::string(file));
+    write_failed(file);
 }
 
 // Writes a line's columns: in place, or at their offset in the file, the
@@ -220,7 +222,7 @@ void Run::write_columns(Stream* s, const Line& line, const std::string& text, Co
   }
   if (static_cast<int>(text.size()) != columns.width() ||
       !s->overwrite(line.placed, static_cast<std::size_t>(columns.from), text))
-    fail(std::string("не записывается файл "_cp866) + std::string(file));
+    write_failed(file);
 }
 
 // A line must hold the columns written into it before its line end.
@@ -295,16 +297,16 @@ void Run::section_pass() {
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 
-      const auto x1 = static_cast<float>(koord[n1].xx), y1 = static_cast<float>(koord[n1].yy);
-      const auto x2 = static_cast<float>(koord[n2].xx), y2 = static_cast<float>(koord[n2].yy);
-      naprav(koord[n1], koord[n2], x1, y1, x2, y2);
+      strkoord &a = koord[n1], &b = koord[n2];
+      const auto x1 = static_cast<float>(a.xx), y1 = static_cast<float>(a.yy);
+      const auto x2 = static_cast<float>(b.xx), y2 = static_cast<float>(b.yy);
+      naprav(a, b, x1, y1, x2, y2);
       extents_.take_length(luch(x1, y1, x2, y2));
 
-      const strkoord &a = koord[n1], &b = koord[n2];
       const std::int16_t klass = diamgost(f.diam);
       if (line.in_place && plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
         char* out = fp2_->overwrite_room(line.placed, kSectionColumns.from, kSectionColumns.width());
-        if (out == nullptr) fail(std::string("не записывается файл "_cp866) + std::string(kWk2));
+        if (out == nullptr) write_failed(kWk2);
         put_section_columns(out, coordinates_[static_cast<std::size_t>(n1)], coordinates_[static_cast<std::size_t>(n2)],
                             klass);
       } else {
@@ -343,9 +345,9 @@ void Run::node_pass() {
 void Run::finish() {
   seek(fp1_, 0, Whence::Set, kWk1);
   Stream* fp1 = std::exchange(fp1_, nullptr);
-  if (!rt_.close(fp1)) fail(std::string("не записывается файл "_cp866) + std::string(kWk1));
+  if (!rt_.close(fp1)) write_failed(kWk1);
   Stream* fp2 = std::exchange(fp2_, nullptr);
-  if (!rt_.close(fp2)) fail(std::string("не записывается файл "_cp866) + std::string(kWk2));
+  if (!rt_.close(fp2)) write_failed(kWk2);
 }
 
 int Run::main() {

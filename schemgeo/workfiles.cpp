@@ -17,6 +17,10 @@ using dosrt::format_int;
 namespace {
 
 constexpr std::string_view kSectionPattern = "%d%d%1s%d%d%f%f%f%d";
+constexpr std::string_view kNodePattern = "%4d%5d%5d";
+
+// The white space of the conversions: blank, TAB, LF, VT, FF, CR.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The section pass reads up to a million lines, so the conversion of a
 // section line has a direct form for the usual text: plain integers within
@@ -32,7 +36,6 @@ class SectionReader {
   bool read(std::string_view text, char* behind, SectionFields& f, dosrt::ScanResult& result);
 
  private:
-  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   static unsigned digit(char c) { return static_cast<unsigned>(c - '0'); }  // 10 or more for a non-digit
   void skip_space() {
     const char* p = p_;  // a local: a store through char* could otherwise change p_ itself
@@ -229,11 +232,11 @@ dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl) {
 // digits ending the scan, the text ending at a NUL); a number beyond 16 bits
 // goes to the general conversion, which reports it.
 dosrt::ScanResult read_node_line(std::string_view line, strkoord& node) {
+  // The fields are set where they live: when the general conversion takes
+  // over, it sets those in front of the number again.
   static constexpr std::array<std::size_t, 3> kWidths = {4, 5, 5};
   const std::array<std::int16_t*, 3> targets = {&node.nn, &node.xx, &node.yy};
   const std::string_view text = dosrt::before_nul(line);
-  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  std::array<std::int16_t, 3> values{};
   std::size_t at = 0;
   int assigned = 0;
   for (; assigned < 3; ++assigned) {
@@ -245,11 +248,10 @@ dosrt::ScanResult read_node_line(std::string_view line, strkoord& node) {
     int value = 0;
     for (; n < field.size() && field[n] >= '0' && field[n] <= '9'; ++n) value = value * 10 + (field[n] - '0');
     if (n == digits) break;
-    if (value > (negative ? 32768 : 32767)) return dosrt::scan(line, "%4d%5d%5d", {&node.nn, &node.xx, &node.yy});
-    values[static_cast<std::size_t>(assigned)] = static_cast<std::int16_t>(negative ? -value : value);
+    if (value > (negative ? 32768 : 32767)) return dosrt::scan(line, kNodePattern, {&node.nn, &node.xx, &node.yy});
+    *targets[static_cast<std::size_t>(assigned)] = static_cast<std::int16_t>(negative ? -value : value);
     at += n;
   }
-  for (int k = 0; k < assigned; ++k) *targets[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)];
   return {.assigned = assigned, .out_of_range = false, .consumed = at};
 }
 

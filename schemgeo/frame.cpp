@@ -250,6 +250,7 @@ void Run::read_header() {
 
 void Run::first_pass() {
   Line line;
+  node_starts_.reserve(static_cast<std::size_t>(nuzl_) + 1);
   for (int n = 1; n <= nuzl_; ++n) {
     if (!read_line(fp1_, kWk1Limit, kNodeColumns, kWk1, line)) {
       // The end of the file ends the pass; a read error would leave the rest

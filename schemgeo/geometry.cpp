@@ -1,5 +1,6 @@
 #include "geometry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -48,15 +49,35 @@ float luch(float x1, float y1, float x2, float y2) {
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-std::int16_t diamgost(std::int16_t diam) {
-  // {upper bound, class}: the first row whose bound the diameter lies below.
-  static constexpr std::array<std::pair<int, std::int16_t>, 13> kClasses = {{
-      {50, 40}, {60, 50}, {80, 65}, {100, 80}, {125, 100}, {150, 125}, {200, 150},
-      {250, 200}, {300, 250}, {350, 300}, {400, 350}, {500, 400}, {600, 500},
-  }};
+namespace {
+
+// {upper bound, class}: the first row whose bound the diameter lies below.
+constexpr std::array<std::pair<int, std::int16_t>, 13> kClasses = {{
+    {50, 40}, {60, 50}, {80, 65}, {100, 80}, {125, 100}, {150, 125}, {200, 150},
+    {250, 200}, {300, 250}, {350, 300}, {400, 350}, {500, 400}, {600, 500},
+}};
+constexpr std::int16_t kLargestClass = 600;
+
+constexpr std::int16_t class_by_rows(int diam) {
   for (const auto& [bound, klass] : kClasses)
     if (diam < bound) return klass;
-  return 600;
+  return kLargestClass;
+}
+
+// Every diameter below 0 has the class of -1, every one from 600 on that of
+// 600: the class of each diameter between, looked up in one step (a million
+// section lines of mixed diameters left the row search's branch guessing).
+constexpr int kFirstDiam = -1, kLastDiam = 600;
+constexpr auto kClassOf = [] {
+  std::array<std::int16_t, kLastDiam - kFirstDiam + 1> table{};
+  for (int d = kFirstDiam; d <= kLastDiam; ++d) table[static_cast<std::size_t>(d - kFirstDiam)] = class_by_rows(d);
+  return table;
+}();
+
+}  // namespace
+
+std::int16_t diamgost(std::int16_t diam) {
+  return kClassOf[static_cast<std::size_t>(std::clamp<int>(diam, kFirstDiam, kLastDiam) - kFirstDiam)];
 }
 
 int free_quadrant(std::uint16_t code) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -215,9 +216,51 @@ void put_coordinate(char* out, std::int16_t value) {
 }
 
 // "%4d" of a class from 0 to 9999 into four columns.
+std::uint64_t class_word(std::uint32_t n) { return fill_front(five_digits(n) >> 8, leading_zeros(n) - 1, ' '); }
+
+// The texts of the classes up to 600, where every class of a diameter lies:
+// a section line then copies its class text instead of making it.
+constexpr std::int16_t kTabledClasses = 600;
+const auto kClassTexts = [] {
+  std::array<std::array<char, 4>, kTabledClasses + 1> texts{};
+  for (std::uint32_t n = 0; n < texts.size(); ++n) store(texts[n].data(), class_word(n), 4);
+  return texts;
+}();
+
 void put_class(char* out, std::int16_t klass) {
-  const auto n = static_cast<std::uint32_t>(klass);
-  store(out, fill_front(five_digits(n) >> 8, leading_zeros(n) - 1, ' '), 4);
+  if (klass >= 0 && klass <= kTabledClasses) {
+    std::memcpy(out, kClassTexts[static_cast<std::size_t>(klass)].data(), 4);
+    return;
+  }
+  store(out, class_word(static_cast<std::uint32_t>(klass)), 4);
+}
+
+// "%8.2f" of a value that takes eight columns at most (above -10000, below
+// 100000 once rounded); false for any other, which the general formatting
+// makes. A float times 100 is exact in a double (24 + 7 bits of mantissa), and
+// so is its rounding to whole hundredths, half to even as printf rounds a
+// tie: the digits are those of the exact decimal expansion.
+bool put_hundredths(char* out, float value) {
+  if (!(value > -10000.0F && value < 100000.0F)) return false;  // NaN too
+  const double scaled = static_cast<double>(value) * 100.0;
+  double whole = std::floor(scaled);
+  const double rest = scaled - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  const bool negative = std::signbit(value);  // -0.001 is "-0.00", as printf writes it
+  auto n = static_cast<std::uint32_t>(negative ? -whole : whole);
+  if (n >= (negative ? 1000000U : 10000000U)) return false;  // rounded up to a ninth column
+  std::memset(out, ' ', 8);
+  out[7] = static_cast<char>('0' + n % 10);
+  out[6] = static_cast<char>('0' + n / 10 % 10);
+  out[5] = '.';
+  n /= 100;
+  int at = 4;
+  do {
+    out[at--] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (negative) out[at] = '-';
+  return true;
 }
 
 }  // namespace
@@ -311,7 +354,14 @@ void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int1
   text = real(x1) + ' ' + real(y1) + ' ' + real(x2) + ' ' + real(y2) + ' ' + format_int(klass, 4);
 }
 
-std::string node_text(float dav, int digit) { return format_fixed(dav, 8, 2) + ' ' + format_int(digit, 1); }
+// Made once for each of up to 32767 node lines.
+std::string node_text(float dav, int digit) {
+  std::string text(10, ' ');
+  if (digit < 0 || digit > 9 || !put_hundredths(text.data(), dav))
+    return format_fixed(dav, 8, 2) + ' ' + format_int(digit, 1);
+  text[9] = static_cast<char>('0' + digit);
+  return text;
+}
 
 // Any value from -9999 to 99999 takes at most eight columns; the rest is
 // measured.

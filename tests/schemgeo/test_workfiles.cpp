@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -183,6 +185,35 @@ TEST(WorkFiles, SectionColumnsOfEveryCoordinateAndClass) {
     EXPECT_EQ(columns, "    0.00     0.00     0.00     0.00 " + dosrt::format_int(klass, 4));
     EXPECT_FALSE(plain_section_columns(0, 0, 0, 0, static_cast<std::int16_t>(klass)));
   }
+}
+
+// The node columns are made from the pressure's exact value: every sort of
+// float gives the text of the general "%8.2f" formatting, ties at half a
+// hundredth, values rounded up into a ninth column and non-numbers included.
+TEST(WorkFiles, NodeColumnsOfAnyPressure) {
+  std::vector<float> values = {0.0F, -0.0F, 0.001F, -0.001F, 0.005F, -0.005F, 0.125F, 0.375F, -0.625F,
+                               2.675F, 1.005F, 99999.99F, -9999.99F, 100000.0F, -10000.0F, 1e30F, -1e30F,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  for (const float edge : {99999.995F, -9999.995F, 9999.995F, 999.995F, 0.995F, -0.995F})
+    for (float v = edge, k = 0; k < 8; ++k) {
+      values.push_back(v);
+      values.push_back(std::nextafter(edge, -v - 1));
+      v = std::nextafter(v, v * 2);
+    }
+  for (int k = -80000; k <= 800000; ++k) values.push_back(static_cast<float>(k) / 8.0F);  // eighths: exact ties
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> range(-12000.0F, 120000.0F), small(-2.0F, 2.0F);
+  for (int i = 0; i < 300000; ++i) {
+    values.push_back(range(rng));
+    values.push_back(small(rng));
+    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+  }
+  for (const float v : values)
+    for (const int digit : {0, 4, 9})
+      ASSERT_EQ(node_text(v, digit), dosrt::format_fixed(v, 8, 2) + ' ' + dosrt::format_int(digit, 1))
+          << "pressure " << v;
+  EXPECT_EQ(node_text(1.0F, 12), "    1.00 12");  // beyond one column: as "%1d" writes it
 }
 
 TEST(WorkFiles, ColumnTexts) {

@@ -1,5 +1,11 @@
 #include "rawfile.hpp"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace dosrt {
 
 namespace {
@@ -11,6 +17,26 @@ std::FILE* open_file(const std::filesystem::path& path, Mode mode) {
 }
 int seek_file(std::FILE* f, std::int64_t offset, int whence) { return _fseeki64(f, offset, whence); }
 std::int64_t tell_file(std::FILE* f) { return _ftelli64(f); }
+
+bool read_file_at(std::FILE* f, std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
+  if (seek_file(f, offset, SEEK_SET) != 0) return false;
+  got = std::fread(data, 1, n, f);
+  if (got < n && std::ferror(f)) {
+    std::clearerr(f);
+    got = 0;
+    return false;
+  }
+  return true;
+}
+
+bool write_file_at(std::FILE* f, std::int64_t offset, const char* data, std::size_t n) {
+  if (seek_file(f, offset, SEEK_SET) != 0) return false;
+  if (std::fwrite(data, 1, n, f) != n) {
+    std::clearerr(f);
+    return false;
+  }
+  return true;
+}
 #else
 std::FILE* open_file(const std::filesystem::path& path, Mode mode) {
   static constexpr const char* kModes[] = {"rb", "r+b", "wb"};
@@ -20,6 +46,38 @@ int seek_file(std::FILE* f, std::int64_t offset, int whence) {
   return fseeko(f, static_cast<off_t>(offset), whence);
 }
 std::int64_t tell_file(std::FILE* f) { return ftello(f); }
+
+// A window is read and written at its offset in one call, not a seek and a
+// call: the FILE is unbuffered, so nothing of it is held there. As fread and
+// fwrite: until all is done, the end of the file or an error, a call that a
+// signal interrupted taken again.
+bool read_file_at(std::FILE* f, std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
+  const int fd = fileno(f);
+  while (got < n) {
+    const ssize_t k = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (k == 0) break;
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      got = 0;
+      return false;
+    }
+    got += static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+bool write_file_at(std::FILE* f, std::int64_t offset, const char* data, std::size_t n) {
+  const int fd = fileno(f);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t k =
+        ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    done += static_cast<std::size_t>(k);
+  }
+  return true;
+}
 #endif
 
 }  // namespace
@@ -43,8 +101,6 @@ RawFile& RawFile::operator=(RawFile&& other) noexcept {
   return *this;
 }
 
-bool RawFile::seek(std::int64_t offset) { return seek_file(f_, offset, SEEK_SET) == 0; }
-
 bool RawFile::read_at(std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
   got = 0;
   if (mem_ != nullptr) {
@@ -52,14 +108,7 @@ bool RawFile::read_at(std::int64_t offset, char* data, std::size_t n, std::size_
     if (at < mem_->size()) got = mem_->copy(data, n, at);
     return true;
   }
-  if (f_ == nullptr || !seek(offset)) return false;
-  got = std::fread(data, 1, n, f_);
-  if (got < n && std::ferror(f_)) {
-    std::clearerr(f_);
-    got = 0;
-    return false;
-  }
-  return true;
+  return f_ != nullptr && read_file_at(f_, offset, data, n, got);
 }
 
 bool RawFile::write_at(std::int64_t offset, const char* data, std::size_t n) {
@@ -69,12 +118,7 @@ bool RawFile::write_at(std::int64_t offset, const char* data, std::size_t n) {
     mem_->replace(at, n, data, n);
     return true;
   }
-  if (f_ == nullptr || !seek(offset)) return false;
-  if (std::fwrite(data, 1, n, f_) != n) {
-    std::clearerr(f_);
-    return false;
-  }
-  return true;
+  return f_ != nullptr && write_file_at(f_, offset, data, n);
 }
 
 std::optional<std::int64_t> RawFile::size() {

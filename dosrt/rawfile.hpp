@@ -40,7 +40,6 @@ class RawFile {
  private:
   explicit RawFile(std::FILE* f) : f_(f) {}
   explicit RawFile(std::string* bytes) : f_(nullptr), mem_(bytes) {}
-  bool seek(std::int64_t offset);
   std::FILE* f_;
   std::string* mem_ = nullptr;
 };

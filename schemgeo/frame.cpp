@@ -282,7 +282,8 @@ void Run::section_pass() {
       if (fp2_->read_error()) err(rt_, 3, kWk2);
       break;
     }
-    if (is_section_line(text(line.front.substr(0, 2)))) {  // the first two characters tell
+    // The first two characters tell; a NUL, which ends the text, is neither "*".
+    if (is_section_line(line.front.substr(0, 2))) {
       // A line in the window goes on behind its front: the byte there is borrowed.
       char* behind = line.in_place ? line.placed.bytes + line.front.size() : nullptr;
       if (read_section_line(line.front, f, behind).out_of_range)
@@ -293,8 +294,10 @@ void Run::section_pass() {
       const int n2 = koord.find(f.t2);
       if (n2 != 0) koord[n2].dav = f.dav2;
       if (n1 == 0 || n2 == 0) fail(kMissingNode);
-      require_room(line, kSectionColumns, number, kWk2);
-      require_plain(fp2_, line, kWk2Limit, number, kWk2);
+      if (!line.in_place) {  // a line in place holds its columns and no CR but its line end's
+        require_room(line, kSectionColumns, number, kWk2);
+        require_plain(fp2_, line, kWk2Limit, number, kWk2);
+      }
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 

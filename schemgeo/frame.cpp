@@ -112,7 +112,6 @@ class Run {
   std::vector<std::int64_t> node_starts_{0};  // where node line n begins, as the first pass found it
   Extents extents_;
   std::string columns_;  // the text of a section line's columns
-  std::vector<CoordinateText> coordinates_;  // of each node record, as section lines show them
 };
 
 // The conversions read only the text in front of the columns, so that what a
@@ -269,9 +268,10 @@ void Run::first_pass() {
     node_starts_.push_back(start);
   }
   koord_->build_index();
-  coordinates_.resize(static_cast<std::size_t>(nuzl_) + 1);
-  for (int n = 1; n <= nuzl_; ++n)
-    coordinate_text((*koord_)[n].xx, (*koord_)[n].yy, coordinates_[static_cast<std::size_t>(n)]);
+  for (int n = 1; n <= nuzl_; ++n) {
+    FoundNode* found = koord_->find((*koord_)[n].nn);
+    if (found->record == n) coordinate_text(found->node.xx, found->node.yy, found->columns);
+  }
 }
 
 void Run::section_pass() {
@@ -289,11 +289,11 @@ void Run::section_pass() {
       if (read_section_line(line.front, f, behind).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
-      const int n1 = koord.find(f.t1);
-      if (n1 != 0) koord[n1].dav = f.dav1;
-      const int n2 = koord.find(f.t2);
-      if (n2 != 0) koord[n2].dav = f.dav2;
-      if (n1 == 0 || n2 == 0) fail(kMissingNode);
+      FoundNode* const n1 = koord.find(f.t1);
+      if (n1 != nullptr) n1->node.dav = f.dav1;
+      FoundNode* const n2 = koord.find(f.t2);
+      if (n2 != nullptr) n2->node.dav = f.dav2;
+      if (n1 == nullptr || n2 == nullptr) fail(kMissingNode);
       if (!line.in_place) {  // a line in place holds its columns and no CR but its line end's
         require_room(line, kSectionColumns, number, kWk2);
         require_plain(fp2_, line, kWk2Limit, number, kWk2);
@@ -301,7 +301,7 @@ void Run::section_pass() {
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 
-      strkoord &a = koord[n1], &b = koord[n2];
+      strkoord &a = n1->node, &b = n2->node;
       const auto x1 = static_cast<float>(a.xx), y1 = static_cast<float>(a.yy);
       const auto x2 = static_cast<float>(b.xx), y2 = static_cast<float>(b.yy);
       naprav(a, b, x1, y1, x2, y2);
@@ -311,8 +311,7 @@ void Run::section_pass() {
       if (line.in_place && plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
         char* out = fp2_->overwrite_room(line.placed, kSectionColumns.from, kSectionColumns.width());
         if (out == nullptr) write_failed(kWk2);
-        put_section_columns(out, coordinates_[static_cast<std::size_t>(n1)], coordinates_[static_cast<std::size_t>(n2)],
-                            klass);
+        put_section_columns(out, n1->columns, n2->columns, klass);
       } else {
         section_text(columns_, a.xx, a.yy, b.xx, b.yy, klass);
         write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
@@ -339,7 +338,7 @@ void Run::node_pass() {
   for (int n = 1; read(fp1_, kWk1Limit) && n <= nodes; ++n) {
     const std::int64_t pos = node_starts_[static_cast<std::size_t>(n)];
     seek(fp1_, pos + kNodeColumns.from, Whence::Set, kWk1);
-    const strkoord& node = (*koord_)[n];
+    const strkoord& node = koord_->node(n);
     put(fp1_, node_text(node.dav, free_quadrant(node.naprav)), kNodeColumns, kWk1);
     seek(fp1_, pos, Whence::Set, kWk1);
   }

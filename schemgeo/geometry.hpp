@@ -3,13 +3,14 @@
 // quadrant, where its label goes on the drawing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace schemgeo {
 
 // One node of TALVO.WK1.
-struct strkoord {  // 12 bytes: a million section lines look up two records each
+struct strkoord {
   std::int16_t nn = 0;  // node number
   std::int16_t xx = 0;  // drawing coordinates
   std::int16_t yy = 0;
@@ -20,26 +21,52 @@ struct strkoord {  // 12 bytes: a million section lines look up two records each
   float dav = 0;        // pressure, from the last section line that names the node
 };
 
+// A node's two coordinates as the section lines that name it show them:
+// made once a node by the work-file layout (workfiles.hpp), copied into every
+// section line that names it.
+using CoordinateText = std::array<char, 16>;
+
+// What the section pass finds for a node number: the first record with that
+// number, a copy of it that takes the direction codes and pressure of the
+// section lines, and its coordinate columns, all in one 32-byte entry. A
+// million section lines look up two nodes each, and one entry, found by the
+// number itself, is one cache line to wait for.
+struct alignas(32) FoundNode {
+  strkoord node;
+  std::int16_t record = 0;  // 0: no record has the number
+  CoordinateText columns{};
+};
+
 // koord: records 1..nuzl hold the node lines in file order; record 0 stays empty.
 class NodeTable {
  public:
   explicit NodeTable(int nuzl) : records_(static_cast<std::size_t>(nuzl) + 1) {}
 
   int nuzl() const { return static_cast<int>(records_.size()) - 1; }
+  // Record n as its node line was read.
   strkoord& operator[](int n) { return records_[static_cast<std::size_t>(n)]; }
   const strkoord& operator[](int n) const { return records_[static_cast<std::size_t>(n)]; }
 
   // Indexes the node numbers once all node lines are in.
   void build_index();
-  // The index of the first record whose number is `nn`, 0 when there is none.
-  // A later record with the same number is never found.
-  int find(std::int16_t nn) const { return first_[static_cast<std::uint16_t>(nn)]; }
+  // The node of the first record whose number is `nn`, nullptr when there is
+  // none. A later record with the same number is never found.
+  FoundNode* find(std::int16_t nn) {
+    const auto at = static_cast<std::size_t>(static_cast<unsigned>(nn - lowest_));
+    if (at >= found_.size() || found_[at].record == 0) return nullptr;
+    return &found_[at];
+  }
+  // Record n with what the section lines gave its node: a record that is not
+  // the first with its number is never found and keeps its direction code and
+  // pressure as read.
+  const strkoord& node(int n) const;
 
  private:
   std::vector<strkoord> records_;
-  // The record index of each 16-bit node number: a node count is 16-bit too,
-  // and the smaller table and records stay in the processor's cache.
-  std::vector<std::int16_t> first_;
+  // Found by number from the lowest number in use on: node numbers take four
+  // columns, so the numbers of a node file span at most -999..9999.
+  std::vector<FoundNode> found_;
+  int lowest_ = 0;
 };
 
 // The drawing extents of the node coordinates and the shortest and longest section.

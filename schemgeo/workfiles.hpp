@@ -70,7 +70,6 @@ bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
 // A node's two coordinates as the section lines that name it show them,
 // "%8.2f" each, made once a node: a million section lines name two nodes each,
 // of at most 32767. A coordinate below -9999 (nine columns) is made as 0.
-using CoordinateText = std::array<char, 16>;
 void coordinate_text(std::int16_t x, std::int16_t y, CoordinateText& text);
 // The 40 columns at `out`, from the texts of the two end nodes and the class.
 void put_section_columns(char* out, const CoordinateText& a, const CoordinateText& b, std::int16_t klass);

@@ -66,14 +66,35 @@ TEST(Geometry, FirstRecordWithANumberWins) {
   koord[3].nn = 7;
   // record 4 never read: number 0
   koord.build_index();
-  EXPECT_EQ(koord.find(7), 1);
-  EXPECT_EQ(koord.find(3), 2);
-  EXPECT_EQ(koord.find(0), 4);
-  EXPECT_EQ(koord.find(5), 0);
-  EXPECT_EQ(koord.find(-32768), 0);
+  const auto record = [&koord](int nn) {
+    const FoundNode* found = koord.find(static_cast<std::int16_t>(nn));
+    return found == nullptr ? 0 : static_cast<int>(found->record);
+  };
+  EXPECT_EQ(record(7), 1);
+  EXPECT_EQ(record(3), 2);
+  EXPECT_EQ(record(0), 4);
+  for (const int nn : {5, 1, 2, 4, 6, 8, -1, 9999, 32767, -32768}) EXPECT_EQ(record(nn), 0) << nn;
+  // What the sections give a found node is the first record's; the later
+  // record with its number keeps its own.
+  koord.find(7)->node.dav = 2.5F;
+  koord.find(7)->node.naprav = 9;
+  EXPECT_EQ(koord.node(1).dav, 2.5F);
+  EXPECT_EQ(koord.node(1).naprav, 9);
+  EXPECT_EQ(koord.node(3).dav, 0.0F);
+  EXPECT_EQ(koord.node(3).naprav, 0);
+  EXPECT_EQ(koord.node(2).nn, 3);
   NodeTable empty(0);
   empty.build_index();
-  EXPECT_EQ(empty.find(0), 0);
+  EXPECT_EQ(empty.find(0), nullptr);
+  // Numbers at both ends of 16 bits.
+  NodeTable wide(3);
+  wide[1].nn = 32767;
+  wide[2].nn = -32768;
+  wide[3].nn = 32767;
+  wide.build_index();
+  EXPECT_EQ(wide.find(32767)->record, 1);
+  EXPECT_EQ(wide.find(-32768)->record, 2);
+  EXPECT_EQ(wide.find(0), nullptr);
 }
 
 TEST(Geometry, ExtentsStartOutsideAndTakeEveryNode) {

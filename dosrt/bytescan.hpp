@@ -90,10 +90,25 @@ template <char... Set>
 inline std::size_t find_any_control(const char* p, std::size_t n) {
   static_assert(((static_cast<unsigned char>(Set) < 0x20) && ...));
 #ifdef DOSRT_BYTESCAN_SSE2
-  return find_first<Set...>(p, n, [](const char* block_at) -> std::uint32_t {
-    const __m128i top = _mm_set1_epi8(std::max({Set...}));
+  const __m128i top = _mm_set1_epi8(std::max({Set...}));
+  const auto low = [top](const char* block_at) {  // bytes up to the top
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_at));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, top), block)) == 0) return 0;
+    return _mm_cmpeq_epi8(_mm_min_epu8(block, top), block);
+  };
+  // Two blocks a step: a line of a work file is several blocks long and holds
+  // such bytes only at its end.
+  std::size_t at = 0;
+  for (; at + 2 * kScanBlock <= n; at += 2 * kScanBlock) {
+    const __m128i first = low(p + at), second = low(p + at + kScanBlock);
+    if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
+    if (_mm_movemask_epi8(first) != 0)
+      if (const std::uint32_t mask = block_mask<Set...>(p + at)) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    if (_mm_movemask_epi8(second) != 0)
+      if (const std::uint32_t mask = block_mask<Set...>(p + at + kScanBlock))
+        return at + kScanBlock + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  return at + find_first<Set...>(p + at, n - at, [&low](const char* block_at) -> std::uint32_t {
+    if (_mm_movemask_epi8(low(block_at)) == 0) return 0;
     return block_mask<Set...>(block_at);
   });
 #else

@@ -38,4 +38,23 @@ TEST(ByteScan, SearchesFindTheFirstByteOfTheSet) {
   }
 }
 
+// Lines as they come: long runs of plain bytes and, somewhere or nowhere, one
+// of the bytes searched for, at every place in and across the blocks.
+TEST(ByteScan, SearchesFindARareByteAnywhereInALongText) {
+  std::mt19937 rng(20261231);
+  const std::string plain("0123456789 .-*ab\x80\xff\t\x1b", 20);
+  const std::string rare("\n\r\x1a\0", 4);
+  for (int k = 0; k < 100000; ++k) {
+    std::string text(rng() % 300, ' ');
+    for (char& c : text) c = plain[rng() % plain.size()];
+    if (!text.empty() && rng() % 4 != 0) text[rng() % text.size()] = rare[rng() % rare.size()];
+    ASSERT_EQ((dosrt::find_any_control<'\n', '\r', '\x1a'>(text.data(), text.size())),
+              (naive<'\n', '\r', '\x1a'>(text)))
+        << k;
+    ASSERT_EQ((dosrt::find_any_control<'\n', '\r', '\x1a', '\0'>(text.data(), text.size())),
+              (naive<'\n', '\r', '\x1a', '\0'>(text)))
+        << k;
+  }
+}
+
 }  // namespace

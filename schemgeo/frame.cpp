@@ -69,9 +69,8 @@ class Run {
   [[noreturn]] void write_failed(std::string_view file) {
     fail(std::string("не записывается файл "_cp866) + std::string(file));
   }
-  // The line as read, NUL bytes included; text() is what the conversions see.
+  // The line as read, NUL bytes included.
   std::optional<std::string_view> read(Stream* s, std::size_t limit) { return s->gets(str_.data(), limit); }
-  static std::string_view text(std::string_view line) { return line.substr(0, line.find('\0')); }
   // A line of a work file, as one read with the limit takes it; `front` the
   // text in front of the columns that the program writes into the line.
   struct Line {

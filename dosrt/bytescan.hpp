@@ -95,22 +95,19 @@ inline std::size_t find_any_control(const char* p, std::size_t n) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_at));
     return _mm_cmpeq_epi8(_mm_min_epu8(block, top), block);
   };
-  // Two blocks a step: a line of a work file is several blocks long and holds
-  // such bytes only at its end.
-  std::size_t at = 0;
-  for (; at + 2 * kScanBlock <= n; at += 2 * kScanBlock) {
-    const __m128i first = low(p + at), second = low(p + at + kScanBlock);
-    if (_mm_movemask_epi8(_mm_or_si128(first, second)) == 0) continue;
-    if (_mm_movemask_epi8(first) != 0)
-      if (const std::uint32_t mask = block_mask<Set...>(p + at)) return at + static_cast<std::size_t>(std::countr_zero(mask));
-    if (_mm_movemask_epi8(second) != 0)
-      if (const std::uint32_t mask = block_mask<Set...>(p + at + kScanBlock))
-        return at + kScanBlock + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-  return at + find_first<Set...>(p + at, n - at, [&low](const char* block_at) -> std::uint32_t {
+  const auto mask_of = [&low](const char* block_at) -> std::uint32_t {
     if (_mm_movemask_epi8(low(block_at)) == 0) return 0;
     return block_mask<Set...>(block_at);
-  });
+  };
+  // Two blocks a step, one test for both: a line of a work file is several
+  // blocks long and holds such bytes only at its end.
+  std::size_t at = 0;
+  for (; at + 2 * kScanBlock <= n; at += 2 * kScanBlock) {
+    if (_mm_movemask_epi8(_mm_or_si128(low(p + at), low(p + at + kScanBlock))) == 0) continue;
+    for (const std::size_t block : {at, at + kScanBlock})
+      if (const std::uint32_t mask = mask_of(p + block)) return block + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  return at + find_first<Set...>(p + at, n - at, mask_of);
 #else
   return find_any<Set...>(p, n);
 #endif

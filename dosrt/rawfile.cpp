@@ -53,6 +53,7 @@ std::int64_t tell_file(std::FILE* f) { return ftello(f); }
 // signal interrupted taken again.
 bool read_file_at(std::FILE* f, std::int64_t offset, char* data, std::size_t n, std::size_t& got) {
   const int fd = fileno(f);
+  got = 0;
   while (got < n) {
     const ssize_t k = ::pread(fd, data + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
     if (k == 0) break;

@@ -271,9 +271,8 @@ void Run::write_fields(dosrt::Stream& out, std::string_view name, const Fields& 
       InPlace put{room};
       join(put, fields, numbers);
       put += tail;
-      if (out.end_line(static_cast<std::size_t>(put.to - room))) return;
-      report_write_failure(rt_, name);
-      rt_.exit(kStatusIoFailure);
+      if (!out.end_line(static_cast<std::size_t>(put.to - room))) write_failed(rt_, name);
+      return;
     }
   }
   line.clear();

@@ -88,10 +88,13 @@ void report_write_failure(dosrt::Runtime& rt, std::string_view name) {
   rt.print_err("\n");
 }
 
-void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std::string_view name) {
-  if (out.write_line(text)) return;
+void write_failed(dosrt::Runtime& rt, std::string_view name) {
   report_write_failure(rt, name);
   rt.exit(kStatusIoFailure);
+}
+
+void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std::string_view name) {
+  if (!out.write_line(text)) write_failed(rt, name);
 }
 
 }  // namespace ressplit

@@ -95,6 +95,8 @@ void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std
 
 // The message of a line that did not reach the work file `name`.
 void report_write_failure(dosrt::Runtime& rt, std::string_view name);
+// That message, and the run ends with 100.
+[[noreturn]] void write_failed(dosrt::Runtime& rt, std::string_view name);
 
 // Status of a run that lost written data.
 inline constexpr int kStatusIoFailure = 100;

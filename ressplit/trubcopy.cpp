@@ -17,11 +17,6 @@ constexpr std::string_view kTrub = "trub.wrk";
 constexpr std::string_view kTrub1 = "trub1.wrk";
 constexpr std::size_t kChunk = 64 * 1024;  // the copy goes in pieces of this size
 
-[[noreturn]] void write_failed(dosrt::Runtime& rt) {
-  report_write_failure(rt, kTrub1);
-  rt.exit(kStatusIoFailure);
-}
-
 // Copies every byte, asterisks blanked; returns the last byte that was not an
 // asterisk, or kEof when there was none. A read error ends the run: the copy
 // would look complete with the rest of the pipe list missing.
@@ -35,7 +30,7 @@ int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
     // Without a branch per byte, which the compiler turns into a few vector
     // instructions per sixteen bytes.
     for (char& c : std::span(chunk.data(), n)) c = c == '*' ? ' ' : c;
-    if (!out.write(std::string_view(chunk.data(), n))) write_failed(rt);
+    if (!out.write(std::string_view(chunk.data(), n))) write_failed(rt, kTrub1);
   }
   if (in.read_error()) {
     rt.print_err("Не могу прочитать файл trub.wrk\n"_cp866);
@@ -48,9 +43,9 @@ int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
 // handed to the file first, so that the end meant is the end on disk, where
 // each LF is already a CR LF.
 void blank_final_line_end(dosrt::Runtime& rt, dosrt::Stream& out) {
-  if (!out.flush()) write_failed(rt);
+  if (!out.flush()) write_failed(rt, kTrub1);
   if (!out.seek(-2, dosrt::Whence::End)) return;
-  if (!out.write("  ")) write_failed(rt);
+  if (!out.write("  ")) write_failed(rt, kTrub1);
 }
 
 }  // namespace
@@ -68,7 +63,7 @@ bool trubcopy(dosrt::Runtime& rt) {
   }
   if (copy_bytes(rt, *in, *out) == '\n') blank_final_line_end(rt, *out);
   rt.close(in);  // nothing written to it, nothing to lose
-  if (!rt.close(out)) write_failed(rt);
+  if (!rt.close(out)) write_failed(rt, kTrub1);
   return true;
 }
 

@@ -263,14 +263,11 @@ void Run::first_pass() {
     require_room(line, kNodeColumns, n + 1, kWk1);
     require_plain(fp1_, line, kWk1Limit, n + 1, kWk1);
     extents_.take_node(node);
-    node.naprav = 0;
     node_starts_.push_back(start);
   }
   koord_->build_index();
-  for (int n = 1; n <= nuzl_; ++n) {
-    FoundNode* found = koord_->find((*koord_)[n].nn);
-    if (found->record == n) coordinate_text(found->node.xx, found->node.yy, found->columns);
-  }
+  for (FoundNode& found : koord_->entries())
+    if (found.record != 0) coordinate_text(found.node.xx, found.node.yy, found.columns);
 }
 
 void Run::section_pass() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace schemgeo {
@@ -56,6 +57,9 @@ class NodeTable {
     if (at >= found_.size() || found_[at].record == 0) return nullptr;
     return &found_[at];
   }
+  // The entries by number, from the lowest number in use to the highest; a
+  // number that no record has holds record 0.
+  std::span<FoundNode> entries() { return found_; }
   // Record n with what the section lines gave its node: a record that is not
   // the first with its number is never found and keeps its direction code and
   // pressure as read.

@@ -15,9 +15,9 @@ namespace {
 
 using talvogen::SplitMix64;
 
-// Streets 70 m apart in the centre, four times as far at the edge of town.
-constexpr double kCentreSpacing = 70.0;
-constexpr double kSpacingGrowth = 1.5;  // spacing at the edge: (1 + 2 * growth) times the centre's
+// Streets 50 m apart in the centre, the blocks growing towards the edge of town.
+constexpr double kCentreSpacing = 50.0;
+constexpr double kSpacingGrowth = 2.5;  // blocks at the edge of town (1 + growth) times the centre's
 constexpr double kCentreRadius = 0.38;  // of the town's radius: the old centre district
 constexpr long kMinCoord = -9999;
 constexpr long kMaxCoord = 32767;
@@ -37,7 +37,7 @@ struct Counts {
 
 Counts split(long n) {
   Counts c;
-  c.sources = std::min(n, n < 200 ? 1L : n < 2000 ? 2L : n < 20000 ? 3L : 4L);
+  c.sources = std::min(n, n < 300 ? 1L : n < 1500 ? 2L : n < 4000 ? 3L : 4L);
   const long rest = n - c.sources;
   c.street = rest == 0 ? 0 : std::max(1L, rest * 45 / 100);
   c.valves = std::min(rest - c.street, n >= 20 ? std::max(1L, n / 200) : 0L);
@@ -296,7 +296,7 @@ class Builder {
   }
 
   // Dead-end service lines into the blocks: one to three pipes from a street
-  // node (or a valve), the house at the end with its consumers. Every 150th
+  // node (or a valve), the house at the end with its consumers. Every 80th
   // line starts a unit or two from its node, nearly on it.
   void service_lines() {
     long budget = counts_.service;
@@ -315,7 +315,7 @@ class Builder {
       const int dir = static_cast<int>(rng_.below(4));
       const double ux = dir == 0 ? 1 : dir == 1 ? -1 : 0, uy = dir == 2 ? 1 : dir == 3 ? -1 : 0;
       for (long k = 0; k < pipes; ++k) {
-        const bool near = k == 0 && line % 150 == 0;
+        const bool near = k == 0 && line % 80 == 0;
         const double step = near ? d_.metres_per_unit * static_cast<double>(rng_.between(1, 2))
                                  : centre ? metres(rng_, 100, 300) : metres(rng_, 200, 600);
         const double side = near ? 0 : step * 0.3 * (uniform(rng_) - 0.5);

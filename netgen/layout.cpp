@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <queue>
 #include <string>
 #include <utility>
 
@@ -86,38 +88,50 @@ class Builder {
     return 1 + kSpacingGrowth * r / static_cast<double>(half_);
   }
 
-  // The street nodes: grid crossings, jittered, the nearest to the centre
-  // taken by a ragged radius, so that the town's edge is not a circle.
+  // The street nodes: grid crossings, jittered, grown from the centre out,
+  // the crossing with the smallest ragged radius next to those taken first;
+  // so the town's edge is not a circle and the streets hold together.
   void streets() {
     const long want = counts_.street;
     half_ = 2;
     while ((2 * half_ - 3) * (2 * half_ - 3) * 6 < want * 10) ++half_;
     const long side = 2 * half_ + 1;
-    struct Candidate {
+    struct Crossing {
       double key, x, y;
-      long i, j;
     };
-    std::vector<Candidate> cand;
-    cand.reserve(static_cast<std::size_t>(side * side));
+    std::vector<Crossing> crossings;
+    crossings.reserve(static_cast<std::size_t>(side * side));
     for (long i = -half_; i <= half_; ++i)
       for (long j = -half_; j <= half_; ++j) {
         const double f = stretch(i, j) * kCentreSpacing;
         const double x = f * (static_cast<double>(i) + 0.36 * (uniform(rng_) - 0.5));
         const double y = f * (static_cast<double>(j) + 0.36 * (uniform(rng_) - 0.5));
         const double ragged = 1 + 0.3 * uniform(rng_);
-        cand.push_back({std::sqrt(x * x + y * y) * ragged, x, y, i, j});
+        crossings.push_back({std::sqrt(x * x + y * y) * ragged, x, y});
       }
-    std::sort(cand.begin(), cand.end(), [](const Candidate& a, const Candidate& b) {
-      return a.key != b.key ? a.key < b.key : (a.i != b.i ? a.i < b.i : a.j < b.j);
-    });
     grid_.assign(static_cast<std::size_t>(side * side), kNone);
     first_street_ = d_.nodes.size();
-    for (long k = 0; k < want; ++k) {
-      const Candidate& c = cand[static_cast<std::size_t>(k)];
+    // (key, cell): a total order, so every library takes the same crossings.
+    using Item = std::pair<double, std::size_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> front;
+    std::vector<bool> queued(crossings.size(), false);
+    const auto offer = [&](long i, long j) {
+      if (std::abs(i) > half_ || std::abs(j) > half_) return;
+      const std::size_t cell = cell_index(i, j);
+      if (queued[cell]) return;
+      queued[cell] = true;
+      front.push({crossings[cell].key, cell});
+    };
+    offer(0, 0);
+    while (static_cast<long>(d_.nodes.size() - first_street_) < want && !front.empty()) {
+      const std::size_t cell = front.top().second;
+      front.pop();
+      const Crossing& c = crossings[cell];
+      const long i = static_cast<long>(cell) / side - half_, j = static_cast<long>(cell) % side - half_;
       radius_ = std::max(radius_, std::sqrt(c.x * c.x + c.y * c.y));
-      const std::size_t id = add_node(c.x, c.y, kCentre);
-      grid_[cell_index(c.i, c.j)] = id;
-      cells_.push_back({c.i, c.j});
+      grid_[cell] = add_node(c.x, c.y, kCentre);
+      cells_.push_back({i, j});
+      offer(i + 1, j), offer(i - 1, j), offer(i, j + 1), offer(i, j - 1);
     }
     for (std::size_t id = first_street_; id < d_.nodes.size(); ++id) {
       d_.node_district[id] = district_of(pos_[id].first, pos_[id].second);
@@ -177,8 +191,7 @@ class Builder {
   }
 
   // The grid's streets: a spanning tree in random order, then most of the
-  // other blocks' sides in the centre and fewer outside (the rings), then a
-  // street from each piece the grid left apart to the nearest node of the town.
+  // other blocks' sides in the centre and fewer outside (the rings).
   void connect_streets() {
     for (std::size_t id = 0; id < d_.nodes.size(); ++id)
       if (id >= first_street_) place(id);
@@ -214,28 +227,6 @@ class Builder {
       const double rn = std::sqrt(pos_[s.a].first * pos_[s.a].first + pos_[s.a].second * pos_[s.a].second) / radius_;
       const double keep = std::max(0.25, 0.9 - 0.6 * rn);
       if (uniform(rng_) < keep) add_edge(s.a, s.b, Role::Street);
-    }
-    join_pieces();
-  }
-
-  void join_pieces() {
-    if (d_.nodes.size() <= first_street_) return;
-    const std::size_t main = find(first_street_);
-    std::vector<bool> joined(d_.nodes.size(), false);
-    for (std::size_t id = first_street_; id < d_.nodes.size(); ++id) {
-      const std::size_t root = find(id);
-      if (root == find(first_street_) || joined[root]) continue;
-      joined[root] = true;
-      std::size_t best = first_street_;
-      double best_d = -1;
-      for (std::size_t k = first_street_; k < d_.nodes.size(); ++k) {
-        if (find(k) != find(main)) continue;
-        const double dx = pos_[k].first - pos_[id].first, dy = pos_[k].second - pos_[id].second;
-        const double dd = dx * dx + dy * dy;
-        if (best_d < 0 || dd < best_d) best_d = dd, best = k;
-      }
-      add_edge(best, id, Role::Street);
-      parent_[find(id)] = find(best);
     }
   }
 

@@ -133,6 +133,34 @@ std::vector<double> tree_flows(const Draft& d, const Tree& t) {
   return edge;
 }
 
+bool is_service(const Edge& e) { return e.role == Role::Service || e.role == Role::Valve; }
+
+// The drop allowed per metre: a fifth of the budget for the service lines,
+// which are short, the rest for the mains and streets, each share over the
+// longest path of its kind, so that no node's drop exceeds the budget.
+struct Gradients {
+  double street;
+  double service;
+};
+
+Gradients gradients(const Draft& d, const Tree& t, double budget) {
+  constexpr double kServiceShare = 0.2;
+  std::vector<double> service_depth(d.nodes.size(), 0.0);
+  double street = 1, service = 1;
+  for (std::size_t n : t.order) {
+    const std::size_t e = t.via[n];
+    if (e == kNone) continue;
+    const Edge& x = d.edges[e];
+    if (is_service(x)) {
+      service_depth[n] = service_depth[x.a] + x.length_m;
+      service = std::max(service, service_depth[n]);
+    } else {
+      street = std::max(street, t.dist[n]);
+    }
+  }
+  return {budget * (1 - kServiceShare) / street, budget * kServiceShare / service};
+}
+
 class PipeChoice {
  public:
   PipeChoice(const std::vector<Pipe>& pipes, const Hydraulics& h) : pipes_(pipes), h_(h) {
@@ -149,6 +177,19 @@ class PipeChoice {
   // steel for the mains and in the old centre, polyethylene elsewhere while
   // it is wide enough; service lines may take any size, streets 63 mm up,
   // mains from the stations 159 mm up. Widest steel and false when none does.
+  // Whether the widest steel pipe keeps the largest flow of the streets and
+  // that of the service lines within their gradients; when it does not,
+  // choose() fails for that pipe too.
+  bool widest_carries(const Draft& d, const std::vector<double>& flow, const Gradients& g) const {
+    double street = 0, service = 0;
+    for (std::size_t e = 0; e < d.edges.size(); ++e) {
+      double& largest = is_service(d.edges[e]) ? service : street;
+      largest = std::max(largest, flow[e]);
+    }
+    const Pipe& widest = pipes_[steel_.back()];
+    return h_.per_metre(street, widest) <= g.street && h_.per_metre(service, widest) <= g.service;
+  }
+
   std::pair<int, bool> choose(const Edge& e, double q, double gradient) const {
     const bool steel = e.role == Role::Feeder || e.district == kCentre;
     const double min_outer = e.role == Role::Feeder ? 159 : e.role == Role::Street ? (steel ? 76 : 63) : 0;
@@ -169,32 +210,6 @@ class PipeChoice {
   const Hydraulics& h_;
   std::vector<std::size_t> steel_, plastic_;
 };
-
-// The drop allowed per metre: a fifth of the budget for the service lines,
-// which are short, the rest for the mains and streets, each share over the
-// longest path of its kind, so that no node's drop exceeds the budget.
-struct Gradients {
-  double street;
-  double service;
-};
-
-Gradients gradients(const Draft& d, const Tree& t, double budget) {
-  constexpr double kServiceShare = 0.2;
-  std::vector<double> service_depth(d.nodes.size(), 0.0);
-  double street = 1, service = 1;
-  for (std::size_t n : t.order) {
-    const std::size_t e = t.via[n];
-    if (e == kNone) continue;
-    const Edge& x = d.edges[e];
-    if (x.role == Role::Service || x.role == Role::Valve) {
-      service_depth[n] = service_depth[x.a] + x.length_m;
-      service = std::max(service, service_depth[n]);
-    } else {
-      street = std::max(street, t.dist[n]);
-    }
-  }
-  return {budget * (1 - kServiceShare) / street, budget * kServiceShare / service};
-}
 
 // Loads to hundredths of m3/h, scaled; never below 0.01.
 void scale_loads(Draft& d, const std::vector<double>& base, double scale) {
@@ -272,11 +287,11 @@ Sized size_network(Draft& d, const General& general, const std::vector<Pipe>& pi
   for (int attempt = 0; attempt < 60; ++attempt, scale *= 0.8) {
     scale_loads(d, base, scale);
     flow = tree_flows(d, t);
+    if (!choice.widest_carries(d, flow, gradient)) continue;  // the quick test of the pipe that carries most
     out.pipe_type.assign(d.edges.size(), 0);
     bool fits = true;
     for (std::size_t e = 0; e < d.edges.size(); ++e) {
-      const bool service = d.edges[e].role == Role::Service || d.edges[e].role == Role::Valve;
-      const auto [type, ok] = choice.choose(d.edges[e], flow[e], service ? gradient.service : gradient.street);
+      const auto [type, ok] = choice.choose(d.edges[e], flow[e], is_service(d.edges[e]) ? gradient.service : gradient.street);
       out.pipe_type[e] = type;
       fits = fits && ok;
     }

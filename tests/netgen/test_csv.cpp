@@ -162,8 +162,8 @@ TEST(CsvDeterminism, ASeedGivesTheSameBytesEverywhere) {
     netgen::CityOptions options;
     std::uint64_t sum;
   } cases[] = {
-      {{3000, 1, netgen::Category::Low}, 0x50df87d39f637f7aULL},
-      {{1200, 77, netgen::Category::High}, 0xd454cbab397c54bfULL},
+      {{3000, 1, netgen::Category::Low}, 0x7aa58d551aaa801aULL},
+      {{1200, 77, netgen::Category::High}, 0xfaab6e6e644afaa0ULL},
   };
   for (const auto& k : cases) {
     const std::uint64_t first = checksum(netgen::generate_city(k.options));

@@ -2,6 +2,7 @@
 // library's readers and by the conversions schemgeo and ressplit use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,11 @@
 
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
+#include "schemgeo.hpp"
+#include "testkit.hpp"
+#include "workfiles/diameter.hpp"
 #include "workfiles/lines.hpp"
+#include "workfiles/splitfiles.hpp"
 
 namespace workfiles {
 namespace {
@@ -189,6 +194,75 @@ TEST(HeaderLine, KnownLineAndRefusals) {
   EXPECT_THROW(header_line({-1, 1, 0, {}, ""}), std::invalid_argument);
   EXPECT_THROW(header_line({1, 1, 0, {}, std::string(40, 'a')}), std::invalid_argument);
   EXPECT_THROW(header_line({1, 1, 0, {}, "a\rb"}), std::invalid_argument);
+}
+
+// Work files made by the writers go through schemgeo, which fills the columns
+// they left blank and leaves the rest alone; the readers then give the values
+// written and schemgeo's geometry.
+TEST(WrittenFiles, SchemgeoFillsTheColumnsTheWritersLeaveBlank) {
+  for (int run = 0; run < 20; ++run) {
+    const testkit::ScratchDir dir;
+    std::vector<NodeLine> nodes(static_cast<std::size_t>(between(1, 300)));
+    std::vector<std::int16_t> numbers;
+    for (int n = -999; n <= 9999; ++n) numbers.push_back(static_cast<std::int16_t>(n));
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      nodes[i] = {numbers[i], i16(-9999, 32767), i16(-9999, 32767), {}, text(20)};
+    const HeaderLine header{static_cast<std::int16_t>(nodes.size()), i16(1, 3), i16(0, 99), {}, "Район"};
+    std::vector<std::string> wk1 = {header_line(header)};
+    for (const NodeLine& n : nodes) wk1.push_back(node_line(n));
+    std::vector<SectionLine> sections(static_cast<std::size_t>(between(0, 400)));
+    std::vector<std::string> wk2;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      const NodeLine& a = nodes[static_cast<std::size_t>(between(0, static_cast<int>(nodes.size()) - 1))];
+      const NodeLine& b = nodes[static_cast<std::size_t>(between(0, static_cast<int>(nodes.size()) - 1))];
+      sections[i] = {static_cast<std::int16_t>(i + 1), a.nn, 'T', b.nn, 0, hundredths(0, 100000),
+                     hundredths(100, 300), hundredths(100, 300), i16(0, 700), {}};
+      wk2.push_back(section_line(sections[i]));
+      if (i % 7 == 0) wk2.push_back("** a remark line, passed over");
+    }
+    dir.write("TALVO.WK1", crlf_file(wk1));
+    dir.write("TALVO.WK2", crlf_file(wk2));
+    ASSERT_EQ(testkit::run_in(dir.path(), schemgeo::run).code, 0);
+
+    const std::string wk1_after = dir.read("TALVO.WK1");
+    const auto lines1 = crlf_lines(wk1_after);
+    ASSERT_TRUE(lines1 && lines1->size() == wk1.size());
+    const auto h = read_header_line((*lines1)[0]);
+    ASSERT_TRUE(h && h->extents) << (*lines1)[0];
+    // What the order of the runs must avoid: ressplit now reads minx and the count.
+    if (h->extents->minx < 10000) {
+      EXPECT_EQ(ressplit_integers((*lines1)[0]).hdr3, header.nuzl);
+    }
+    EXPECT_EQ(h->nuzl, header.nuzl);
+    EXPECT_EQ(h->title, header.title);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      auto n = read_node_line((*lines1)[i + 1]);
+      ASSERT_TRUE(n && n->written) << (*lines1)[i + 1];
+      EXPECT_GE(n->written->digit, 0);
+      n->written.reset();
+      EXPECT_EQ(*n, nodes[i]);
+    }
+    const std::string wk2_after = dir.read("TALVO.WK2");
+    const auto lines2 = crlf_lines(wk2_after);
+    ASSERT_TRUE(lines2);
+    std::size_t k = 0;
+    for (const std::string_view line : *lines2) {
+      if (!is_section_line(line)) continue;
+      auto s = read_section_line(line);
+      ASSERT_TRUE(s && s->written) << line;
+      const SectionLine& want = sections[k++];
+      const auto at = [&](std::int16_t nn) {
+        return *std::find_if(nodes.begin(), nodes.end(), [nn](const NodeLine& n) { return n.nn == nn; });
+      };
+      EXPECT_EQ(s->written->x1, at(want.t1).xx);
+      EXPECT_EQ(s->written->y2, at(want.t2).yy);
+      EXPECT_EQ(s->written->klass, diamgost(want.diam));
+      s->written.reset();
+      EXPECT_EQ(*s, want);
+    }
+    EXPECT_EQ(k, sections.size());
+  }
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ std::string where(std::size_t line, std::string_view file) {
          std::string(file);
 }
 
+// "строка 5 файла TALVO.WK1 длиннее 98 символов"
+std::string too_long(std::size_t line, std::string_view file, std::size_t most) {
+  return std::string("строка "_cp866) + std::to_string(line) + std::string(" файла "_cp866) + std::string(file) +
+         std::string(" длиннее "_cp866) + std::to_string(most) + std::string(" символов"_cp866);
+}
+
 // The characters of a line before its line end, counted in the file: a CR
 // dropped in reading still counts, and so does the CR of a CR LF line end's
 // neighbour text; only the line end itself is left out.
@@ -91,6 +97,10 @@ class Run {
   // False at the end of the file or on a read error. The line is filled where
   // it lies: built elsewhere and copied, its record costs more than the reading.
   bool read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line);
+  // Whether the read limit cut the line: its rest would come as the next line.
+  static bool cut(Stream* s, const Line& line, std::size_t limit) {
+    return !line.in_place && !line.lf && line.chars == limit - 1 && s->getc() != dosrt::kEof;
+  }
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
@@ -259,6 +269,7 @@ void Run::first_pass() {
       if (fp1_->read_error()) err(rt_, 3, kWk1);
       break;
     }
+    if (cut(fp1_, line, kWk1Limit)) fail(too_long(n + 1, kWk1, kWk1MaxText));
     const std::int64_t start = line.start;
     strkoord& node = (*koord_)[n];
     if (scan_node_fields(line.front, node).out_of_range)

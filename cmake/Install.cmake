@@ -6,12 +6,8 @@
 #   cd build && cpack -G DEB                       talvo-tools_<version>_<arch>.deb
 include(GNUInstallDirs)
 
-set(talvo_programs "")
-foreach(program schemgeo ressplit schemview)
-  if(TARGET ${program})
-    list(APPEND talvo_programs ${program})
-  endif()
-endforeach()
+# Every program made with talvo_add_program (cmake/Programs.cmake).
+get_property(talvo_programs GLOBAL PROPERTY TALVO_PROGRAMS)
 
 # On Windows the executables stand at the top of the installed tree (and of
 # the ZIP), ready to be dropped into a working directory or one on PATH.
@@ -73,12 +69,9 @@ set(description
   "and section work files TALVO.WK1 and TALVO.WK2 in place, and ressplit splits"
   "the calculation report razbor.txt into the work files talvo.wrk, potr.wrk,"
   "uch.wrk and istk.wrk and copies the pipe list trub.wrk into trub1.wrk, both"
-  "byte for byte as the old DOS utilities did.")
-if(TARGET schemview)
-  list(APPEND description
-    "schemview draws the schematic as an SVG image for an A3 sheet and checks"
-    "the node and section work files.")
-endif()
+  "byte for byte as the old DOS utilities did."
+  "schemview draws the schematic as an SVG image for an A3 sheet and checks"
+  "the node and section work files.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${description})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

@@ -26,6 +26,7 @@ function(talvo_add_program name)
   target_compile_definitions(${name} PRIVATE TALVO_VERSION="${PROJECT_VERSION}")
   talvo_warnings(${name})
   talvo_program(${name})
+  set_property(GLOBAL APPEND PROPERTY TALVO_PROGRAMS ${name})
 endfunction()
 
 # talvo_add_library(NAME sources...): a library of the project with its warnings,

@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
   switch (dosrt::requested(args)) {
     case dosrt::Request::Help:
       dosrt::print_for_user(kHelp);
-      return 0;
+      return ressplit::kStatusHelp;
     case dosrt::Request::Version:
       dosrt::print_for_user("ressplit " TALVO_VERSION "\n");
-      return 0;
+      return ressplit::kStatusHelp;
     case dosrt::Request::Run:
       break;
   }

@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
   switch (dosrt::requested(args)) {
     case dosrt::Request::Help:
       dosrt::print_for_user(kHelp);
-      return 0;
+      return schemgeo::kExitDone;
     case dosrt::Request::Version:
       dosrt::print_for_user("schemgeo " TALVO_VERSION "\n");
-      return 0;
+      return schemgeo::kExitDone;
     case dosrt::Request::Run:
       break;
   }

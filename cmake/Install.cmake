@@ -17,6 +17,12 @@ else()
   set(talvo_bindir ${CMAKE_INSTALL_BINDIR})
 endif()
 install(TARGETS ${talvo_programs} RUNTIME DESTINATION ${talvo_bindir})
+# The licence: Debian's copyright file, or LICENSE.txt beside the executables.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/talvo-tools RENAME copyright)
+endif()
 
 # Manual pages, gzipped as Debian installs them; a program without a page in
 # docs/man/ is installed without one.
@@ -56,6 +62,7 @@ endif()
 set(CPACK_PACKAGE_NAME talvo-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TALVO tools maintainers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "TALVO tools maintainers <maintainers@talvo-tools.invalid>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "work-file utilities for gas-distribution network calculation")

@@ -70,6 +70,8 @@ struct GeneralFile {
   ClosingLine closing;
   bool operator==(const GeneralFile&) const = default;
 };
+// The section count is parted from what follows only below 10^8: a count of
+// nine digits or more fills its nine columns and runs into the next item.
 std::string closing_line(const ClosingLine& c);
 std::optional<ClosingLine> read_closing_line(std::string_view line);
 Parsed<GeneralFile> read_general_file(std::string_view bytes);

@@ -20,7 +20,9 @@ spec.loader.exec_module(sample)
 
 KPA_PER_KGF_CM2 = 98.0665
 ROUGHNESS_MM = 0.1  # electric-welded steel
-DISTRICT = (1, "Микрорайон Заречный")
+DISTRICT = (1, sample.NETWORK_NAME)
+# The network's name as TALVO.WK1's header line carries it.
+TITLE = "Заречный"
 
 
 def kpa(kgf_cm2):
@@ -49,7 +51,7 @@ def main():
 
     write(out / "general.csv",
           ["name", "category", "density_kg_m3", "viscosity_m2_s", "local_loss_percent", "min_pressure_kpa"],
-          [[sample.NETWORK_NAME, "medium", "0.73", "1.43e-05", "10", kpa(sample.MIN_ALLOWED)]])
+          [[TITLE, "medium", "0.73", "1.43e-05", "10", kpa(sample.MIN_ALLOWED)]])
     write(out / "pipes.csv", ["type", "name", "outer_mm", "wall_mm", "roughness_mm"],
           [[n, "сталь электросварная", outer, number(wall), ROUGHNESS_MM]
            for n, outer, wall, _klass, _drop in sample.PIPES])

@@ -56,6 +56,18 @@ TEST(Interchange, DefaultsFillTheColumnsAGeneralFileLeavesOut) {
   EXPECT_EQ(general.fields.at("min_pressure_kpa"), "");
 }
 
+// An empty optional reference names nothing: it needs no record, not even
+// when the table it would name is empty.
+TEST(Interchange, AnEmptyReferenceNeedsNoRecord) {
+  testkit::ScratchDir dir;
+  dir.write("nodes.csv", "number,x,y\r\n1,0,0\r\n2,10,0\r\n");
+  dir.write("pipes.csv", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,3,0.1\r\n");
+  dir.write("sections.csv", "number,node1,node2,length_m,pipe_type,district\r\n1,1,2,10,1,\r\n");
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, dir.path());
+  EXPECT_EQ(db.get("sections", 1)->fields.at("district"), "");
+}
+
 struct BadFile {
   const char* file;
   std::string text;

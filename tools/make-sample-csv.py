@@ -5,6 +5,7 @@ loads and source, with the lengths the report gives (the plan distance in
 metres, rounded) and pressures in kPa (gauge).
 
     tools/make-sample-csv.py [OUTPUT_DIR]      (default: examples/sample/csv)
+    tools/make-sample-csv.py --check           the committed files are what it writes
 """
 
 import csv
@@ -42,6 +43,18 @@ def write(path, header, rows):
     path.write_bytes(out.getvalue().encode("utf-8"))
 
 
+def check():
+    import tempfile
+    committed = HERE.parent / "examples" / "sample" / "csv"
+    with tempfile.TemporaryDirectory() as fresh:
+        sys.argv = [sys.argv[0], fresh]
+        main()
+        differ = [f.name for f in sorted(Path(fresh).iterdir())
+                  if not (committed / f.name).is_file() or (committed / f.name).read_bytes() != f.read_bytes()]
+    if differ:
+        sys.exit(f"make-sample-csv: examples/sample/csv differs from what it writes: {', '.join(differ)}")
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent / "examples" / "sample" / "csv"
     out.mkdir(parents=True, exist_ok=True)
@@ -74,4 +87,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    check() if sys.argv[1:] == ["--check"] else main()

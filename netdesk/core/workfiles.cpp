@@ -92,9 +92,10 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
   };
   while (sections.step()) {
     std::int64_t number = sections.integer(0);
-    if (number > INT16_MAX) {
+    if (number > kLargestSectionNumber) {
       problems.push_back("sections " + std::to_string(number) +
-                         ": номер участка больше 32767 не помещается в строку участка TALVO.WK2");
+                         ": номер участка больше " + std::to_string(kLargestSectionNumber) +
+                         " не помещается в строку участка TALVO.WK2");
       continue;
     }
     workfiles::SectionLine line;

@@ -28,6 +28,8 @@ namespace netdesk {
 // in each uch.wrk line. hdr3: the calculation variant; a database holds one.
 inline constexpr std::int16_t kHeaderLayout = 2;
 inline constexpr std::int16_t kHeaderVariant = 1;
+// A section line holds its number in 16 bits.
+inline constexpr std::int64_t kLargestSectionNumber = INT16_MAX;
 
 struct WorkfilesSummary {
   std::int64_t nodes = 0, sections = 0, pipes = 0;

@@ -8,6 +8,7 @@
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
+#include "netdesk/core/datacheck.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -253,6 +254,10 @@ TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {
   }
   EXPECT_EQ(dir.read("talvo.wk1"), "old");
   EXPECT_FALSE(dir.exists("TALVO.WK2"));
+  std::vector<netdesk::Problem> problems = netdesk::check_database(db);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(netdesk::problem_line(problems[0]),
+            "sections 40000: номер участка больше 32767 не помещается в строку участка TALVO.WK2");
   db.remove("sections", 40000, std::nullopt);
   // A long name is shortened in the header, and the file found in lower case is the one replaced.
   db.put("general", {{"name", std::string(60, 'N')}}, db.get("general", 1)->version);

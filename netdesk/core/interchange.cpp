@@ -215,6 +215,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
     std::filesystem::path file = folder / std::string(table.file);
     if (!std::filesystem::is_regular_file(file, ec) || problems.full()) continue;
     std::string text = files::read(file);
+    schema::drop_change_triggers(handle, table);
     sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
     TableImport import(handle, table, version, problems, countdown);
     summary.files.push_back({std::string(table.file), import.run(text)});
@@ -224,6 +225,8 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
   if (problems.empty()) check_references(handle, imported, problems);
   if (!problems.empty()) problems.refuse();
+  for (const auto& [table, lines] : imported) schema::create_change_triggers(handle, *table);
+  records::finish_write(handle);
   transaction.commit();
   return summary;
 }

@@ -163,6 +163,31 @@ TEST_F(Records, EveryWriteChangesTheInputVersionAndTheRecordsVersion) {
   EXPECT_GT(Database::open(file()).input_version(), after_insert + 1);
 }
 
+// A script that writes the file with SQL, past netdesk: its changes count
+// as changes (the stored results of a calculation are out of date), and a
+// screen holding a record it changed cannot write over it. The import,
+// which takes the counting triggers off while it runs, puts them back.
+TEST_F(Records, AChangeMadeAroundNetdeskIsAChangeToo) {
+  Database db = Database::open(file());
+  netdesk::Record held = db.get("nodes", 5).value();
+  auto raw = [&](const char* sql) {
+    sqlite3* other = nullptr;
+    sqlite3_open(file().c_str(), &other);
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+  };
+  for (const char* sql : {"UPDATE nodes SET name = 'script' WHERE number = 5",
+                          "INSERT INTO districts (number, name, version) VALUES (7, 'x', 0)",
+                          "DELETE FROM districts WHERE number = 7"}) {
+    std::int64_t before = db.input_version();
+    raw(sql);
+    EXPECT_GT(db.input_version(), before) << sql;
+  }
+  EXPECT_NE(db.get("nodes", 5)->version, held.version);
+  EXPECT_THROW(db.put("nodes", {{"number", "5"}, {"name", "screen"}}, held.version), Refusal);
+  EXPECT_EQ(db.get("nodes", 5)->fields.at("name"), "script");
+}
+
 TEST_F(Records, PagesAndNeighboursFollowTheRecordNumbers) {
   Database db = Database::open(file());
   netdesk::Page page = db.list("nodes", 3, 25);

@@ -208,6 +208,7 @@ class Migration {
       return;
     }
     std::vector<std::pair<workfiles::SectionLine, std::size_t>> read;
+    bool results_given = false;
     std::set<std::int64_t> used;
     for (std::size_t i = 0; i < lines->size(); ++i) {
       const std::string& text = (*lines)[i];
@@ -229,6 +230,7 @@ class Migration {
       }
       read.emplace_back(*section, i + 1);
       used.insert(section->number);
+      results_given = results_given || section->rashod != 0 || section->dav1 != 0 || section->dav2 != 0;
     }
     std::set<std::int64_t> given;
     std::int64_t next = used.empty() ? 1 : std::max<std::int64_t>(*used.rbegin(), 0) + 1;
@@ -248,6 +250,9 @@ class Migration {
       sections_.push_back({n, s.t1, s.t2, length, pipe_for(s.field5, s.diam, n)});
     }
     std::sort(sections_.begin(), sections_.end(), [](const Section& x, const Section& y) { return x.number < y.number; });
+    if (results_given)
+      report_.not_taken.push_back(std::string(workfiles::kSectionFile) +
+                                  ": расходы и давления участков не перенесены: это результаты расчёта, не исходные данные");
   }
 
   static std::string field(std::string_view line, int n) {

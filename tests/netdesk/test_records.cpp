@@ -188,6 +188,30 @@ TEST_F(Records, AChangeMadeAroundNetdeskIsAChangeToo) {
   EXPECT_EQ(db.get("nodes", 5)->fields.at("name"), "script");
 }
 
+// The same rules stand in the schema, for scripts that write with SQL.
+TEST_F(Records, TheSchemaRefusesWhatAWriteRefuses) {
+  std::string before = ndtest::snapshot(file());
+  sqlite3* other = nullptr;
+  sqlite3_open(file().c_str(), &other);
+  sqlite3_exec(other, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  for (const char* sql : {
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (10000, 0, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 40000, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 'left', 0, '', 1)",
+           "UPDATE pipes SET wall_mm = 40 WHERE type = 1",
+           "UPDATE sections SET node2 = node1 WHERE number = 1",
+           "UPDATE sections SET length_m = 0 WHERE number = 1",
+           "UPDATE sections SET node1 = 4444 WHERE number = 1",
+           "UPDATE general SET category = 'extreme'",
+           "INSERT INTO general (id, category, density_kg_m3, viscosity_m2_s, local_loss_percent, version) "
+           "VALUES (2, 'low', 1, 1, 1, 1)",
+           "DELETE FROM nodes WHERE number = 1",
+       })
+    EXPECT_NE(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(other);
+  EXPECT_EQ(ndtest::snapshot(file()), before);
+}
+
 TEST_F(Records, PagesAndNeighboursFollowTheRecordNumbers) {
   Database db = Database::open(file());
   netdesk::Page page = db.list("nodes", 3, 25);

@@ -183,7 +183,8 @@ TEST(Workfiles, TheWorkedExamplesMigrateAndComeBack) {
   std::filesystem::path worked = testkit::source_dir() / "examples" / "worked";
   Database db = Database::create(dir / "net.db");
   netdesk::MigrateReport report = netdesk::migrate_workdir(db, worked);
-  EXPECT_TRUE(report.not_taken.empty());
+  EXPECT_EQ(report.not_taken, std::vector<std::string>{"TALVO.WK2: расходы и давления участков не перенесены: это "
+                                                       "результаты расчёта, не исходные данные"});
   EXPECT_EQ(db.list("sections", 1, 10).total, 5);
   // Lengths and the pipes the list lacks are filled by rule and listed.
   EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(),

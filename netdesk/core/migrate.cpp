@@ -92,7 +92,7 @@ class Migration {
     auto file = [&](std::string_view name, std::vector<std::vector<std::string>> rows) {
       std::string text;
       for (const auto& row : rows) text += csv::line(row);
-      files::replace(folder / std::string(name), text);
+      files::replace(folder / std::string(name), text, false);
     };
     std::vector<std::vector<std::string>> rows{{"number", "x", "y", "name"}};
     for (const auto& [n, node] : nodes_) rows.push_back({std::to_string(n), std::to_string(node.x), std::to_string(node.y), node.name});
@@ -150,6 +150,14 @@ class Migration {
     std::string name = node->remark.empty() ? "" : utf8(node->remark);
     Fields fields{{"number", std::to_string(node->nn)}, {"x", std::to_string(node->xx)},
                   {"y", std::to_string(node->yy)}, {"name", name}};
+    // A remark the name column cannot hold (a tab, more than it takes) costs
+    // the node its name, not its place in the network.
+    std::vector<Value> values;
+    auto errors = parse_record(*find_table("nodes"), fields, values);
+    if (errors.size() == 1 && errors[0].column == "name") {
+      not_taken(workfiles::kNodeFile, line, "name: " + errors[0].message + "; узел перенесён без названия");
+      fields["name"] = name = "";
+    }
     if (!acceptable("nodes", fields, workfiles::kNodeFile, line)) return;
     if (!nodes_.emplace(node->nn, Node{node->xx, node->yy, name}).second)
       not_taken(workfiles::kNodeFile, line, "узел " + std::to_string(node->nn) + " уже был");
@@ -223,9 +231,14 @@ class Migration {
                                                       " нет в TALVO.WK1");
         continue;
       }
-      if (section->t1 == section->t2 || section->diam <= 0) {
-        not_taken(workfiles::kSectionFile, i + 1,
-                  section->diam <= 0 ? "диаметр должен быть больше 0" : "участок начинается и кончается в одном узле");
+      if (section->t1 == section->t2) {
+        not_taken(workfiles::kSectionFile, i + 1, "участок начинается и кончается в одном узле");
+        continue;
+      }
+      Value ignored;
+      const Column& outer = *find_column(*find_table("pipes"), "outer_mm");
+      if (auto errors = parse_field(outer, std::to_string(section->diam), ignored); !errors.empty()) {
+        not_taken(workfiles::kSectionFile, i + 1, "диаметр " + std::to_string(section->diam) + ": " + errors[0].message);
         continue;
       }
       read.emplace_back(*section, i + 1);

@@ -213,22 +213,27 @@ TEST(Workfiles, MigrateNamesEveryLineItCannotTake) {
   std::string wk1 = "    4" + std::string(53, ' ') + " 2 1 Тест\r\n";
   for (const char* node : {"   1    0    0", "   2  100    0", "   1   50   50", "garbage"})
     wk1 += std::string(node) + std::string(36 - std::string(node).size(), ' ') + "\r\n";
+  wk1.replace(wk1.find("   2  100    0") + 36, 0, "ул.\tЛесная");
   std::filesystem::create_directories(dir / "work");
   testkit::write_file(dir / "work" / "TALVO.WK1", dosrt::utf8_to_cp866(wk1));
   std::string section(125, ' ');
   auto line = [&](const char* fields) { return std::string(fields) + section.substr(std::string(fields).size()) + "\r\n"; };
   testkit::write_file(dir / "work" / "talvo.wk2", "** comment\r\n" + line("* 1 1 - 2 0 0 0 0 57") +
                                                      line("* 2 1 - 9 0 0 0 0 57") + line("* 3 2 x") +
+                                                     line("* 4 1 - 2 0 0 0 0 0") +
                                                      line("* 1 2 - 1 0 0 0 0 57"));
   testkit::write_file(dir / "work" / "razbor.txt", "'USEL',0,0,0,0,0,0,0,2,3.5,0\r\n'USEL',0,0,0,0,0,0,0,7,1,0\r\n"
                                                    "'ISTK',0,0,0,0,0,0,0,1,0.03,0,0\r\n");
   Database db = Database::create(dir / "net.db");
   netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
   EXPECT_EQ(report.not_taken,
-            (std::vector<std::string>{"TALVO.WK1:4: узел 1 уже был",
+            (std::vector<std::string>{"TALVO.WK1:3: name: управляющие знаки (перевод строки, табуляция) в тексте "
+                                      "недопустимы; узел перенесён без названия",
+                                      "TALVO.WK1:4: узел 1 уже был",
                                       "TALVO.WK1:5: строка узла не читается (номер и координаты в байтах 0–13)",
                                       "TALVO.WK2:3: узла 9 нет в TALVO.WK1",
                                       "TALVO.WK2:4: строка участка не читается (девять полей до байта 85)",
+                                      "TALVO.WK2:5: диаметр 0: значение должно быть больше 0 и не больше 9999",
                                       "razbor.txt:2: узла 7 нет в TALVO.WK1"}));
   // The repeated section number gets a new one, listed to be checked.
   EXPECT_EQ(db.get("sections", 2)->fields.at("node1"), "2");

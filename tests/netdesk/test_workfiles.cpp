@@ -155,6 +155,30 @@ TEST_F(SampleWorkfiles, RessplitGetsTheContractsIntegersWhateverRanBefore) {
   EXPECT_EQ(testkit::read_file(work / "TALVO.WK1"), after);
 }
 
+// Flows and pressures of a calculation of the current input go into the
+// section lines; results of older input do not.
+TEST(Workfiles, SectionLinesCarryResultsOfTheCurrentInputOnly) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  netdesk::StoredResults results;
+  results.summary.input_version = db.input_version();
+  results.nodes = {{1, 294.2}, {2, 290.5}};
+  results.sections = {{1, 488.25, 2.1, 3.7, 0, 0}};
+  netdesk::WorkfilesSummary summary = netdesk::write_workfiles(db, dir.path(), &results);
+  EXPECT_TRUE(summary.with_results);
+  workfiles::SectionLine first = sections_of(dir / "TALVO.WK2").at(0);
+  EXPECT_EQ(std::tie(first.rashod, first.dav1, first.dav2), std::make_tuple(488.25f, 294.2f, 290.5f));
+
+  db.put("nodes", {{"number", "2"}, {"name", "moved"}}, db.get("nodes", 2)->version);
+  summary = netdesk::write_workfiles(db, dir.path(), &results);
+  EXPECT_FALSE(summary.with_results);
+  ASSERT_EQ(summary.notes.size(), 1u);
+  EXPECT_NE(summary.notes[0].find("устарели"), std::string::npos);
+  first = sections_of(dir / "TALVO.WK2").at(0);
+  EXPECT_EQ(std::tie(first.rashod, first.dav1, first.dav2), std::make_tuple(0.0f, 0.0f, 0.0f));
+}
+
 TEST(Workfiles, MigrateThenWorkfilesGivesTheSameFiles) {
   for (int nodes : {61, 1500}) {
     testkit::ScratchDir dir;

@@ -6,6 +6,8 @@
 #include "netdesk/core/datacheck.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/core/workfiles.hpp"
+#include "workfiles/lines.hpp"
 #include "support.hpp"
 
 namespace {
@@ -36,6 +38,15 @@ TEST(Interchange, TheGeneratedTownImportsChecksCleanAndMakesItsWorkFiles) {
   netdesk::export_folder(again, dir / "two");
   for (const netdesk::Table& table : netdesk::tables())
     EXPECT_EQ(dir.read("two/" + std::string(table.file)), dir.read("one/" + std::string(table.file))) << table.file;
+  // Its work files go through schemgeo, and ressplit still reads netdesk's integers after `netdesk header`.
+  std::filesystem::create_directories(dir / "work");
+  netdesk::write_workfiles(db, dir / "work");
+  ndtest::Run schemgeo = ndtest::run_program(SCHEMGEO_BIN, {}, dir / "work");
+  EXPECT_EQ(schemgeo.code, 0) << schemgeo.out;
+  netdesk::prepare_header(dir / "work");
+  std::string header = dir.read("work/TALVO.WK1");
+  EXPECT_EQ(workfiles::ressplit_integers(header.substr(0, header.find("\r\n"))),
+            (workfiles::HeaderIntegers{netdesk::kHeaderLayout, netdesk::kHeaderVariant}));
 }
 
 // Hand-written files (columns in any order, a BOM, numbers as people write

@@ -7,6 +7,7 @@
 #include "gascalc/calculate.hpp"
 #include "gascalc/friction.hpp"
 #include "netcheck.hpp"
+#include "citynet.hpp"
 #include "randomnet.hpp"
 
 namespace gascalc {
@@ -150,6 +151,35 @@ TEST(RegimeSteps, LoadsAcrossAllBoundariesConverge) {
     expect_solved(net, out);
     EXPECT_LT(out.summary.iterations, 30);
   }
+}
+
+}  // namespace
+}  // namespace gascalc
+
+namespace gascalc {
+namespace {
+
+// The generated towns: stations at the edge, rings in the centre, valves on
+// the coordinates of crossings, second lines beside mains.
+TEST(GeneratedCities, SolveWithBalanceAndLoopLaw) {
+  struct Case {
+    long nodes;
+    netgen::Category category;
+    int seeds;
+  };
+  const Case cases[] = {{40, netgen::Category::Low, 6},
+                        {700, netgen::Category::Low, 4},
+                        {700, netgen::Category::Medium, 4},
+                        {700, netgen::Category::High, 4},
+                        {3000, netgen::Category::Low, 2}};
+  for (const Case& c : cases)
+    for (int seed = 1; seed <= c.seeds; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.nodes << " nodes, seed " << seed);
+      const Network net = test::generated_city(c.nodes, c.category, std::uint64_t(seed));
+      const Outcome out = calculate(net);
+      expect_solved(net, out);
+      EXPECT_LT(out.summary.iterations, 40);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -109,6 +110,12 @@ void check_general(Checker& c, const StoredResults& r, long consumers) {
   if (!last.summary || !close_to((*last.summary)[3], r.summary.total_load_m3_h) ||
       !close_to((*last.summary)[4], r.summary.lowest_pressure_kpa))
     c.differ("talvo.wrk: суммарная нагрузка или наименьшее давление не те, что в расчёте");
+}
+
+std::string kpa(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", v);
+  return text;
 }
 
 Step failed(std::string name, std::string message, int code = 0) {
@@ -230,7 +237,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   const CalcSummary& s = out.calculation.summary;
   done({"расчёт", true, 0,
         "сошёлся за " + std::to_string(s.iterations) + " итераций, наименьшее давление " +
-            std::to_string(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
+            kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
   const std::optional<StoredResults> results = load_results(db);
   if (!own("отчёт", [&] {
         const WorkfilesSummary w = write_workfiles(db, dir, &*results);

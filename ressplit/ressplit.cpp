@@ -224,10 +224,9 @@ bool Run::dispatch_in_place(const dosrt::WindowLine& line) {
 
 void Run::split_report() {
   for (;;) {
-    const std::int64_t start = razbor_->tell();
     if (razbor_->take_plain_line(kLineLimit, placed_)) {
       if (dispatch_in_place(placed_)) continue;
-      if (!razbor_->seek(start, dosrt::Whence::Set)) break;  // within the window: fails only as a read would
+      razbor_->untake(placed_);  // read again as it is
     } else if (razbor_->read_error()) {
       break;
     }

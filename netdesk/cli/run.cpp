@@ -23,6 +23,8 @@ void prepare(CLI::App& app) {
   formatter->label("DIR", "ПАПКА");
   formatter->column_width(34);
   app.set_help_flag("-h,--help", "показать эту справку и выйти")->group("Параметры");
+  app.set_version_flag("--version", std::string("netdesk ") + TALVO_VERSION, "показать версию и выйти")
+      ->group("Параметры");
   app.require_subcommand(1);
   app.option_defaults()->group("Параметры");
   app.footer(
@@ -42,6 +44,9 @@ int run(CLI::App& app, int argc, char** argv) {
     return kDone;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << "netdesk " << TALVO_VERSION << "\n";
     return kDone;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);

@@ -83,6 +83,28 @@ TEST(Interchange, AnEmptyReferenceNeedsNoRecord) {
   EXPECT_EQ(db.get("sections", 1)->fields.at("district"), "");
 }
 
+// A folder from a spreadsheet on another system: names in any case, blanks
+// around the column names; problems name the files as they are called.
+TEST(Interchange, FilesAreFoundWhateverTheCaseOfTheirNames) {
+  testkit::ScratchDir dir;
+  dir.write("Nodes.csv", " number , x,y\r\n1,0,0\r\n2,10,0\r\n");
+  dir.write("PIPES.CSV", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,30,0.1\r\n");
+  Database db = Database::create(dir / "net.db");
+  try {
+    netdesk::import_folder(db, dir.path());
+    ADD_FAILURE() << "a wall over half the diameter was taken";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.errors.at(0).message.rfind("PIPES.CSV:2: wall_mm:", 0), 0u) << refusal.what();
+  }
+  dir.write("PIPES.CSV", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,3,0.1\r\n");
+  netdesk::ImportSummary summary = netdesk::import_folder(db, dir.path());
+  ASSERT_EQ(summary.files.size(), 2u);
+  EXPECT_EQ(summary.files[0].file, "PIPES.CSV");
+  EXPECT_EQ(summary.files[1].file, "Nodes.csv");
+  EXPECT_TRUE(summary.ignored.empty());
+  EXPECT_EQ(db.list("nodes", 1, 10).total, 2);
+}
+
 struct BadFile {
   const char* file;
   std::string text;

@@ -20,24 +20,53 @@ void fail(Outcome& out, Problem p, Subject s, std::int64_t id, double value, std
   out.errors.push_back({p, s, id, value, std::move(t)});
 }
 
-// The loads cannot be delivered when a head falls below absolute zero:
-// refuse, naming the lowest node and by how much it falls short.
-bool deliverable(const Network& net, const Model& m, const Solution& s, Outcome& out) {
+int lowest_of(const Solution& s) {
   int worst = -1;
-  for (int i = 0; i < m.nodes; ++i)
-    if (worst < 0 || s.head[i] < s.head[worst]) worst = i;
-  if (worst < 0 || s.head[worst] > lowest_head(m.category)) return true;
-  const std::int64_t id = net.nodes[worst].id;
+  for (std::size_t i = 0; i < s.head.size(); ++i)
+    if (worst < 0 || s.head[i] < s.head[static_cast<std::size_t>(worst)]) worst = static_cast<int>(i);
+  return worst;
+}
+
+bool above_zero(const Model& m, const Solution& s) {
+  const int worst = lowest_of(s);
+  return worst < 0 || s.head[static_cast<std::size_t>(worst)] > lowest_head(m.category);
+}
+
+// The share of the loads the network can carry, to 0.1 %: every load scaled
+// alike, halving the interval ten times (only on this refusal's path).
+double deliverable_share(const Model& m, const Options& options) {
+  double lo = 0, hi = 1;
+  for (int k = 0; k < 10; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    Model scaled = m;
+    for (double& l : scaled.load) l *= mid;
+    scaled.total_load *= mid;
+    const Solution s = solve(scaled, options);
+    (s.converged && above_zero(scaled, s) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// The loads cannot be delivered when a head falls below absolute zero:
+// refuse, naming the lowest node, by how much it falls short and what share
+// of the loads the network could carry.
+bool deliverable(const Network& net, const Model& m, const Solution& s, const Options& options,
+                 Outcome& out) {
+  if (above_zero(m, s)) return true;
+  const int worst = lowest_of(s);
+  const std::int64_t id = net.nodes[static_cast<std::size_t>(worst)].id;
+  const std::string share =
+      text("; сеть пропускает около %.1f %% заданных нагрузок", 100 * deliverable_share(m, options));
   if (m.category == Category::low) {
     const double short_kpa = -(s.head[worst] / 1000 + atmosphere_kpa);
     fail(out, Problem::not_deliverable, Subject::node, id, short_kpa,
          text("Нагрузки не могут быть поданы: в узле %lld абсолютное давление упало бы на "
-              "%.3f кПа ниже нуля", ll(id), short_kpa));
+              "%.3f кПа ниже нуля", ll(id), short_kpa) + share);
   } else {
     const double short_mpa2 = -s.head[worst];
     fail(out, Problem::not_deliverable, Subject::node, id, short_mpa2,
          text("Нагрузки не могут быть поданы: в узле %lld квадрат абсолютного давления стал бы "
-              "отрицательным (%.6g МПа²)", ll(id), -short_mpa2));
+              "отрицательным (%.6g МПа²)", ll(id), -short_mpa2) + share);
   }
   return false;
 }
@@ -62,7 +91,10 @@ void fill_results(const Network& net, const Model& m, const Solution& s, Outcome
     r.id = net.sections[j].id;
     r.flow_m3_h = q;
     r.velocity_m_s = velocity(net.sections[j], q, p1, p2);
-    r.dp_kpa = m.category == Category::low ? s.drop[j] / 1000 : p1 - p2;
+    // From the exact drop: P1 − P2 = (P1² − P2²) / (P1 + P2) above low pressure.
+    r.dp_kpa = m.category == Category::low
+                   ? s.drop[j] / 1000
+                   : 1000 * s.drop[j] / (std::sqrt(s.head[m.node1[j]]) + std::sqrt(s.head[m.node2[j]]));
     r.reynolds = law.reynolds(q);
     r.lambda = q == 0 ? 0 : s.drop[j] / (law.coefficient() * q * std::abs(q));
     r.at_regime_boundary = s.held[j];
@@ -143,7 +175,7 @@ Outcome calculate(const Network& net, const Options& options) {
               "%.3g", s.iterations, s.max_imbalance, s.last_step));
     return out;
   }
-  if (!deliverable(net, m, s, out)) return out;
+  if (!deliverable(net, m, s, options, out)) return out;
   fill_results(net, m, s, out);
   lowest(out);
   warn(net, m, out);

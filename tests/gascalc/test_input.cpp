@@ -173,3 +173,35 @@ TEST(Warnings, ConsumersOnAMediumPressureNetwork) {
 
 }  // namespace
 }  // namespace gascalc
+
+namespace gascalc {
+namespace {
+
+// The share a refusal names: one pipe at medium pressure carries at most the
+// flow whose drop takes P² from P1² to zero.
+TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
+  Network net;
+  net.category = Category::medium;
+  net.local_loss_percent = 0;
+  net.nodes = {{1, 0}, {2, 4000}};
+  net.sections = {{1, 1, 2, 2000, 10.0, 0.01}};
+  net.sources = {{1, 50}};
+  const Outcome out = calculate(net);
+  ASSERT_FALSE(out.ok);
+  const std::string& t = out.errors.at(0).text;
+  const auto at = t.find("около ");
+  ASSERT_NE(at, std::string::npos) << t;
+  const double share = std::stod(t.substr(at + 11)) / 100;
+  // by hand, rough regime throughout: P1² = 1.2687e-4 · λ(Q) · Q² / d⁵ · ρ₀ · l
+  const auto p2 = [](double q) {
+    const double re = q / (9 * M_PI * 10 * 14.3e-6);
+    const double lambda = 0.11 * std::pow(0.001 + 68 / re, 0.25);
+    return 1.2687e-4 * lambda * q * q / 1e5 * 0.73 * 2000;
+  };
+  double lo = 0, hi = 4000;
+  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 ? lo : hi) = 0.5 * (lo + hi);
+  EXPECT_NEAR(share, lo / 4000, 0.002);
+}
+
+}  // namespace
+}  // namespace gascalc

@@ -10,6 +10,14 @@
 namespace gascalc {
 namespace {
 
+// Every solved network balances at every node and keeps the loop law.
+void expect_consistent(const Network& net, const Outcome& out) {
+  const test::Worst w = test::check(net, out);
+  EXPECT_LE(w.imbalance, 1e-9) << w.where;
+  EXPECT_LE(w.loop, 1e-9) << w.where;
+  EXPECT_LE(w.pressure_law, 1e-9) << w.where;
+}
+
 Network pipe(Category c, double p1, double d_cm, double n_cm, double l_m, double local, double q,
              bool reversed = false) {
   Network net;
@@ -49,6 +57,7 @@ TEST(SinglePipe, MatchesTheFormulaByHandInEveryRegime) {
                                c.q_m3_h, reversed);
       const Outcome out = calculate(net);
       ASSERT_TRUE(out.ok) << out.errors.at(0).text;
+      expect_consistent(net, out);
       const double drop = c.drop_kpa;
       EXPECT_NEAR(out.nodes[1].pressure_kpa, c.p1_kpa - drop, 1e-9 * drop + 1e-12 * c.p1_kpa);
       const SectionResult& s = out.sections[0];
@@ -92,6 +101,7 @@ TEST(PipesInSeries, DropsAddAlongTheLine) {
     net.sources = {{1, low ? 2.0 : 150.0}};
     const Outcome out = calculate(net);
     ASSERT_TRUE(out.ok);
+    expect_consistent(net, out);
     double head = low ? 2000 : std::pow(0.251325, 2);
     double behind = (3 + 5 + 1.5) * scale;
     for (int i = 0; i < 3; ++i) {
@@ -129,6 +139,7 @@ TEST(PipesInParallel, SplitAsTheirClosedForms) {
     net.sources = {{1, 3.0}};
     const Outcome out = calculate(net);
     ASSERT_TRUE(out.ok);
+    expect_consistent(net, out);
     EXPECT_NEAR(out.sections[0].flow_m3_h, c.share1 * c.q, 1e-9 * c.q);
     EXPECT_NEAR(out.sections[1].flow_m3_h, -(1 - c.share1) * c.q, 1e-9 * c.q);
     const bool laminar = out.sections[0].reynolds < 2000 && out.sections[1].reynolds < 2000;
@@ -147,6 +158,7 @@ TEST(TwoSources, FlowBetweenThemGivesTheirDifference) {
   net.sources = {{1, 300}, {3, 280}};
   const Outcome out = calculate(net);
   ASSERT_TRUE(out.ok);
+  expect_consistent(net, out);
   const double q = out.sections[0].flow_m3_h;
   EXPECT_NEAR(out.sections[1].flow_m3_h, q, 1e-9 * q);
   const double total = head_drop_by_hand(Category::medium, q, 15, 0.01, 1100);

@@ -12,6 +12,7 @@
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
 #include "netdesk/calc/report.hpp"
+#include "netdesk/calc/words.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -236,7 +237,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   }
   const CalcSummary& s = out.calculation.summary;
   done({"расчёт", true, 0,
-        "сошёлся за " + std::to_string(s.iterations) + " итераций, наименьшее давление " +
+        "сошёлся за " + iterations_text(s.iterations) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
   const std::optional<StoredResults> results = load_results(db);
   if (!own("отчёт", [&] {

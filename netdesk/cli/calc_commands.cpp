@@ -6,6 +6,7 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/export.hpp"
+#include "netdesk/calc/words.hpp"
 #include "netdesk/cli/commands.hpp"
 
 namespace netdesk::cli {
@@ -35,7 +36,7 @@ void print_outcome(const CalcOutcome& out) {
     return;
   }
   const CalcSummary& s = out.summary;
-  std::cout << "Расчёт сошёлся за " << s.iterations << " итераций\n"
+  std::cout << "Расчёт сошёлся за " << calc::iterations_text(s.iterations) << "\n"
             << "Наибольший небаланс в узлах: " << s.max_imbalance_m3_h << " м³/ч\n"
             << "Суммарная нагрузка: " << fixed(s.total_load_m3_h) << " м³/ч\n"
             << "Наименьшее давление: " << fixed(s.lowest_pressure_kpa) << " кПа в узле " << s.lowest_node << "\n"

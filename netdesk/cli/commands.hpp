@@ -30,5 +30,6 @@ void register_database_commands(CLI::App& app);     // init, check
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete
 void register_workfile_commands(CLI::App& app);     // migrate, workfiles, header
+void register_calc_commands(CLI::App& app);         // calc, run, export --results
 
 }  // namespace netdesk::cli

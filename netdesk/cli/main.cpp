@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   netdesk::cli::register_interchange_commands(app);
   netdesk::cli::register_record_commands(app);
   netdesk::cli::register_workfile_commands(app);
+  netdesk::cli::register_calc_commands(app);
   return netdesk::cli::run(app, argc, argv);
 }

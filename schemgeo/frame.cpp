@@ -9,13 +9,16 @@
 
 #include "dosrt/cp866.hpp"
 #include "schemgeo.hpp"
-#include "workfiles.hpp"
+#include "geometry.hpp"
+#include "workfiles/columns.hpp"
+#include "workfiles/layout.hpp"
 
 namespace schemgeo {
 
 using namespace dosrt::literals;
 using dosrt::Stream;
 using dosrt::Whence;
+using namespace workfiles;
 
 int prt(dosrt::Runtime& rt, std::string_view msg, std::string_view add) {
   std::string line = " ";
@@ -35,8 +38,8 @@ void err(dosrt::Runtime& rt, int n, std::string_view t) {
 
 namespace {
 
-constexpr std::string_view kWk1 = "TALVO.WK1";
-constexpr std::string_view kWk2 = "TALVO.WK2";
+constexpr std::string_view kWk1 = kNodeFile;
+constexpr std::string_view kWk2 = kSectionFile;
 
 // Texts for code 1 ("Ошибка") beyond the old program's own.
 constexpr auto kNoMemory = "Нет памяти"_cp866;
@@ -47,6 +50,12 @@ constexpr auto kHeaderTooLong = "заголовок TALVO.WK1 длиннее 98 
 std::string where(std::size_t line, std::string_view file) {
   return std::string("в строке "_cp866) + std::to_string(line) + std::string(" файла "_cp866) +
          std::string(file);
+}
+
+// "строка 5 файла TALVO.WK1 длиннее 98 символов"
+std::string too_long(std::size_t line, std::string_view file, std::size_t most) {
+  return std::string("строка "_cp866) + std::to_string(line) + std::string(" файла "_cp866) + std::string(file) +
+         std::string(" длиннее "_cp866) + std::to_string(most) + std::string(" символов"_cp866);
 }
 
 // The characters of a line before its line end, counted in the file: a CR
@@ -88,6 +97,10 @@ class Run {
   // False at the end of the file or on a read error. The line is filled where
   // it lies: built elsewhere and copied, its record costs more than the reading.
   bool read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line);
+  // Whether the read limit cut the line: its rest would come as the next line.
+  static bool cut(Stream* s, const Line& line, std::size_t limit) {
+    return !line.in_place && !line.lf && line.chars == limit - 1 && s->getc() != dosrt::kEof;
+  }
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
@@ -234,7 +247,7 @@ void Run::require_room(const Line& line, Columns columns, std::size_t number, st
 void Run::read_header() {
   Line header;
   if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, 3, kWk1);
-  const auto count = read_node_count(header.front, nuzl_);
+  const auto count = scan_node_count(header.front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
   if (nuzl_ < 0) fail(kNoMemory);
@@ -256,9 +269,10 @@ void Run::first_pass() {
       if (fp1_->read_error()) err(rt_, 3, kWk1);
       break;
     }
+    if (cut(fp1_, line, kWk1Limit)) fail(too_long(n + 1, kWk1, kWk1MaxText));
     const std::int64_t start = line.start;
     strkoord& node = (*koord_)[n];
-    if (read_node_line(line.front, node).out_of_range)
+    if (scan_node_fields(line.front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
     require_room(line, kNodeColumns, n + 1, kWk1);
     require_plain(fp1_, line, kWk1Limit, n + 1, kWk1);
@@ -282,7 +296,7 @@ void Run::section_pass() {
     if (is_section_line(line.front.substr(0, 2))) {
       // A line in the window goes on behind its front: the byte there is borrowed.
       char* behind = line.in_place ? line.placed.bytes + line.front.size() : nullptr;
-      if (read_section_line(line.front, f, behind).out_of_range)
+      if (scan_section_fields(line.front, f, behind).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       FoundNode* const n1 = koord.find(f.t1);

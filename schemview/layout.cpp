@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "dosrt/format.hpp"
+#include "workfiles/diameter.hpp"
 #include "legend.hpp"
 #include "metrics.hpp"
 
@@ -232,24 +233,34 @@ std::string scale_text(long n) { return "1:" + std::to_string(n); }
 
 }  // namespace
 
-double stroke_width(std::int16_t klass) {
-  if (klass <= 50) return 0.25;
-  if (klass <= 100) return 0.45;
-  if (klass <= 200) return 0.7;
-  if (klass <= 350) return 1.0;
-  return 1.4;
+namespace {
+
+// The rank of a class among schemgeo's classes, 0 for 40 and anything smaller.
+std::size_t rank(std::int16_t klass) {
+  const auto& k = workfiles::kClasses;
+  const auto at = std::upper_bound(k.begin(), k.end(), klass) - k.begin();
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - 1, 0));
 }
 
+// The classes share five widths: 40 50 | 65 80 100 | 125 150 200 | 250 300 350 | 400 500 600.
+constexpr std::array<std::size_t, 5> kWidthFrom = {0, 2, 5, 8, 11};
+constexpr std::array<double, 5> kWidths = {0.25, 0.45, 0.7, 1.0, 1.4};
+
+std::size_t width_group(std::size_t r) {
+  std::size_t g = 0;
+  while (g + 1 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
+  return g;
+}
+
+}  // namespace
+
+double stroke_width(std::int16_t klass) { return kWidths[width_group(rank(klass))]; }
+
+// Within a width the classes go from dark to light.
 Rgb class_colour(std::int16_t klass) {
-  // The classes of each width, darkest first: 40 50 | 65 80 100 | 125 150 200 | 250 300 350 | 400 500 600.
   static constexpr std::array<Rgb, 3> kShades = {{{0x10, 0x2a, 0x4c}, {0x3b, 0x6a, 0xa0}, {0x78, 0xa0, 0xcc}}};
-  int shade = 0;
-  switch (klass) {
-    case 50: case 80: case 150: case 300: case 500: shade = 1; break;
-    case 100: case 200: case 350: case 600: shade = 2; break;
-    default: shade = 0;
-  }
-  return kShades[static_cast<std::size_t>(shade)];
+  const std::size_t r = rank(klass);
+  return kShades[r - kWidthFrom[width_group(r)]];
 }
 
 Rgb ramp(double value, double low, double high) {

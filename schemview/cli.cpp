@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "checks.hpp"
+#include "filechecks.hpp"
 #include "dosrt/filename.hpp"
 #include "dosrt/rawfile.hpp"
 #include "layout.hpp"
@@ -279,8 +280,12 @@ int check(dosrt::Runtime& rt) {
     say(rt, loaded.error);
     return kTrouble;
   }
-  const auto findings = check_network(*loaded.network);
+  std::vector<Finding> findings = check_files(rt.dir());
+  const auto lines = check_network(*loaded.network);
+  findings.insert(findings.end(), lines.begin(), lines.end());
+  sort_findings(findings);
   for (const Finding& f : findings) rt.print_out(finding_line(f) + "\n");
+  if (findings.empty()) rt.print_out(clean_line(*loaded.network) + "\n");
   return findings.empty() ? kDone : kRefused;
 }
 

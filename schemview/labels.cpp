@@ -9,7 +9,9 @@
 #include <numbers>
 #include <utility>
 
-#include <boost/geometry.hpp>
+#include <boost/geometry/algorithms/intersects.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
 namespace schemview {

@@ -67,16 +67,19 @@ class CairoCanvas final : public Canvas {
       cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                              r.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
       cairo_set_font_size(cr_, r.size);
-      cairo_move_to(cr_, x, 0);
-      cairo_text_path(cr_, r.text.c_str());
+      // The halo as a stroke of the outlines; the text itself as text, so that
+      // a PDF keeps it searchable and embeds the font.
       if (halo) {
+        cairo_move_to(cr_, x, 0);
+        cairo_text_path(cr_, r.text.c_str());
         source(cr_, kWhite);
         cairo_set_line_width(cr_, 2 * Style::kHalo);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke_preserve(cr_);
+        cairo_stroke(cr_);
       }
+      cairo_move_to(cr_, x, 0);
       source(cr_, r.colour);
-      cairo_fill(cr_);
+      cairo_show_text(cr_, r.text.c_str());
       x += text_width(r.text, r.size, r.bold);
     }
     cairo_restore(cr_);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 #include <boost/geometry/algorithms/intersects.hpp>
@@ -25,6 +26,15 @@ using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using Entry = std::pair<BBox, std::uint32_t>;
 using Tree = bgi::rtree<Entry, bgi::quadratic<16>>;
+// The trees of what stays put hold each mark's geometry beside its box, so
+// that a query reads no other memory.
+using PipeEntry = std::pair<BBox, PipeMark>;
+using PipeTree = bgi::rtree<PipeEntry, bgi::quadratic<16>>;
+struct Fixed {
+  SymbolMark symbol;  // radius 0: a mark, wholly its box
+};
+using FixedEntry = std::pair<BBox, Fixed>;
+using FixedTree = bgi::rtree<FixedEntry, bgi::quadratic<16>>;
 
 BBox bbox(const Box& b) { return {{b.left, b.top}, {b.right, b.bottom}}; }
 
@@ -186,25 +196,34 @@ enum Hit : unsigned { kNone = 0, kOutside = 1, kSymbol = 2, kPipe = 4, kMark = 8
 class Engine {
  public:
   explicit Engine(const LabelProblem& p) : p_(p), bitmap_(p.area) {
-    std::vector<Entry> entries;
-    for (std::size_t i = 0; i < p.pipes.size(); ++i) {
-      const PipeMark& m = p.pipes[i];
-      entries.emplace_back(bbox(box_of(m.a, m.b).grown(m.half_width)), static_cast<std::uint32_t>(i));
+    // Long pipes go into the tree in pieces, so that a query near one finds
+    // only the piece nearby, not every pipe whose box spans the sheet.
+    for (const PipeMark& m : p.pipes) {
       bitmap_.mark(m.a, m.b, m.half_width);
+      const double len = std::hypot(m.b.x - m.a.x, m.b.y - m.a.y);
+      const int n = std::max(1, static_cast<int>(std::ceil(len / kPiece)));
+      for (int k = 0; k < n; ++k) {
+        const double t0 = static_cast<double>(k) / n, t1 = static_cast<double>(k + 1) / n;
+        pieces_.push_back({{m.a.x + (m.b.x - m.a.x) * t0, m.a.y + (m.b.y - m.a.y) * t0},
+                           {m.a.x + (m.b.x - m.a.x) * t1, m.a.y + (m.b.y - m.a.y) * t1},
+                           m.half_width});
+      }
     }
-    symbols_from_ = p.pipes.size();
-    for (std::size_t i = 0; i < p.symbols.size(); ++i) {
-      const SymbolMark& s = p.symbols[i];
+    std::vector<PipeEntry> pieces;
+    for (const PipeMark& m : pieces_) pieces.emplace_back(bbox(box_of(m.a, m.b).grown(m.half_width)), m);
+    pipes_ = PipeTree(pieces.begin(), pieces.end());
+    pieces_.clear();
+    std::vector<FixedEntry> entries;
+    for (const SymbolMark& s : p.symbols) {
       const Box b = Box{s.centre.x, s.centre.y, s.centre.x, s.centre.y}.grown(s.radius);
-      entries.emplace_back(bbox(b), static_cast<std::uint32_t>(symbols_from_ + i));
+      entries.emplace_back(bbox(b), Fixed{s});
       bitmap_.mark(b);
     }
-    marks_from_ = symbols_from_ + p.symbols.size();
-    for (std::size_t i = 0; i < p.marks.size(); ++i) {
-      entries.emplace_back(bbox(p.marks[i]), static_cast<std::uint32_t>(marks_from_ + i));
-      bitmap_.mark(p.marks[i]);
+    for (const Box& m : p.marks) {
+      entries.emplace_back(bbox(m), Fixed{{m.centre(), 0}});
+      bitmap_.mark(m);
     }
-    fixed_ = Tree(entries.begin(), entries.end());
+    fixed_ = FixedTree(entries.begin(), entries.end());
     result_.labels.resize(p.labels.size());
   }
 
@@ -258,21 +277,14 @@ class Engine {
     const int w = static_cast<int>(std::ceil(l.width / Bitmap::kCell - 1e-9));
     const int h = static_cast<int>(std::ceil(l.height / Bitmap::kCell - 1e-9));
     const double far = l.radius + kReach;
-    const int c_lo = bitmap_.col_of(l.anchor.x - far - l.width), c_hi = bitmap_.col_of(l.anchor.x + far);
-    const int r_lo = bitmap_.row_of(l.anchor.y - far - l.height), r_hi = bitmap_.row_of(l.anchor.y + far);
-    std::vector<std::pair<double, std::pair<int, int>>> places;
-    for (int r = std::max(0, r_lo); r <= r_hi && r + h <= bitmap_.rows(); r += 2)
-      for (int c = std::max(0, c_lo); c <= c_hi && c + w <= bitmap_.cols(); c += 2) {
-        const double x = bitmap_.x_of(c), y = bitmap_.y_of(r);
-        const double d = distance(l.anchor, Box{x, y, x + l.width, y + l.height});
-        if (d >= l.radius && d <= far) places.push_back({d, {r, c}});
-      }
-    std::sort(places.begin(), places.end());
-    for (const auto& [d, rc] : places) {
-      if (!bitmap_.free(rc.second, rc.first, w, h)) continue;
-      const double x = bitmap_.x_of(rc.second), y = bitmap_.y_of(rc.first);
+    const int ac = bitmap_.col_of(l.anchor.x), ar = bitmap_.row_of(l.anchor.y);
+    for (const auto& [dr, dc] : offsets(w, h, far)) {
+      const int c = ac + dc, r = ar + dr;
+      if (!bitmap_.free(c, r, w, h)) continue;
+      const double x = bitmap_.x_of(c), y = bitmap_.y_of(r);
       const Box box{x, y, x + l.width, y + l.height};
-      if (!inside(box, p_.area)) continue;
+      const double d = distance(l.anchor, box);
+      if (d < l.radius || d > far || !inside(box, p_.area)) continue;
       if (d <= l.radius + kLeaderFrom) {
         keep(i, Placement::Near, box);
         return true;
@@ -283,6 +295,28 @@ class Engine {
       return true;
     }
     return false;
+  }
+
+  // The places of a w x h box within `far` of a node, as (row, column) of its
+  // top left cell from the node's cell, every second cell, nearest first. Made
+  // once for each size, for a node in the middle of its cell.
+  const std::vector<std::pair<int, int>>& offsets(int w, int h, double far) {
+    const auto key = std::tuple{w, h, static_cast<int>(std::lround(far * 100))};
+    auto it = offsets_.find(key);
+    if (it != offsets_.end()) return it->second;
+    const double cell = Bitmap::kCell;
+    const int reach = static_cast<int>(std::ceil(far / cell)) + 1;
+    std::vector<std::tuple<double, int, int>> places;
+    for (int dr = -reach - h; dr <= reach; dr += 2)
+      for (int dc = -reach - w; dc <= reach; dc += 2) {
+        const Box box{dc * cell - cell / 2, dr * cell - cell / 2, (dc + w) * cell - cell / 2, (dr + h) * cell - cell / 2};
+        const double d = distance(Point{0, 0}, box);
+        if (d <= far + cell) places.emplace_back(d, dr, dc);
+      }
+    std::sort(places.begin(), places.end());
+    std::vector<std::pair<int, int>> out;
+    for (const auto& [d, dr, dc] : places) out.emplace_back(dr, dc);
+    return offsets_.emplace(key, std::move(out)).first->second;
   }
 
   static std::pair<Point, Point> leader(const LabelSpec& l, const Box& box) {
@@ -296,14 +330,15 @@ class Engine {
   bool leader_clear(Point from, Point to, std::size_t own) const {
     const BBox q = bbox(box_of(from, to).grown(kLeaderHalfWidth));
     for (auto it = fixed_.qbegin(bgi::intersects(q)); it != fixed_.qend(); ++it) {
-      const std::size_t id = it->second;
-      if (id >= symbols_from_ && id < marks_from_) {
-        const SymbolMark& s = p_.symbols[id - symbols_from_];
-        if (s.centre.x == p_.labels[own].anchor.x && s.centre.y == p_.labels[own].anchor.y) continue;
-        if (point_segment_distance(s.centre, from, to) < s.radius + kLeaderHalfWidth) return false;
-      } else if (id >= marks_from_ && distance(from, to, p_.marks[id - marks_from_]) < kLeaderHalfWidth) {
-        return false;
+      const SymbolMark& s = it->second.symbol;
+      if (s.radius == 0) {
+        const Box m{bg::get<bg::min_corner, 0>(it->first), bg::get<bg::min_corner, 1>(it->first),
+                    bg::get<bg::max_corner, 0>(it->first), bg::get<bg::max_corner, 1>(it->first)};
+        if (distance(from, to, m) < kLeaderHalfWidth) return false;
+        continue;
       }
+      if (s.centre.x == p_.labels[own].anchor.x && s.centre.y == p_.labels[own].anchor.y) continue;
+      if (point_segment_distance(s.centre, from, to) < s.radius + kLeaderHalfWidth) return false;
     }
     for (auto it = placed_.qbegin(bgi::intersects(q)); it != placed_.qend(); ++it) {
       const std::size_t id = it->second;
@@ -312,19 +347,19 @@ class Engine {
     return true;
   }
 
+  // What the box would cover of the fixed marks. Pipes are looked at only until
+  // the first one: in a dense drawing a box meets hundreds of them.
+  // A symbol or a mark ends the look: such a place is never taken.
   unsigned fixed_hits(const Box& box) const {
     unsigned hits = inside(box, p_.area) ? kNone : kOutside;
     for (auto it = fixed_.qbegin(bgi::intersects(bbox(box))); it != fixed_.qend(); ++it) {
-      const std::size_t id = it->second;
-      if (id < symbols_from_) {
-        const PipeMark& m = p_.pipes[id];
-        if (!(hits & kPipe) && distance(m.a, m.b, box) < m.half_width) hits |= kPipe;
-      } else if (id < marks_from_) {
-        const SymbolMark& s = p_.symbols[id - symbols_from_];
-        if (distance(s.centre, box) < s.radius) hits |= kSymbol;
-      } else if (overlap(p_.marks[id - marks_from_], box)) {
-        hits |= kMark;
-      }
+      const SymbolMark& s = it->second.symbol;
+      if (s.radius == 0) return hits | kMark;  // the box intersects the mark's box
+      if (distance(s.centre, box) < s.radius) return hits | kSymbol;
+    }
+    for (auto it = pipes_.qbegin(bgi::intersects(bbox(box))); it != pipes_.qend(); ++it) {
+      const PipeMark& m = it->second;
+      if (distance(m.a, m.b, box) < m.half_width) return hits | kPipe;
     }
     return hits;
   }
@@ -358,11 +393,16 @@ class Engine {
     }
   }
 
+  static constexpr double kPiece = 6;  // mm
+
   const LabelProblem& p_;
+  std::vector<PipeMark> pieces_;
   Bitmap bitmap_;
-  Tree fixed_, placed_;
-  std::size_t symbols_from_ = 0, marks_from_ = 0;
+  PipeTree pipes_;    // pipes in pieces
+  FixedTree fixed_;   // symbols and marks
+  Tree placed_;       // labels (by index) and leaders (index + labels)
   LabelResult result_;
+  std::map<std::tuple<int, int, int>, std::vector<std::pair<int, int>>> offsets_;
 };
 
 }  // namespace

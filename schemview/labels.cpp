@@ -143,14 +143,22 @@ Box corner_box(const LabelSpec& l, int q, double ex, double ey) {
   return {left, top, left + l.width, top + l.height};
 }
 
-// The box centred on the ray at angle phi (y up) that just clears the symbol,
-// moved `extra` further out along it.
+// The box centred on the ray at angle phi (y up) whose nearest point lies
+// kTouch + extra from the symbol's edge: the distance of a box sliding out
+// along the ray only grows, so halving the step finds it.
 Box ray_box(const LabelSpec& l, double phi, double extra = 0) {
   const double ux = std::cos(phi), uy = -std::sin(phi);
-  const double support = std::abs(l.width / 2 * ux) + std::abs(l.height / 2 * uy);
-  const double d = l.radius + kTouch + support + extra;
-  const Point c{l.anchor.x + ux * d, l.anchor.y + uy * d};
-  return {c.x - l.width / 2, c.y - l.height / 2, c.x + l.width / 2, c.y + l.height / 2};
+  const double want = l.radius + kTouch + extra;
+  const auto at = [&](double d) {
+    const Point c{l.anchor.x + ux * d, l.anchor.y + uy * d};
+    return Box{c.x - l.width / 2, c.y - l.height / 2, c.x + l.width / 2, c.y + l.height / 2};
+  };
+  double lo = 0, hi = want + l.width + l.height;
+  for (int i = 0; i < 40; ++i) {
+    const double mid = (lo + hi) / 2;
+    (distance(l.anchor, at(mid)) < want ? lo : hi) = mid;
+  }
+  return at(hi);
 }
 
 // The bisectors of the angles between the pipes, widest angle first.

@@ -339,9 +339,11 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
     return {plan_at(s, o, g, o.scale.value_or(fits)), {}};
   }
   if (o.scale) return {plan_at(s, o, g, *o.scale), {}};
-  // The scale at which every label finds a place, as long as the sheets stay few.
+  // The scale at which the labels find their places (all but one in 200: nodes
+  // on one spot can leave one out at any scale), as long as the sheets stay few.
+  const std::size_t tolerated = s.nodes.size() / 200;
   Plan best = plan_at(s, o, g, fits);
-  for (long n = next_larger_scale(fits); best.stats.left_out > 0 && n < best.scale; n = next_larger_scale(n)) {
+  for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
     Plan next = plan_at(s, o, g, n);
     if (next.tiles.size() > kMostTiles) break;
     best = std::move(next);

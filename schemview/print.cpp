@@ -22,7 +22,14 @@ void source(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 25
 
 class CairoCanvas final : public Canvas {
  public:
-  explicit CairoCanvas(cairo_t* cr) : cr_(cr) {}
+  // Glyph advances unhinted, so that the text takes the room that the label
+  // engine measured for it.
+  explicit CairoCanvas(cairo_t* cr) : cr_(cr) {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, o);
+    cairo_font_options_destroy(o);
+  }
   void begin_page(double, double, std::string_view) override {
     cairo_save(cr_);
     source(cr_, kWhite);

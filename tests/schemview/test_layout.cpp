@@ -134,7 +134,7 @@ TEST(LabelEngine, APipeCrossesALabelOnlyWhereNoPlaceWithinReachIsFree) {
   for (const bool gap : {false, true}) {
     LabelProblem p = one_node(1);
     for (double y = 1; y < 200; y += 2) {
-      if (gap && y > 104 && y < 112) continue;  // a free band 8 mm high, 5 mm above the node
+      if (gap && y > 106 && y < 112) continue;  // a free band 7.6 mm high, 5.2 mm above the node
       p.pipes.push_back({{0, y}, {200, y}, 0.2});
     }
     const auto r = schemview::place_labels(p);

@@ -163,11 +163,14 @@ TEST(SchemviewSvg, LabelsStandInTheQuadrantSchemgeoChose) {
     EXPECT_EQ(n.at(number).cls.rfind("node q" + std::to_string(digit) + " ", 0), 0U) << n.at(number).cls;
   }
   // Node 5 has pipes into every quadrant, to nodes 2 (26.6 degrees), 3 (135),
-  // 1 (225) and 4 (315): its label goes into the widest angle, 26.6 to 135.
+  // 1 (225) and 4 (315): its label stands beside it in an angle between two
+  // of them, on no pipe and without a leader.
   const NodeDrawn& five = n.at(5);
+  EXPECT_EQ(five.cls, "node q0 junction near");
   const double angle = std::atan2(five.cy - five.y, five.x - five.cx) * 180 / std::numbers::pi;
-  EXPECT_GT(angle, 26.6);
-  EXPECT_LT(angle, 135.0);
+  EXPECT_FALSE(std::abs(angle - 26.6) < 3 || std::abs(angle - 135) < 3 || std::abs(angle + 135) < 3 ||
+               std::abs(angle + 45) < 3)
+      << angle;
 }
 
 TEST(SchemviewSvg, NodeTextIsEscapedAndConverted) {

@@ -154,7 +154,7 @@ Box ray_box(const LabelSpec& l, double phi, double extra = 0) {
     return Box{c.x - l.width / 2, c.y - l.height / 2, c.x + l.width / 2, c.y + l.height / 2};
   };
   double lo = 0, hi = want + l.width + l.height;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 24; ++i) {
     const double mid = (lo + hi) / 2;
     (distance(l.anchor, at(mid)) < want ? lo : hi) = mid;
   }
@@ -306,7 +306,7 @@ class Engine {
   }
 
   // The places of a w x h box within `far` of a node, as (row, column) of its
-  // top left cell from the node's cell, every second cell, nearest first. Made
+  // top left cell from the node's cell, every third cell (1.5 mm), nearest first. Made
   // once for each size, for a node in the middle of its cell.
   const std::vector<std::pair<int, int>>& offsets(int w, int h, double far) {
     const auto key = std::tuple{w, h, static_cast<int>(std::lround(far * 100))};
@@ -315,8 +315,8 @@ class Engine {
     const double cell = Bitmap::kCell;
     const int reach = static_cast<int>(std::ceil(far / cell)) + 1;
     std::vector<std::tuple<double, int, int>> places;
-    for (int dr = -reach - h; dr <= reach; dr += 2)
-      for (int dc = -reach - w; dc <= reach; dc += 2) {
+    for (int dr = -reach - h; dr <= reach; dr += 3)
+      for (int dc = -reach - w; dc <= reach; dc += 3) {
         const Box box{dc * cell - cell / 2, dr * cell - cell / 2, (dc + w) * cell - cell / 2, (dr + h) * cell - cell / 2};
         const double d = distance(Point{0, 0}, box);
         if (d <= far + cell) places.emplace_back(d, dr, dc);
@@ -401,7 +401,7 @@ class Engine {
     }
   }
 
-  static constexpr double kPiece = 6;  // mm
+  static constexpr double kPiece = 12;  // mm
 
   const LabelProblem& p_;
   std::vector<PipeMark> pieces_;

@@ -86,7 +86,7 @@ std::string name(const Label& l) { return "the label of node " + std::to_string(
 // Whether a box of the label's size, with room to spare, lies free within
 // reach of its node: the engine should have found such a place.
 bool free_place_within_reach(const Sheet& s, const Label& l) {
-  // The engine looks on a bitmap of 0.5 mm cells, every second cell, and marks
+  // The engine looks on a bitmap of 0.5 mm cells, every third cell, and marks
   // a cell that anything could touch: a place with 2 mm to spare all round it
   // is one it cannot miss.
   constexpr double kMargin = 2.0, kStep = 0.5;
@@ -211,3 +211,7 @@ std::vector<std::string> faults(const Sheet& s, bool whole) {
 }
 
 }  // namespace sheetkit
+
+// fontconfig, under cairo, keeps its caches to the end of the process on
+// purpose; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

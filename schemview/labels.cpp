@@ -64,29 +64,39 @@ class Bitmap {
   int row_of(double y) const { return static_cast<int>(std::floor((y - area_.top) / kCell)); }
 
   void mark(const Box& b) {
-    const int c0 = std::max(0, col_of(b.left)), c1 = std::min(cols_ - 1, col_of(b.right));
     const int r0 = std::max(0, row_of(b.top)), r1 = std::min(rows_ - 1, row_of(b.bottom));
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1;) {
-        Chunk& ch = chunk(r >> 6, c >> 6);
-        const int last = std::min(c1, (c | 63));
-        ch.rows[static_cast<std::size_t>(r & 63)] |= bits(c & 63, last & 63);
-        c = last + 1;
-      }
+    for (int r = r0; r <= r1; ++r) mark_row(r, b.left, b.right);
   }
-  // A stroke: squares along it, close enough that they cover its whole width.
+  // The cells of row r from x0 to x1.
+  void mark_row(int r, double x0, double x1) {
+    const int c0 = std::max(0, col_of(x0)), c1 = std::min(cols_ - 1, col_of(x1));
+    for (int c = c0; c <= c1;) {
+      Chunk& ch = chunk(r >> 6, c >> 6);
+      const int last = std::min(c1, (c | 63));
+      ch.rows[static_cast<std::size_t>(r & 63)] |= bits(c & 63, last & 63);
+      c = last + 1;
+    }
+  }
+  // A stroke: in every row of cells it passes, the stretch of the segment
+  // within `pad` of the row, widened by `pad`; a square around every point of
+  // the segment, so more than the stroke's own width.
   void mark(Point a, Point b, double half_width) {
     const double pad = half_width + kCell / 2;
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
-    const int steps = std::max(1, static_cast<int>(std::ceil(len / (kCell / 2))));
-    Box last{1, 1, 0, 0};
-    for (int i = 0; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / steps;
-      const Point p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-      const Box sq{p.x - pad, p.y - pad, p.x + pad, p.y + pad};
-      if (col_of(sq.left) == col_of(last.left) && row_of(sq.top) == row_of(last.top)) continue;
-      mark(sq);
-      last = sq;
+    const int r0 = std::max(0, row_of(std::min(a.y, b.y) - pad));
+    const int r1 = std::min(rows_ - 1, row_of(std::max(a.y, b.y) + pad));
+    const double dy = b.y - a.y;
+    for (int r = r0; r <= r1; ++r) {
+      const double lo = y_of(r) - pad, hi = y_of(r) + kCell + pad;
+      double t0 = 0, t1 = 1;
+      if (dy != 0) {
+        t0 = std::clamp((lo - a.y) / dy, 0.0, 1.0);
+        t1 = std::clamp((hi - a.y) / dy, 0.0, 1.0);
+        if (t0 > t1) std::swap(t0, t1);
+      } else if (a.y < lo || a.y > hi) {
+        continue;
+      }
+      const double x0 = a.x + (b.x - a.x) * t0, x1 = a.x + (b.x - a.x) * t1;
+      mark_row(r, std::min(x0, x1) - pad, std::max(x0, x1) + pad);
     }
   }
   // Whether the cells [c0, c0 + w) x [r0, r0 + h) are all unmarked.

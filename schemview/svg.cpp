@@ -96,8 +96,18 @@ void SvgCanvas::circle(Point c, double r, std::optional<Rgb> fill, std::optional
 
 void SvgCanvas::polygon(const std::vector<Point>& points, Rgb fill, std::string_view cls) {
   std::string pts;
-  for (const Point& p : points) pts += (pts.empty() ? "" : " ") + mm(p.x) + "," + mm(p.y);
-  out_ += "<polygon" + class_attr(cls) + attr("points", pts) + attr("fill", hex(fill)) + "/>\n";
+  for (const Point& p : points) {
+    if (!pts.empty()) pts += ' ';
+    pts += mm(p.x);
+    pts += ',';
+    pts += mm(p.y);
+  }
+  // Appended piece by piece: GCC 12 misjudges the sizes of the chained form.
+  out_ += "<polygon";
+  out_ += class_attr(cls);
+  out_ += attr("points", pts);
+  out_ += attr("fill", hex(fill));
+  out_ += "/>\n";
 }
 
 void SvgCanvas::text(Point at, const std::vector<TextRun>& runs, std::string_view cls, bool halo, double degrees) {

@@ -316,7 +316,7 @@ std::string cannot_draw(const Network& net) {
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   const Scene s = make_scene(net);
   if (o.colour != ColourBy::Classes && !s.has_results)
-    return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: раскраска --color нечего показать"};
+    return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: для --color нечего показать"};
   // The band's height depends on the legend, which depends on what is drawn.
   Plan probe;
   probe.options = o;

@@ -76,7 +76,8 @@ set(description
   "byte for byte as the old DOS utilities did.")
 if(TARGET schemview)
   list(APPEND description
-    "schemview draws the schematic as an SVG image for an A3 sheet and checks"
+    "schemview draws the schematic on sheets A4 to A0 (SVG, PDF, PNG), with labels"
+    "that never overlap, a Russian title block and atlases of tiles, and checks"
     "the node and section work files.")
 endif()
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${description})

@@ -211,7 +211,3 @@ std::vector<std::string> faults(const Sheet& s, bool whole) {
 }
 
 }  // namespace sheetkit
-
-// fontconfig, under cairo, keeps its caches to the end of the process on
-// purpose; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
-    "                         [--color pressure|flow|drop] [--dpi N] [--stats] [--list-unplaced]\n"
+    "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
+    "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
     "Рисует схему газовой сети рабочего каталога на листах выбранного формата и масштаба\n"
@@ -43,6 +44,7 @@ constexpr std::string_view kUsage =
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
+    "  --pressure-unit ЕД  единица давления в файлах (по умолчанию кгс/см²), для подписей\n"
     "  --dpi N        разрешение PNG (по умолчанию 150)\n"
     "  --stats        напечатать, сколько подписей размещено, вынесено и не показано\n"
     "  --list-unplaced  перечислить узлы, подписи которых не показаны\n"
@@ -131,6 +133,8 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     else if (v == "flow") o.plan.colour = ColourBy::Flow;
     else if (v == "drop") o.plan.colour = ColourBy::Drop;
     else return "--color берёт pressure, flow или drop, а не " + std::string(v);
+  } else if (a == "--pressure-unit") {
+    o.plan.pressure_unit = std::string(v);
   } else if (a == "--dpi") {
     const auto n = positive_number(v);
     if (!n || *n > 1200) return "--dpi берёт число от 1 до 1200, а не " + std::string(v);
@@ -140,7 +144,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 }
 
 bool takes_value(std::string_view a) {
-  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi"})
+  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit"})
     if (a == v) return true;
   return false;
 }

@@ -58,7 +58,7 @@ double pipe_value(const ScenePipe& p, ColourBy by) {
   return 0;
 }
 
-ColourKey colour_key(const Scene& s, ColourBy by) {
+ColourKey colour_key(const Scene& s, ColourBy by, const std::string& pressure_unit) {
   ColourKey key;
   key.by = by;
   if (by == ColourBy::Classes) return key;
@@ -72,7 +72,7 @@ ColourKey colour_key(const Scene& s, ColourBy by) {
   if (by == ColourBy::Pressure)
     for (const SceneNode& n : s.nodes) take(n.pressure);
   key.what = by == ColourBy::Pressure ? "Давление" : by == ColourBy::Flow ? "Расход" : "Падение давления на участке";
-  key.unit = by == ColourBy::Flow ? "м³/ч" : "кгс/см²";
+  key.unit = by == ColourBy::Flow ? "м³/ч" : pressure_unit;
   return key;
 }
 
@@ -124,7 +124,7 @@ void add_nodes(Plan& plan, const Scene& s, const Transform& t) {
     m.number_text = std::to_string(n.number);
     m.pressure_text = real(n.pressure);
     if (plan.options.remarks) m.remark = n.remark;
-    m.tooltip = "узел " + m.number_text + ", давление " + m.pressure_text + " кгс/см²";
+    m.tooltip = "узел " + m.number_text + ", давление " + m.pressure_text + " " + plan.options.pressure_unit;
     if (!n.remark.empty()) m.tooltip += ": " + n.remark;
     plan.sources = plan.sources || n.role == Role::Source;
     plan.consumers = plan.consumers || n.role == Role::Consumer;
@@ -195,7 +195,7 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   plan.sheet = g;
   plan.name = o.title.empty() ? s.name : o.title;
   plan.sections = s.pipes.size();
-  plan.colour = colour_key(s, o.colour);
+  plan.colour = colour_key(s, o.colour, o.pressure_unit);
   const Transform t = transform(s, scale, o.unit_metres);
   add_pipes(plan, s, t);
   add_nodes(plan, s, t);
@@ -320,7 +320,7 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   // The band's height depends on the legend, which depends on what is drawn.
   Plan probe;
   probe.options = o;
-  probe.colour = colour_key(s, o.colour);
+  probe.colour = colour_key(s, o.colour, o.pressure_unit);
   std::map<std::int16_t, std::size_t> classes;
   for (const ScenePipe& p : s.pipes) ++classes[p.klass];
   for (const auto& [klass, count] : classes) probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});

@@ -36,6 +36,7 @@ struct PlanOptions {
   double unit_metres = 1;  // the length of one drawing unit
   std::string title;       // overrides the header line's name
   std::string date;        // as printed
+  std::string pressure_unit = "кгс/см²";  // of the pressures in the work files
 };
 
 // Type sizes and symbols, mm.

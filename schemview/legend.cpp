@@ -37,7 +37,7 @@ std::string label_count(std::size_t n) {
 // `left_out` as the labels' count, or reserved room when not yet known.
 std::vector<Item> items(const Plan& plan, bool reserve_note) {
   std::vector<Item> out;
-  out.push_back({Kind::Node, "узел: номер и давление, кгс/см²"});
+  out.push_back({Kind::Node, "узел: номер и давление, " + plan.options.pressure_unit});
   if (plan.sources) out.push_back({Kind::Source, "источник (газ выходит из узла)"});
   if (plan.consumers) out.push_back({Kind::Consumer, "потребитель (газ отбирается в узле)"});
   out.push_back({Kind::Leader, "подпись на выноске"});

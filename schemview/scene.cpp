@@ -23,29 +23,25 @@ bool is_number(std::string_view word) {
   return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
-// Which way gas runs in a section: by the sign of its flow, or, without one,
-// from the higher pressure to the lower; 0 when neither tells.
-int direction(const ScenePipe& p) {
-  if (p.flow != 0) return p.flow > 0 ? 1 : -1;
-  if (p.dav1 != p.dav2) return p.dav1 > p.dav2 ? 1 : -1;
-  return 0;
-}
-
-// Sources and consumers from the directions of the sections: gas only leaves
-// a source and only enters a consumer. Magnitudes are not compared: the flows
-// of a work file are rounded, and not every file's balance at every node.
+// Sources and consumers from the flows of the sections (field 6, positive
+// from the first end to the second): gas only leaves a source, which also
+// holds a pressure no neighbour exceeds, and only enters a consumer. A section
+// without flow says nothing. Magnitudes are not compared: the flows of a work
+// file are rounded, and not every file's balance holds at every node.
 void assign_roles(Scene& scene) {
-  if (!scene.has_results) return;
-  std::vector<int> in(scene.nodes.size(), 0), out(scene.nodes.size(), 0);
+  const std::size_t n = scene.nodes.size();
+  std::vector<int> in(n, 0), out(n, 0);
+  std::vector<float> highest_neighbour(n, -1e30F);
   for (const ScenePipe& p : scene.pipes) {
     if (!p.from || !p.to || *p.from == *p.to) continue;
-    const int d = direction(p);
-    if (d == 0) continue;
-    ++out[d > 0 ? *p.from : *p.to];
-    ++in[d > 0 ? *p.to : *p.from];
+    highest_neighbour[*p.from] = std::max(highest_neighbour[*p.from], scene.nodes[*p.to].pressure);
+    highest_neighbour[*p.to] = std::max(highest_neighbour[*p.to], scene.nodes[*p.from].pressure);
+    if (p.flow == 0) continue;
+    ++out[p.flow > 0 ? *p.from : *p.to];
+    ++in[p.flow > 0 ? *p.to : *p.from];
   }
-  for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
-    if (out[i] > 0 && in[i] == 0) scene.nodes[i].role = Role::Source;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (out[i] > 0 && in[i] == 0 && scene.nodes[i].pressure >= highest_neighbour[i]) scene.nodes[i].role = Role::Source;
     if (in[i] > 0 && out[i] == 0) scene.nodes[i].role = Role::Consumer;
   }
 }

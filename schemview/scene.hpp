@@ -15,9 +15,8 @@
 
 namespace schemview {
 
-// What the sections of TALVO.WK2 say a node is: gas only leaves a source and
-// only enters a consumer (by the sign of the flow, or from the higher pressure
-// to the lower where the flow is 0).
+// What the flows of TALVO.WK2 say a node is: gas only leaves a source (whose
+// pressure no neighbour exceeds) and only enters a consumer.
 enum class Role { Junction, Source, Consumer };
 
 struct SceneNode {

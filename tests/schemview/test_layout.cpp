@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "labels.hpp"
 #include "layout.hpp"
+#include "scene.hpp"
 #include "viewkit.hpp"
 
 namespace {
@@ -17,6 +19,7 @@ using schemview::LabelProblem;
 using schemview::LabelSpec;
 using schemview::Placement;
 using schemview::Point;
+using testkit::ScratchDir;
 
 constexpr double kW = 8, kH = 2.7;  // a label "12 2.98" with its halo
 
@@ -163,6 +166,65 @@ TEST(LabelEngine, TheSameProblemGivesTheSamePlaces) {
   }
   EXPECT_GT(a.stats.left_out, 0U);  // 400 labels do not all fit on 120 x 80 mm
   EXPECT_GT(a.stats.leader, 0U);
+}
+
+// A section line with its flow (field 6).
+std::string flowing(int t1, int t2, double flow, double dav1, double dav2) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "*  1%5d -%5d   0 %8.3f %7.2f %7.2f %6d", t1, t2, flow, dav1, dav2, 100);
+  std::string line = buf;
+  line.resize(125, ' ');
+  return line;
+}
+
+// Sources and consumers by the flows: gas only leaves node 1 (the highest
+// pressure), only enters node 5 (a negative flow runs from the second end to
+// the first); node 4 hangs on a section without flow, and node 6 sends gas
+// uphill, which a file may say but no source does.
+TEST(Scene, SourcesAndConsumersFollowTheFlows) {
+  ScratchDir dir;
+  dir.write("TALVO.WK1", viewkit::file({viewkit::header(6), viewkit::node(1, 0, 0), viewkit::node(2, 10, 0),
+                                        viewkit::node(3, 20, 0), viewkit::node(4, 20, 10), viewkit::node(5, 30, 0),
+                                        viewkit::node(6, 10, 10)}));
+  dir.write("TALVO.WK2", viewkit::file({flowing(1, 2, 10, 3.0, 2.9), flowing(2, 3, 6, 2.9, 2.8), flowing(3, 4, 0, 2.8, 2.8),
+                                        flowing(5, 3, -2, 2.7, 2.8), flowing(6, 2, 1, 2.5, 2.9)}));
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network) << loaded.error;
+  const schemview::Scene scene = schemview::make_scene(*loaded.network);
+  using schemview::Role;
+  std::vector<Role> roles;
+  for (const auto& n : scene.nodes) roles.push_back(n.role);
+  EXPECT_EQ(roles, (std::vector<Role>{Role::Source, Role::Junction, Role::Junction, Role::Junction, Role::Consumer,
+                                      Role::Junction}));
+  EXPECT_TRUE(scene.has_results);
+}
+
+// Sections between the same two nodes, in either direction, get lanes side by side.
+TEST(Scene, SectionsBetweenTheSameNodesGetTheirOwnLanes) {
+  ScratchDir dir;
+  dir.write("TALVO.WK1", viewkit::file({viewkit::header(3), viewkit::node(1, 0, 0), viewkit::node(2, 100, 0),
+                                        viewkit::node(3, 100, 100)}));
+  dir.write("TALVO.WK2", viewkit::file({viewkit::section(1, 2, 3.0, 2.9, 100), viewkit::section(2, 1, 2.9, 3.0, 100),
+                                        viewkit::section(1, 2, 3.0, 2.9, 50), viewkit::section(2, 3, 2.9, 2.8, 50)}));
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  const auto plan = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(plan.plan) << plan.error;
+  const auto& p = plan.plan->pipes;
+  ASSERT_EQ(p.size(), 4U);
+  // The three between nodes 1 and 2 are parallel, apart, and the same length.
+  const double y0 = p[0].a.y, y1 = p[1].a.y, y2 = p[2].a.y;
+  EXPECT_DOUBLE_EQ(p[0].a.y, p[0].b.y);
+  EXPECT_DOUBLE_EQ(p[1].a.y, p[1].b.y);
+  EXPECT_GT(std::min({std::abs(y0 - y1), std::abs(y1 - y2), std::abs(y0 - y2)}), schemview::stroke_width(100));
+  EXPECT_NEAR((y0 + y1 + y2) / 3, p[3].a.y, 1e-9);  // centred on the line between the nodes
+  EXPECT_DOUBLE_EQ(p[3].a.x, p[3].b.x);  // the single section stays on its line
 }
 
 struct DistanceCase {

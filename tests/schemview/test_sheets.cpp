@@ -161,6 +161,12 @@ TEST_F(SampleSheets, TheTitleBlockNamesTheNetworkScaleDateAndSheet) {
     EXPECT_NE(svg.find(s), std::string::npos) << s;
   ASSERT_EQ(view({"-o", "t.svg", "--title", "Посёлок <Новый>"}).code, 0);
   EXPECT_NE(dir_.read("t.svg").find(">Посёлок &lt;Новый&gt;<"), std::string::npos);
+  // A low-pressure network's files in kPa: every pressure says so.
+  ASSERT_EQ(view({"-o", "t.svg", "--pressure-unit", "кПа"}).code, 0);
+  const std::string kpa = dir_.read("t.svg");
+  EXPECT_EQ(kpa.find("кгс/см²"), std::string::npos);
+  for (const std::string s : {"давление в кПа", "номер и давление, кПа", "давление 3.00 кПа"})
+    EXPECT_NE(kpa.find(s), std::string::npos) << s;
 }
 
 TEST_F(SampleSheets, RefusalsNameWhatToDo) {

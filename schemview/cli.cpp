@@ -241,7 +241,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   }
   const Format format = *format_of(o.output);
   if (format != Format::Svg && !can_print()) {
-    say(rt, render_pdf(Plan{}).error);
+    say(rt, why_no_print());
     return kTrouble;
   }
   PlanOptions po = o.plan;

@@ -16,6 +16,7 @@ namespace schemview {
 namespace {
 
 constexpr std::size_t kMostTiles = 120;  // the automatic scale of an atlas stops before more sheets
+constexpr long kMostSheetsAsked = 1000;  // an atlas at a scale given
 constexpr double kArrowLength = 2.2, kArrowHalf = 0.9, kArrowRoom = 7;  // mm
 
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
@@ -338,7 +339,17 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
                                 "; или возьмите --tiles, чтобы разбить схему на листы"};
     return {plan_at(s, o, g, o.scale.value_or(fits)), {}};
   }
-  if (o.scale) return {plan_at(s, o, g, *o.scale), {}};
+  if (o.scale) {
+    // An atlas of thousands of sheets is a scale typed wrong, not a print job.
+    const Box c = content(s, transform(s, *o.scale, o.unit_metres));
+    const long sheets = static_cast<long>(tile_count(c.width(), g.plot.width(), kTileOverlap)) *
+                        tile_count(c.height(), g.plot.height(), kTileOverlap);
+    if (sheets > kMostSheetsAsked)
+      return {std::nullopt, "в масштабе " + scale_text(*o.scale) + " схема заняла бы больше " +
+                                std::to_string(kMostSheetsAsked) + " листов " + o.format.name() + " (" +
+                                std::to_string(sheets) + "): возьмите масштаб мельче"};
+    return {plan_at(s, o, g, *o.scale), {}};
+  }
   // The scale at which the labels find their places (all but one in 200: nodes
   // on one spot can leave one out at any scale), as long as the sheets stay few.
   const std::size_t tolerated = s.nodes.size() / 200;

@@ -126,6 +126,7 @@ Printed failed(cairo_status_t status) { return {std::nullopt, std::string("cairo
 }  // namespace
 
 bool can_print() { return true; }
+std::string why_no_print() { return {}; }
 
 Printed render_pdf(const Plan& plan) {
   std::string bytes;
@@ -175,9 +176,10 @@ Printed render_png(const Plan& plan, std::size_t page, double dpi) {
 namespace schemview {
 
 bool can_print() { return false; }
+std::string why_no_print() { return "эта сборка schemview пишет только SVG: PDF и PNG требуют cairo"; }
 
 namespace {
-Printed unavailable() { return {std::nullopt, "эта сборка schemview пишет только SVG: PDF и PNG требуют cairo"}; }
+Printed unavailable() { return {std::nullopt, why_no_print()}; }
 }  // namespace
 
 Printed render_pdf(const Plan&) { return unavailable(); }

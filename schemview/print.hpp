@@ -11,6 +11,8 @@
 namespace schemview {
 
 bool can_print();
+// Why this build cannot print, when it cannot.
+std::string why_no_print();
 
 struct Printed {
   std::optional<std::string> bytes;

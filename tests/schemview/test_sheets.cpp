@@ -176,6 +176,10 @@ TEST_F(SampleSheets, RefusalsNameWhatToDo) {
                                "schemview: сеть не помещается на один лист A3 в масштабе 1:1000: самый крупный подходящий "
                                "масштаб 1:10000; или возьмите --tiles, чтобы разбить схему на листы"});
   EXPECT_FALSE(dir_.exists("schema.svg"));
+  c = view({"--scale", "1:10", "--tiles"});
+  EXPECT_EQ(c.code, 1);
+  EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: в масштабе 1:10 схема заняла бы больше 1000 листов A3 "
+                                                    "(802735): возьмите масштаб мельче"});
   // The sample's sections carry flows; without them there is nothing to colour.
   std::string wk2 = dir_.read("TALVO.WK2");
   for (std::size_t at = 0; (at = wk2.find("\r\n*", at)) != std::string::npos; at += 3)

@@ -37,6 +37,7 @@ struct SheetCase {
   int nodes;
   std::string sheet;
   bool portrait;
+  bool remarks = false;  // the street names under the labels
 };
 
 class CitySheets : public ::testing::TestWithParam<SheetCase> {};
@@ -47,6 +48,7 @@ TEST_P(CitySheets, NoLabelOverAnotherOrASymbolAndNoPipeOverOneWherePlaceIsFree) 
   std::vector<std::string> args = {"-C", city(c.nodes).string(), "-o", (out / "s.svg").string(), "--sheet", c.sheet,
                                    "--stats"};
   if (c.portrait) args.push_back("--portrait");
+  if (c.remarks) args.push_back("--remarks");
   const auto run = viewkit::schemview(args);
   ASSERT_EQ(run.code, 0) << run.err;
   const sheetkit::Sheet sheet = sheetkit::read_sheet(out / "s.svg");
@@ -66,11 +68,13 @@ std::vector<SheetCase> sheet_cases() {
   for (const int n : {1000, 2500, 5000})
     for (const char* s : {"A4", "A3", "A2", "A1", "A0"}) out.push_back({n, s, false});
   out.push_back({2500, "A3", true});
+  out.push_back({2500, "A1", false, true});
   return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CitySheets, ::testing::ValuesIn(sheet_cases()), [](const auto& p) {
-  return "Nodes" + std::to_string(p.param.nodes) + p.param.sheet + (p.param.portrait ? "Portrait" : "");
+  return "Nodes" + std::to_string(p.param.nodes) + p.param.sheet + (p.param.portrait ? "Portrait" : "") +
+         (p.param.remarks ? "Remarks" : "");
 });
 
 // An atlas at a fixed scale: every sheet keeps the guarantees, names its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
@@ -178,7 +179,9 @@ void check_node(const Node& n, Report& report) {
   const std::string_view text = n.record.text;
   const std::size_t line = n.record.line;
   if (n.record.cut)
-    report.add(kNodeFile, line, "the line is " + longer_than(workfiles::kWk1MaxText) + ": schemgeo refuses it");
+    report.add(kNodeFile, line,
+               "the line is longer than 98 characters: its rest would be read as the next node line and every later "
+               "node line would shift by one, so schemgeo refuses it; shorten it to 98 characters");
   workfiles::strkoord read;
   const auto s = spans(text, workfiles::kNodePattern, {&read.nn, &read.xx, &read.yy});
   for (std::size_t k = 0; k < s.size(); ++k)
@@ -280,6 +283,94 @@ void check_sections(const Network& net, Report& report) {
     if (!s.record.continuation) check_section(net, index ? &*index : nullptr, s, report);
 }
 
+// ---- what users get wrong once the files exist ------------------------------
+
+// Text other than blanks and numbers in the columns that schemgeo writes: it
+// would be overwritten and lost.
+bool holds_text(std::string_view text, workfiles::Columns c) {
+  const auto from = static_cast<std::size_t>(c.from), to = static_cast<std::size_t>(c.to);
+  if (text.size() < to) return false;  // too short: reported as that
+  const std::string_view cols = text.substr(from, to - from);
+  return cols.find_first_not_of(" 0123456789.-+") != std::string_view::npos;
+}
+
+void check_overwritten(std::string_view file, const Record& r, workfiles::Columns c, std::string_view what, Report& report) {
+  if (r.continuation || !holds_text(r.text, c)) return;
+  const auto from = static_cast<std::size_t>(c.from);
+  std::string_view cols = std::string_view(r.text).substr(from, std::min(static_cast<std::size_t>(c.to), r.text.size()) - from);
+  while (!cols.empty() && cols.back() == ' ') cols.remove_suffix(1);
+  std::string message = "bytes " + num(c.from) + "-" + num(c.to - 1) + " hold the text \"" + dosrt::cp866_to_utf8(cols) +
+                        "\": schemgeo writes the " + std::string(what) + " there and the text would be lost";
+  if (std::string_view(r.text).substr(0, from).find('\t') != std::string_view::npos) message += " (a tab before it moved it there)";
+  report.add(file, r.line, message + "; move the text to byte " + num(c.to) + " or later");
+}
+
+void check_overwritten_texts(const Network& net, Report& report) {
+  if (net.header) check_overwritten(kNodeFile, net.header->record, workfiles::kHeaderColumns, "extents and section lengths", report);
+  for (std::size_t i = 0; i < net.counted_nodes(); ++i)
+    check_overwritten(kNodeFile, net.nodes[i].record, workfiles::kNodeColumns, "pressure and free-quadrant digit", report);
+  for (const Section& s : net.sections)
+    check_overwritten(kSectionFile, s.record, workfiles::kSectionColumns, "end coordinates and diameter class", report);
+}
+
+std::string at(long x, long y) { return "(" + num(x) + ", " + num(y) + ")"; }
+
+// Nodes on one spot: their symbols and labels fall on each other.
+void check_coincident(const Network& net, Report& report) {
+  std::map<std::pair<int, int>, const Node*> first;
+  for (std::size_t i = 0; i < net.counted_nodes(); ++i) {
+    const Node& n = net.nodes[i];
+    if (n.record.continuation || n.scan.assigned == 0) continue;
+    const auto [it, fresh] = first.emplace(std::pair<int, int>{n.fields.xx, n.fields.yy}, &n);
+    if (fresh || it->second->fields.nn == n.fields.nn) continue;
+    report.add(kNodeFile, n.record.line, "node " + num(n.fields.nn) + " stands at " + at(n.fields.xx, n.fields.yy) +
+                                             " like node " + num(it->second->fields.nn) + " on line " +
+                                             num(static_cast<long>(it->second->record.line)) +
+                                             ": their symbols and labels fall on each other; give one of them other "
+                                             "drawing coordinates");
+  }
+}
+
+// What the node table gives a section's end: the node, or nothing found.
+const Node* end_node(const Network& net, const NodeIndex& index, std::int16_t nn) {
+  const auto f = index.find(nn);
+  return f.node ? &net.nodes[*f.node] : nullptr;
+}
+
+// Sections of length 0, and end coordinates that no longer meet their nodes.
+void check_section_geometry(const Network& net, Report& report) {
+  if (!net.header || net.header->count_scan.assigned == 0 || net.header->count < 0) return;
+  const NodeIndex index(net);
+  for (const Section& s : net.sections) {
+    if (s.record.continuation) continue;
+    const Node* a = end_node(net, index, s.fields.t1);
+    const Node* b = end_node(net, index, s.fields.t2);
+    if (a == nullptr || b == nullptr) continue;
+    if (a->fields.xx == b->fields.xx && a->fields.yy == b->fields.yy)
+      report.add(kSectionFile, s.record.line,
+                 "the section from node " + num(s.fields.t1) + " to node " + num(s.fields.t2) +
+                     " has length 0: both ends stand at " + at(a->fields.xx, a->fields.yy) +
+                     "; schemgeo's shortest section becomes 0.00 and the section cannot be seen; check its end nodes");
+    if (s.state != Written::Values) continue;
+    for (const auto& [n, x, y] : {std::tuple{a, s.x1, s.y1}, std::tuple{b, s.x2, s.y2}}) {
+      if (x == n->fields.xx && y == n->fields.yy) continue;
+      report.add(kSectionFile, s.record.line,
+                 "the end coordinates in bytes 85-124 put node " + num(n->fields.nn) + " at (" + real(x) + ", " +
+                     real(y) + "), but " + std::string(kNodeFile) + " line " + num(static_cast<long>(n->record.line)) +
+                     " has it at " + at(n->fields.xx, n->fields.yy) +
+                     ": the node moved after schemgeo ran; run schemgeo again");
+      break;
+    }
+  }
+}
+
+void check_section_count(const Network& net, Report& report) {
+  if (net.sections.empty())
+    report.add(kSectionFile, 1,
+               "the file holds no section lines: schemgeo gives every node the pressure 0.00 and the digit 1 and "
+               "there is nothing to draw; write the network's sections into it first");
+}
+
 }  // namespace
 
 std::vector<Finding> check_network(const Network& network) {
@@ -287,10 +378,29 @@ std::vector<Finding> check_network(const Network& network) {
   check_header(network, report);
   check_nodes(network, report);
   check_sections(network, report);
+  check_overwritten_texts(network, report);
+  check_coincident(network, report);
+  check_section_geometry(network, report);
+  check_section_count(network, report);
   return report.take();
 }
 
+void sort_findings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    const int fa = a.file == kNodeFile ? 0 : 1, fb = b.file == kNodeFile ? 0 : 1;
+    return fa != fb ? fa < fb : a.line < b.line;
+  });
+}
+
+std::string clean_line(const Network& network) {
+  const long nodes = static_cast<long>(network.counted_nodes());
+  const long sections = static_cast<long>(network.sections.size());
+  return std::string(kNodeFile) + ": " + counted(nodes, "node") + ", " + std::string(kSectionFile) + ": " +
+         counted(sections, "section") + "; no problems found";
+}
+
 std::string finding_line(const Finding& f) {
+  if (f.line == 0) return std::string(f.file) + ": " + f.message;
   return std::string(f.file) + ":" + num(static_cast<long>(f.line)) + ": " + f.message;
 }
 

@@ -23,7 +23,14 @@ struct Finding {
 // Every finding, TALVO.WK1's before TALVO.WK2's, each file's in line order.
 std::vector<Finding> check_network(const Network& network);
 
-// "TALVO.WK2:7: end node 12 is not in TALVO.WK1"
+// Findings in the order check_network() gives them.
+void sort_findings(std::vector<Finding>& findings);
+
+// The one line of a check that found nothing, with the counts.
+std::string clean_line(const Network& network);
+
+// "TALVO.WK2:7: end node 12 is not in TALVO.WK1"; a finding of line 0 is about
+// the file as a whole.
 std::string finding_line(const Finding& finding);
 
 }  // namespace schemview

@@ -6,317 +6,20 @@
 #include <map>
 #include <numbers>
 
-#include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
+#include "workfiles/diameter.hpp"
+#include "legend.hpp"
+#include "metrics.hpp"
 
 namespace schemview {
 
 namespace {
 
-constexpr double kCapHeight = 0.73;    // of the type size: digits have no descenders
-constexpr double kLabelGap = 0.9;      // between a node's circle and its label
-constexpr double kPressureGap = 0.8;   // between the number and the pressure
-constexpr double kClearance = 0.35;    // the white halo around a label
-constexpr double kLabelRoomX = 18, kLabelRoomY = 7;  // around the outermost nodes
+constexpr std::size_t kMostTiles = 120;  // the automatic scale of an atlas stops before more sheets
+constexpr long kMostSheetsAsked = 1000;  // an atlas at a scale given
+constexpr double kArrowLength = 2.2, kArrowHalf = 0.9, kArrowRoom = 7;  // mm
 
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
-
-// The classes schemgeo writes, smallest first.
-constexpr std::array<std::int16_t, 14> kClasses = {40, 50, 65, 80, 100, 125, 150, 200, 250, 300, 350, 400, 500, 600};
-
-// ---- geometry ----------------------------------------------------------
-
-double point_box_distance(Point p, const Box& b) {
-  const double dx = std::max({b.left - p.x, 0.0, p.x - b.right});
-  const double dy = std::max({b.top - p.y, 0.0, p.y - b.bottom});
-  return std::hypot(dx, dy);
-}
-
-double point_segment_distance(Point p, Point a, Point b) {
-  const double vx = b.x - a.x, vy = b.y - a.y;
-  const double len2 = vx * vx + vy * vy;
-  double t = len2 == 0 ? 0 : ((p.x - a.x) * vx + (p.y - a.y) * vy) / len2;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
-}
-
-// Whether the segment passes through the box (Liang-Barsky clipping).
-bool crosses(Point a, Point b, const Box& box) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const std::array<std::array<double, 2>, 4> sides = {{{-dx, a.x - box.left},
-                                                       {dx, box.right - a.x},
-                                                       {-dy, a.y - box.top},
-                                                       {dy, box.bottom - a.y}}};
-  for (const auto& [p, q] : sides) {
-    if (p == 0) {
-      if (q < 0) return false;
-      continue;
-    }
-    const double r = q / p;
-    if (p < 0)
-      t0 = std::max(t0, r);
-    else
-      t1 = std::min(t1, r);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
-
-bool overlap(const Box& a, const Box& b, double gap) {
-  return a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
-}
-
-bool inside(const Box& inner, const Box& outer) {
-  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-         inner.bottom <= outer.bottom;
-}
-
-// ---- page transform ----------------------------------------------------
-
-struct Bounds {
-  double minx, miny, maxx, maxy;
-  void take(double x, double y) {
-    minx = std::min(minx, x);
-    maxx = std::max(maxx, x);
-    miny = std::min(miny, y);
-    maxy = std::max(maxy, y);
-  }
-};
-
-// Drawing coordinates (y up) to the sheet (y down), one scale for both axes.
-struct Transform {
-  double scale = 1, x0 = 0, y0 = 0;  // page = (x0 + x * scale, y0 - y * scale)
-  Point operator()(double x, double y) const { return {x0 + x * scale, y0 - y * scale}; }
-};
-
-Transform fit(const Bounds& b, const Box& plot) {
-  const double dx = b.maxx - b.minx, dy = b.maxy - b.miny;
-  Transform t;
-  if (dx > 0 && dy > 0)
-    t.scale = std::min(plot.width() / dx, plot.height() / dy);
-  else if (dx > 0)
-    t.scale = plot.width() / dx;
-  else if (dy > 0)
-    t.scale = plot.height() / dy;
-  const Point mid = plot.centre();
-  t.x0 = mid.x - (b.minx + b.maxx) / 2 * t.scale;
-  t.y0 = mid.y + (b.miny + b.maxy) / 2 * t.scale;
-  return t;
-}
-
-// ---- labels ------------------------------------------------------------
-
-Box grown(const Box& b, double by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
-
-// The sheet cut into square cells, each listing the items whose boxes touch
-// it, so that a label looks only at what lies near it.
-class Grid {
- public:
-  explicit Grid(const Box& area) : area_(area) {
-    cols_ = std::max(1, static_cast<int>(std::ceil(area.width() / kCell)));
-    rows_ = std::max(1, static_cast<int>(std::ceil(area.height() / kCell)));
-    cells_.resize(static_cast<std::size_t>(cols_ * rows_));
-  }
-  void add(const Box& b, std::size_t item) {
-    for_cells(b, [&](std::vector<std::size_t>& cell) { cell.push_back(item); });
-  }
-  // A stroke goes only into the cells it passes within `reach` of, so that a
-  // long diagonal does not fill the whole box around it.
-  void add(const SectionStroke& s, double reach, std::size_t item) {
-    const Box b = grown({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)},
-                        reach);
-    const int c0 = index(b.left, area_.left, cols_), c1 = index(b.right, area_.left, cols_);
-    const int r0 = index(b.top, area_.top, rows_), r1 = index(b.bottom, area_.top, rows_);
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) {
-        const Box cell{area_.left + c * kCell, area_.top + r * kCell, area_.left + (c + 1) * kCell,
-                       area_.top + (r + 1) * kCell};
-        if (distance(s.a, s.b, cell) <= reach) cells_[static_cast<std::size_t>(r * cols_ + c)].push_back(item);
-      }
-  }
-  // Every item near `b`, each once.
-  std::vector<std::size_t> near(const Box& b) const {
-    std::vector<std::size_t> items;
-    for_cells(b, [&](const std::vector<std::size_t>& cell) { items.insert(items.end(), cell.begin(), cell.end()); });
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
-    return items;
-  }
-
- private:
-  static constexpr double kCell = 8;  // mm
-  int index(double v, double from, int count) const {
-    return std::clamp(static_cast<int>(std::floor((v - from) / kCell)), 0, count - 1);
-  }
-  template <typename Cells, typename F>
-  static void visit(Cells& cells, int c0, int c1, int r0, int r1, int cols, F&& f) {
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) f(cells[static_cast<std::size_t>(r * cols + c)]);
-  }
-  template <typename F>
-  void for_cells(const Box& b, F&& f) {
-    visit(cells_, index(b.left, area_.left, cols_), index(b.right, area_.left, cols_), index(b.top, area_.top, rows_),
-          index(b.bottom, area_.top, rows_), cols_, f);
-  }
-  template <typename F>
-  void for_cells(const Box& b, F&& f) const {
-    visit(cells_, index(b.left, area_.left, cols_), index(b.right, area_.left, cols_), index(b.top, area_.top, rows_),
-          index(b.bottom, area_.top, rows_), cols_, f);
-  }
-
-  Box area_;
-  int cols_ = 1, rows_ = 1;
-  std::vector<std::vector<std::size_t>> cells_;
-};
-
-class Placer {
- public:
-  Placer(const Layout& layout, Box area)
-      : layout_(layout), area_(area), sections_(layout.frame), nodes_(layout.frame), labels_(layout.frame) {
-    for (std::size_t i = 0; i < layout.sections.size(); ++i)
-      sections_.add(layout.sections[i], layout.sections[i].width / 2 + kClearance, i);
-    for (std::size_t i = 0; i < layout.nodes.size(); ++i)
-      nodes_.add(grown(Box{layout.nodes[i].centre.x, layout.nodes[i].centre.y, layout.nodes[i].centre.x,
-                           layout.nodes[i].centre.y},
-                       Sheet::kNodeRadius + kClearance),
-                 i);
-  }
-
-  // Whether a label box would lie on the sheet clear of every pipe, every
-  // other node's circle and every label placed so far.
-  bool clear(const Box& box, std::size_t own) const {
-    if (!inside(box, area_)) return false;
-    for (const std::size_t i : sections_.near(box)) {
-      const SectionStroke& s = layout_.sections[i];
-      if (distance(s.a, s.b, box) < s.width / 2 + kClearance) return false;
-    }
-    for (const std::size_t i : nodes_.near(box))
-      if (i != own && point_box_distance(layout_.nodes[i].centre, box) < Sheet::kNodeRadius + kClearance) return false;
-    const auto near = labels_.near(grown(box, kClearance));
-    return std::none_of(near.begin(), near.end(), [&](std::size_t i) { return overlap(placed_[i], box, kClearance); });
-  }
-  void keep(const Box& box) {
-    labels_.add(box, placed_.size());
-    placed_.push_back(box);
-  }
-
- private:
-  const Layout& layout_;
-  Box area_;
-  Grid sections_, nodes_, labels_;
-  std::vector<Box> placed_;
-};
-
-struct Size {
-  double number, width, height;
-};
-
-Size label_size(const Label& l) {
-  const double number = text_width(l.number, Sheet::kNumberSize, true);
-  return {number, number + kPressureGap + text_width(l.pressure, Sheet::kPressureSize, false),
-          kCapHeight * Sheet::kNumberSize};
-}
-
-Box label_box(Point at, Anchor anchor, const Size& size) {
-  const double left = anchor == Anchor::Start ? at.x : anchor == Anchor::End ? at.x - size.width : at.x - size.width / 2;
-  return {left - kClearance, at.y - size.height - kClearance, left + size.width + kClearance, at.y + kClearance};
-}
-
-// Candidate places in quadrant q, nearest the node first: the label hugs the
-// corner between the two axes through the node and moves out along them.
-std::vector<Label> quadrant_candidates(const NodeMark& n, const Label& base, const Size& size) {
-  static constexpr std::array<std::array<double, 2>, 7> kSteps = {
-      {{0, 0}, {0, 2.5}, {3, 0}, {3, 2.5}, {0, 5}, {6, 0}, {6, 5}}};
-  const int q = n.digit;
-  const double sx = q == 1 || q == 4 ? 1 : -1;
-  const bool up = q == 1 || q == 2;
-  const double g = Sheet::kNodeRadius + kLabelGap;
-  std::vector<Label> out;
-  for (const auto& [ex, ey] : kSteps) {
-    Label l = base;
-    l.quadrant = q;
-    l.anchor = sx > 0 ? Anchor::Start : Anchor::End;
-    l.at.x = n.centre.x + sx * (g + ex);
-    l.at.y = up ? n.centre.y - (g + ey) : n.centre.y + g + ey + size.height;
-    l.box = label_box(l.at, l.anchor, size);
-    out.push_back(std::move(l));
-  }
-  return out;
-}
-
-// Candidate places when pipes leave into every quadrant: centred on the
-// bisector of the widest angle between two pipes, then of the next widest.
-std::vector<Label> gap_candidates(const NodeMark& n, const std::vector<double>& angles, const Label& base,
-                                  const Size& size) {
-  std::vector<double> a = angles;
-  std::sort(a.begin(), a.end());
-  std::vector<std::pair<double, double>> gaps;  // width, bisector
-  if (a.empty()) gaps.emplace_back(2 * std::numbers::pi, std::numbers::pi / 4);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double from = a[i];
-    const double to = i + 1 < a.size() ? a[i + 1] : a.front() + 2 * std::numbers::pi;
-    gaps.emplace_back(to - from, (from + to) / 2);
-  }
-  std::stable_sort(gaps.begin(), gaps.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-  std::vector<Label> out;
-  for (const auto& [width, phi] : gaps) {
-    const double ux = std::cos(phi), uy = -std::sin(phi);  // page y points down
-    const double reach = std::abs(size.width / 2 * ux) + std::abs(size.height / 2 * uy);
-    for (const double extra : {0.0, 1.5, 3.0, 5.0}) {
-      const double d = Sheet::kNodeRadius + kLabelGap + kClearance + reach + extra;
-      Label l = base;
-      l.quadrant = 0;
-      l.anchor = Anchor::Middle;
-      l.at = {n.centre.x + ux * d, n.centre.y + uy * d + size.height / 2};
-      l.box = label_box(l.at, l.anchor, size);
-      out.push_back(std::move(l));
-    }
-  }
-  return out;
-}
-
-// The angle (y up, radians) of every pipe leaving each node.
-std::vector<std::vector<double>> pipe_angles(const Network& net, const std::vector<std::size_t>& shown,
-                                             const std::vector<SectionStroke>& strokes) {
-  std::vector<std::vector<double>> angles(shown.size());
-  std::vector<std::ptrdiff_t> mark_of(net.nodes.size(), -1);
-  for (std::size_t m = 0; m < shown.size(); ++m) mark_of[shown[m]] = static_cast<std::ptrdiff_t>(m);
-  const NodeIndex index(net);
-  for (std::size_t k = 0; k < net.sections.size(); ++k) {
-    const Section& s = net.sections[k];
-    const SectionStroke& st = strokes[k];
-    if (st.a.x == st.b.x && st.a.y == st.b.y) continue;
-    const auto add = [&](std::int16_t nn, Point from, Point to) {
-      const auto found = index.find(nn).node;
-      if (!found || mark_of[*found] < 0) return;
-      angles[static_cast<std::size_t>(mark_of[*found])].push_back(std::atan2(from.y - to.y, to.x - from.x));
-    };
-    add(s.fields.t1, st.a, st.b);
-    add(s.fields.t2, st.b, st.a);
-  }
-  return angles;
-}
-
-void place_labels(const Network& net, const std::vector<std::size_t>& shown, Layout& layout) {
-  const auto angles = pipe_angles(net, shown, layout.sections);
-  const Box area{layout.frame.left + 1, layout.frame.top + Sheet::kTitleBand, layout.frame.right - 1,
-                 layout.frame.bottom - Sheet::kLegendBand};
-  Placer placer(layout, area);
-  for (std::size_t m = 0; m < layout.nodes.size(); ++m) {
-    NodeMark& n = layout.nodes[m];
-    const Size size = label_size(n.label);
-    const auto candidates =
-        n.digit >= 1 && n.digit <= 4 ? quadrant_candidates(n, n.label, size) : gap_candidates(n, angles[m], n.label, size);
-    const auto best = std::find_if(candidates.begin(), candidates.end(),
-                                   [&](const Label& l) { return placer.clear(l.box, m); });
-    n.label = best != candidates.end() ? *best : candidates.front();
-    n.label.clear = best != candidates.end();
-    placer.keep(n.label.box);
-  }
-}
-
-// ---- the whole sheet ---------------------------------------------------
 
 std::string unprocessed(std::string_view file, std::size_t line, std::string_view what) {
   return "the work files have not been processed by schemgeo: " + std::string(file) + " line " +
@@ -328,44 +31,261 @@ std::string unreadable(std::string_view file, std::size_t line, std::string_view
          " cannot be read; run schemview --check";
 }
 
-std::string title_of(const Layout& l, const Network& net) {
-  const schemgeo::Extents& e = net.header->extents;
-  std::string t = std::to_string(l.nodes.size()) + (l.nodes.size() == 1 ? " node, " : " nodes, ") +
-                  std::to_string(l.sections.size()) + (l.sections.size() == 1 ? " section" : " sections");
-  if (!l.sections.empty()) t += "; shortest section " + real(e.minluch) + ", longest " + real(e.maxluch);
-  return t;
+// ---- the plane --------------------------------------------------------------
+
+// Drawing coordinates (y up) to the plane (mm at the scale, y down).
+struct Transform {
+  double k = 1, minx = 0, maxy = 0;
+  Point operator()(double x, double y) const { return {(x - minx) * k, (maxy - y) * k}; }
+};
+
+Transform transform(const Scene& s, long scale, double unit_metres) {
+  return {1000.0 * unit_metres / static_cast<double>(scale), s.minx, s.maxy};
+}
+
+// The plane's box of everything drawn, with room for the outer labels.
+Box content(const Scene& s, const Transform& t) {
+  const Point lo = t(s.minx, s.maxy), hi = t(s.maxx, s.miny);
+  return Box{lo.x, lo.y, hi.x, hi.y}.grown(Style::kEdgeRoom);
+}
+
+double pipe_value(const ScenePipe& p, ColourBy by) {
+  switch (by) {
+    case ColourBy::Pressure: return (p.dav1 + p.dav2) / 2.0;
+    case ColourBy::Flow: return std::abs(p.flow);
+    case ColourBy::Drop: return std::abs(p.dav1 - p.dav2);
+    case ColourBy::Classes: break;
+  }
+  return 0;
+}
+
+ColourKey colour_key(const Scene& s, ColourBy by, const std::string& pressure_unit) {
+  ColourKey key;
+  key.by = by;
+  if (by == ColourBy::Classes) return key;
+  bool first = true;
+  const auto take = [&](double v) {
+    key.low = first ? v : std::min(key.low, v);
+    key.high = first ? v : std::max(key.high, v);
+    first = false;
+  };
+  for (const ScenePipe& p : s.pipes) take(pipe_value(p, by));
+  if (by == ColourBy::Pressure)
+    for (const SceneNode& n : s.nodes) take(n.pressure);
+  key.what = by == ColourBy::Pressure ? "Давление" : by == ColourBy::Flow ? "Расход" : "Падение давления на участке";
+  key.unit = by == ColourBy::Flow ? "м³/ч" : pressure_unit;
+  return key;
+}
+
+// The pipes on the plane: sections between the same two nodes side by side.
+void add_pipes(Plan& plan, const Scene& s, const Transform& t) {
+  for (const ScenePipe& p : s.pipes) {
+    PipeStroke st;
+    st.a = t(p.x1, p.y1);
+    st.b = t(p.x2, p.y2);
+    st.klass = p.klass;
+    st.line = p.line;
+    st.width = stroke_width(p.klass);
+    st.colour = plan.colour.by == ColourBy::Classes ? class_colour(p.klass)
+                                                    : ramp(pipe_value(p, plan.colour.by), plan.colour.low, plan.colour.high);
+    if (p.lanes > 1) {
+      const double dx = st.b.x - st.a.x, dy = st.b.y - st.a.y, len = std::hypot(dx, dy);
+      // The same side for both directions: the normal of the segment from the lower node index.
+      const double sign = p.from && p.to && *p.from > *p.to ? -1 : 1;
+      const double off = (p.lane - (p.lanes - 1) / 2.0) * (stroke_width(600) + 0.5) * sign;
+      if (len > 0) {
+        st.a = {st.a.x - dy / len * off, st.a.y + dx / len * off};
+        st.b = {st.b.x - dy / len * off, st.b.y + dx / len * off};
+      }
+    }
+    plan.pipes.push_back(st);
+    if (plan.colour.by != ColourBy::Classes && p.flow != 0) {
+      const Point from = p.flow > 0 ? st.a : st.b, to = p.flow > 0 ? st.b : st.a;
+      const double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
+      if (len < kArrowRoom) continue;
+      const double ux = dx / len, uy = dy / len;
+      const Point mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
+      const Point tip{mid.x + ux * kArrowLength / 2, mid.y + uy * kArrowLength / 2};
+      const Point base{mid.x - ux * kArrowLength / 2, mid.y - uy * kArrowLength / 2};
+      const double h = kArrowHalf + st.width / 2;
+      plan.arrows.push_back({tip, {base.x - uy * h, base.y + ux * h}, {base.x + uy * h, base.y - ux * h}});
+    }
+  }
+}
+
+void add_nodes(Plan& plan, const Scene& s, const Transform& t) {
+  for (const SceneNode& n : s.nodes) {
+    NodeMark m;
+    m.centre = t(n.x, n.y);
+    m.role = n.role;
+    m.radius = n.role == Role::Source ? Style::kSourceHalf * std::numbers::sqrt2 : Style::kNodeRadius;
+    m.number = n.number;
+    m.line = n.line;
+    m.digit = n.digit;
+    m.number_text = std::to_string(n.number);
+    m.pressure_text = real(n.pressure);
+    if (plan.options.remarks) m.remark = n.remark;
+    m.tooltip = "узел " + m.number_text + ", давление " + m.pressure_text + " " + plan.options.pressure_unit;
+    if (!n.remark.empty()) m.tooltip += ": " + n.remark;
+    plan.sources = plan.sources || n.role == Role::Source;
+    plan.consumers = plan.consumers || n.role == Role::Consumer;
+    plan.nodes.push_back(std::move(m));
+  }
+}
+
+// The angle of every pipe leaving each node, counterclockwise from +x, y up.
+std::vector<std::vector<double>> pipe_angles(const Plan& plan, const Scene& s) {
+  std::vector<std::vector<double>> angles(plan.nodes.size());
+  for (std::size_t k = 0; k < s.pipes.size(); ++k) {
+    const PipeStroke& st = plan.pipes[k];
+    if (st.a.x == st.b.x && st.a.y == st.b.y) continue;
+    if (s.pipes[k].from) angles[*s.pipes[k].from].push_back(std::atan2(st.a.y - st.b.y, st.b.x - st.a.x));
+    if (s.pipes[k].to) angles[*s.pipes[k].to].push_back(std::atan2(st.b.y - st.a.y, st.a.x - st.b.x));
+  }
+  return angles;
 }
 
 }  // namespace
 
-double stroke_width(std::int16_t klass) {
-  const auto rank = std::upper_bound(kClasses.begin(), kClasses.end(), klass) - kClasses.begin();
-  // Class 40 (and anything smaller) 0.35 mm, each class up 0.15 mm more: 600 is 2.30 mm.
-  return 0.35 + 0.15 * static_cast<double>(std::max<std::ptrdiff_t>(rank - 1, 0));
+Box arrow_box(const Arrow& a) {
+  return {std::min({a.tip.x, a.left.x, a.right.x}), std::min({a.tip.y, a.left.y, a.right.y}),
+          std::max({a.tip.x, a.left.x, a.right.x}), std::max({a.tip.y, a.left.y, a.right.y})};
 }
 
-double text_width(std::string_view text, double size, bool bold) {
-  double em = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9')
-      em += bold ? 0.70 : 0.64;
-    else if (c == '.' || c == ',' || c == ' ')
-      em += bold ? 0.38 : 0.32;
-    else if (c == '-')
-      em += 0.42;
-    else
-      em += bold ? 0.75 : 0.66;
+namespace {
+
+void place(Plan& plan, const Scene& s) {
+  LabelProblem p;
+  p.area = plan.area;
+  for (const PipeStroke& st : plan.pipes) p.pipes.push_back({st.a, st.b, st.width / 2});
+  for (const NodeMark& n : plan.nodes) p.symbols.push_back({n.centre, n.radius});
+  for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
+  const auto angles = pipe_angles(plan, s);
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const NodeMark& n = plan.nodes[i];
+    const LabelSize size = label_size(n);
+    p.labels.push_back({n.centre, n.radius, size.width, size.height, n.digit, angles[i]});
   }
-  return em * size;
+  LabelResult r = place_labels(p);
+  plan.stats = r.stats;
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    NodeMark& n = plan.nodes[i];
+    n.label = r.labels[i];
+    const Box& b = n.label.box;
+    n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
+    n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
+  }
 }
 
-double distance(Point a, Point b, const Box& box) {
-  if (crosses(a, b, box)) return 0;
-  double d = std::min(point_box_distance(a, box), point_box_distance(b, box));
-  for (const Point corner : {Point{box.left, box.top}, Point{box.right, box.top}, Point{box.left, box.bottom},
-                             Point{box.right, box.bottom}})
-    d = std::min(d, point_segment_distance(corner, a, b));
-  return d;
+// ---- scale and sheets -------------------------------------------------------
+
+bool shows_something(const Plan& plan, const Box& window) {
+  const Box near = window.grown(kReach + 16);
+  for (const NodeMark& n : plan.nodes)
+    if (n.centre.x >= near.left && n.centre.x <= near.right && n.centre.y >= near.top && n.centre.y <= near.bottom)
+      return true;
+  return std::any_of(plan.pipes.begin(), plan.pipes.end(),
+                     [&](const PipeStroke& p) { return crosses(p.a, p.b, window); });
+}
+
+// The whole plan at one scale: one sheet, or the atlas of tiles.
+Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long scale) {
+  Plan plan;
+  plan.options = o;
+  plan.scale = scale;
+  plan.sheet = g;
+  plan.name = o.title.empty() ? s.name : o.title;
+  plan.sections = s.pipes.size();
+  plan.colour = colour_key(s, o.colour, o.pressure_unit);
+  const Transform t = transform(s, scale, o.unit_metres);
+  add_pipes(plan, s, t);
+  add_nodes(plan, s, t);
+  const Box c = content(s, t);
+  const double pw = g.plot.width(), ph = g.plot.height();
+  if (o.tiles) {
+    plan.tiles = tile(c, pw, ph, [&](const Box& w) { return shows_something(plan, w); });
+    if (plan.tiles.empty()) plan.tiles = tile(c, pw, ph, [](const Box&) { return true; });
+    plan.area = plan.tiles.front().window;
+    for (const Tile& tl : plan.tiles)
+      plan.area = {std::min(plan.area.left, tl.window.left), std::min(plan.area.top, tl.window.top),
+                   std::max(plan.area.right, tl.window.right), std::max(plan.area.bottom, tl.window.bottom)};
+  } else {
+    Tile one;
+    one.number = 1;
+    one.window = {c.centre().x - pw / 2, c.centre().y - ph / 2, c.centre().x + pw / 2, c.centre().y + ph / 2};
+    plan.tiles.push_back(one);
+    plan.area = one.window;
+  }
+  std::map<std::int16_t, std::size_t> per_class;
+  for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
+  for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  place(plan, s);
+  return plan;
+}
+
+// The largest standard scale at which the content fits one plot.
+long fitting_scale(const Scene& s, const PlanOptions& o, const SheetGeometry& g) {
+  const double w = (s.maxx - s.minx) * 1000.0 * o.unit_metres, h = (s.maxy - s.miny) * 1000.0 * o.unit_metres;
+  const double pw = g.plot.width() - 2 * Style::kEdgeRoom, ph = g.plot.height() - 2 * Style::kEdgeRoom;
+  return standard_scale_at_least(std::max(w / pw, h / ph));
+}
+
+std::string scale_text(long n) { return "1:" + std::to_string(n); }
+
+}  // namespace
+
+namespace {
+
+// The rank of a class among schemgeo's classes, 0 for 40 and anything smaller.
+std::size_t rank(std::int16_t klass) {
+  const auto& k = workfiles::kClasses;
+  const auto at = std::upper_bound(k.begin(), k.end(), klass) - k.begin();
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - 1, 0));
+}
+
+// The classes share five widths: 40 50 | 65 80 100 | 125 150 200 | 250 300 350 | 400 500 600.
+constexpr std::array<std::size_t, 5> kWidthFrom = {0, 2, 5, 8, 11};
+constexpr std::array<double, 5> kWidths = {0.25, 0.45, 0.7, 1.0, 1.4};
+
+std::size_t width_group(std::size_t r) {
+  std::size_t g = 0;
+  while (g + 1 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
+  return g;
+}
+
+}  // namespace
+
+double stroke_width(std::int16_t klass) { return kWidths[width_group(rank(klass))]; }
+
+// Within a width the classes go from dark to light.
+Rgb class_colour(std::int16_t klass) {
+  static constexpr std::array<Rgb, 3> kShades = {{{0x10, 0x2a, 0x4c}, {0x3b, 0x6a, 0xa0}, {0x78, 0xa0, 0xcc}}};
+  const std::size_t r = rank(klass);
+  return kShades[r - kWidthFrom[width_group(r)]];
+}
+
+Rgb ramp(double value, double low, double high) {
+  static constexpr std::array<Rgb, 5> kStops = {
+      {{0x31, 0x36, 0x95}, {0x45, 0x75, 0xb4}, {0x74, 0xad, 0x61}, {0xf4, 0x6d, 0x43}, {0xa5, 0x00, 0x26}}};
+  const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
+  const double pos = t * (kStops.size() - 1);
+  const auto i = std::min<std::size_t>(static_cast<std::size_t>(pos), kStops.size() - 2);
+  const double f = pos - static_cast<double>(i);
+  const auto mix = [f](std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
+  };
+  return {mix(kStops[i].r, kStops[i + 1].r), mix(kStops[i].g, kStops[i + 1].g), mix(kStops[i].b, kStops[i + 1].b)};
+}
+
+LabelSize label_size(const NodeMark& n) {
+  double w = text_width(n.number_text, Style::kNumberSize, true) + Style::kRunGap +
+             text_width(n.pressure_text, Style::kPressureSize, false);
+  double h = kCapHeight * Style::kNumberSize + 0.03 * Style::kNumberSize;
+  if (!n.remark.empty()) {
+    w = std::max(w, text_width(n.remark, Style::kRemarkSize, false));
+    h += 0.5 + (kCapHeight + kDescent) * Style::kRemarkSize;
+  }
+  return {w + 2 * Style::kHalo, h + 2 * Style::kHalo};
 }
 
 std::string cannot_draw(const Network& net) {
@@ -394,51 +314,52 @@ std::string cannot_draw(const Network& net) {
   return {};
 }
 
-Layout lay_out(const Network& net) {
-  Layout layout;
-  layout.frame = {Sheet::kMargin, Sheet::kMargin, Sheet::kWidth - Sheet::kMargin, Sheet::kHeight - Sheet::kMargin};
-  layout.plot = {layout.frame.left + kLabelRoomX, layout.frame.top + Sheet::kTitleBand + kLabelRoomY,
-                 layout.frame.right - kLabelRoomX, layout.frame.bottom - Sheet::kLegendBand - kLabelRoomY};
-
-  // The header's extents, widened to anything that lies outside them.
-  const schemgeo::Extents& e = net.header->extents;
-  Bounds b{e.minx, e.miny, e.maxx, e.maxy};
-  if (b.minx > b.maxx || b.miny > b.maxy) b = {1e300, 1e300, -1e300, -1e300};
-  std::vector<std::size_t> shown;
-  for (std::size_t i = 0; i < net.counted_nodes(); ++i) {
-    shown.push_back(i);
-    b.take(net.nodes[i].fields.xx, net.nodes[i].fields.yy);
+PlanResult lay_out(const Network& net, const PlanOptions& o) {
+  const Scene s = make_scene(net);
+  if (o.colour != ColourBy::Classes && !s.has_results)
+    return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: для --color нечего показать"};
+  // The band's height depends on the legend, which depends on what is drawn.
+  Plan probe;
+  probe.options = o;
+  probe.colour = colour_key(s, o.colour, o.pressure_unit);
+  std::map<std::int16_t, std::size_t> classes;
+  for (const ScenePipe& p : s.pipes) ++classes[p.klass];
+  for (const auto& [klass, count] : classes) probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  for (const SceneNode& n : s.nodes) {
+    probe.sources = probe.sources || n.role == Role::Source;
+    probe.consumers = probe.consumers || n.role == Role::Consumer;
   }
-  for (const Section& s : net.sections) {
-    b.take(s.x1, s.y1);
-    b.take(s.x2, s.y2);
-  }
-  const Transform to_page = fit(b, layout.plot);
+  const SheetGeometry g = sheet_geometry(o.format, band_height(probe, o.format, o.tiles));
 
-  std::map<std::int16_t, std::size_t> per_class;
-  for (const Section& s : net.sections) {
-    layout.sections.push_back({to_page(s.x1, s.y1), to_page(s.x2, s.y2), stroke_width(s.klass), s.klass, s.record.line});
-    ++per_class[s.klass];
+  const long fits = fitting_scale(s, o, g);
+  if (!o.tiles) {
+    if (o.scale && *o.scale < fits)
+      return {std::nullopt, "сеть не помещается на один лист " + o.format.name() + " в масштабе " + scale_text(*o.scale) +
+                                ": самый крупный подходящий масштаб " + scale_text(fits) +
+                                "; или возьмите --tiles, чтобы разбить схему на листы"};
+    return {plan_at(s, o, g, o.scale.value_or(fits)), {}};
   }
-  for (const auto& [klass, count] : per_class) layout.legend.push_back({klass, count, stroke_width(klass)});
-
-  for (const std::size_t i : shown) {
-    const Node& n = net.nodes[i];
-    NodeMark m;
-    m.centre = to_page(n.fields.xx, n.fields.yy);
-    m.number = n.fields.nn;
-    m.digit = n.digit;
-    m.remark = dosrt::cp866_to_utf8(n.remark());
-    m.label.number = std::to_string(n.fields.nn);
-    m.label.pressure = real(n.dav);
-    layout.nodes.push_back(std::move(m));
+  if (o.scale) {
+    // An atlas of thousands of sheets is a scale typed wrong, not a print job.
+    const Box c = content(s, transform(s, *o.scale, o.unit_metres));
+    const long sheets = static_cast<long>(tile_count(c.width(), g.plot.width(), kTileOverlap)) *
+                        tile_count(c.height(), g.plot.height(), kTileOverlap);
+    if (sheets > kMostSheetsAsked)
+      return {std::nullopt, "в масштабе " + scale_text(*o.scale) + " схема заняла бы больше " +
+                                std::to_string(kMostSheetsAsked) + " листов " + o.format.name() + " (" +
+                                std::to_string(sheets) + "): возьмите масштаб мельче"};
+    return {plan_at(s, o, g, *o.scale), {}};
   }
-  place_labels(net, shown, layout);
-
-  layout.title = title_of(layout, net);
-  layout.extents = "drawing extents x " + real(e.minx) + " to " + real(e.maxx) + ", y " + real(e.miny) + " to " +
-                   real(e.maxy);
-  return layout;
+  // The scale at which the labels find their places (all but one in 200: nodes
+  // on one spot can leave one out at any scale), as long as the sheets stay few.
+  const std::size_t tolerated = s.nodes.size() / 200;
+  Plan best = plan_at(s, o, g, fits);
+  for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
+    Plan next = plan_at(s, o, g, n);
+    if (next.tiles.size() > kMostTiles) break;
+    best = std::move(next);
+  }
+  return {std::move(best), {}};
 }
 
 }  // namespace schemview

@@ -1,95 +1,134 @@
-// The schematic laid out on an A3 landscape sheet, in millimetres with the
-// page's y axis pointing down: the sections as strokes, the nodes as circles,
-// each node's label, the title and the legend. The drawing coordinates of the
-// work files point up; the sheet shows them the usual way round.
+// The plan of a network on paper: the scale, the sheets, and everything drawn
+// in millimetres of one plane (y down) that the sheets show windows of: pipe
+// strokes by diameter class, side by side where sections join the same two
+// nodes, flow arrows, node symbols by role, and each label where the label
+// engine put it. Drawing the plan onto a sheet is draw.hpp's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "geometry.hpp"
+#include "labels.hpp"
 #include "network.hpp"
+#include "scene.hpp"
+#include "sheets.hpp"
 
 namespace schemview {
 
-struct Point {
-  double x = 0, y = 0;
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
 };
 
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double width() const { return right - left; }
-  double height() const { return bottom - top; }
-  Point centre() const { return {(left + right) / 2, (top + bottom) / 2}; }
+// What the colours of the pipes show, from the results in TALVO.WK2.
+enum class ColourBy { Classes, Pressure, Flow, Drop };
+
+struct PlanOptions {
+  SheetFormat format;
+  std::optional<long> scale;  // 1:N; automatic when empty
+  bool tiles = false;
+  bool remarks = false;
+  ColourBy colour = ColourBy::Classes;
+  double unit_metres = 1;  // the length of one drawing unit
+  std::string title;       // overrides the header line's name
+  std::string date;        // as printed
+  std::string pressure_unit = "кгс/см²";  // of the pressures in the work files
 };
 
-// Sizes of the sheet and its type, in millimetres.
-struct Sheet {
-  static constexpr double kWidth = 420, kHeight = 297;  // A3 landscape
-  static constexpr double kMargin = 10;                 // to the frame
-  static constexpr double kTitleBand = 16, kLegendBand = 16;
-  static constexpr double kTitleSize = 5.0, kNoteSize = 3.2;
-  static constexpr double kNumberSize = 3.4, kPressureSize = 2.8;
-  static constexpr double kNodeRadius = 1.3;
+// Type sizes and symbols, mm.
+struct Style {
+  static constexpr double kNumberSize = 2.5, kPressureSize = 2.5, kRemarkSize = 2.0;
+  static constexpr double kRunGap = 0.6;   // between the number and the pressure
+  static constexpr double kHalo = 0.35;    // white around every label
+  static constexpr double kNodeRadius = 1.0, kSourceHalf = 1.4;
+  static constexpr double kEdgeRoom = 12;  // around the outermost nodes, for their labels
 };
 
-// The stroke width of a nominal diameter class: wider for every larger class.
-double stroke_width(std::int16_t klass);
-
-// Estimated advance of a text in the sheet's sans-serif type, for keeping
-// labels clear of each other; generous rather than tight.
-double text_width(std::string_view text, double size, bool bold);
-
-struct SectionStroke {
+struct PipeStroke {
   Point a, b;
   double width = 0;
+  Rgb colour;
   std::int16_t klass = 0;
-  std::size_t line = 0;  // line in TALVO.WK2
+  std::size_t line = 0;  // in TALVO.WK2
 };
 
-enum class Anchor { Start, Middle, End };
-
-struct Label {
-  std::string number, pressure;
-  Point at;  // the text's anchor on its baseline
-  Anchor anchor = Anchor::Start;
-  Box box;           // the ink of both texts, estimated
-  int quadrant = 0;  // 1..4 where it stands in that quadrant; 0 placed in a gap between the pipes
-  bool clear = true;  // no pipe, circle or other label under it
+struct Arrow {
+  Point tip, left, right;  // a filled triangle pointing in the flow direction
 };
+
+Box arrow_box(const Arrow& arrow);
 
 struct NodeMark {
   Point centre;
+  double radius = 0;  // of the symbol, for what must keep off it
+  Role role = Role::Junction;
   std::int16_t number = 0;
-  int digit = 0;  // free-quadrant digit as schemgeo wrote it
-  std::string remark;  // UTF-8
-  Label label;
+  std::size_t line = 0;  // in TALVO.WK1
+  int digit = 0;
+  std::string number_text, pressure_text, remark;  // remark empty unless printed
+  std::string tooltip;
+  PlacedLabel label;
+  // Baselines of the label's lines, left-aligned, when it is placed.
+  Point first_line, second_line;
 };
 
-struct LegendEntry {
+struct ClassKey {
   std::int16_t klass = 0;
   std::size_t sections = 0;
   double width = 0;
+  Rgb colour;
 };
 
-struct Layout {
-  Box frame;  // the drawing sheet's border
-  Box plot;   // where node centres may lie
-  std::vector<SectionStroke> sections;
+struct ColourKey {
+  ColourBy by = ColourBy::Classes;
+  double low = 0, high = 0;
+  std::string what, unit;  // UTF-8
+};
+
+struct Plan {
+  PlanOptions options;
+  long scale = 1;
+  SheetGeometry sheet;
+  std::vector<Tile> tiles;  // at least one
+  Box area;                 // of the plane that the sheets show
+  std::vector<PipeStroke> pipes;
+  std::vector<Arrow> arrows;
   std::vector<NodeMark> nodes;
-  std::vector<LegendEntry> legend;  // classes present, smallest first
-  std::string title;                // the title line, UTF-8
-  std::string extents;              // a note of the drawing extents
+  LabelStats stats;
+  std::vector<ClassKey> classes;  // present, smallest first
+  ColourKey colour;
+  bool sources = false, consumers = false;
+  std::string name;  // UTF-8, the title's network name
+  std::size_t sections = 0;
+};
+
+struct PlanResult {
+  std::optional<Plan> plan;
+  std::string error;  // UTF-8, why there is none
 };
 
 // Why a network cannot be drawn, in one line; empty when it can.
 std::string cannot_draw(const Network& network);
 
-// Lays out a network for which cannot_draw() is empty.
-Layout lay_out(const Network& network);
+// The plan of a network for which cannot_draw() is empty.
+PlanResult lay_out(const Network& network, const PlanOptions& options);
 
-// The distance between a segment and a box; 0 when they meet.
-double distance(Point a, Point b, const Box& box);
+// The stroke width and shade of a nominal diameter class: five widths that
+// differ at a glance, and within each width up to three shades.
+double stroke_width(std::int16_t klass);
+Rgb class_colour(std::int16_t klass);
+
+// The colour of a value between low and high on the results' scale.
+Rgb ramp(double value, double low, double high);
+
+// The label's box as its lines need it, the halo included.
+struct LabelSize {
+  double width = 0, height = 0;
+};
+LabelSize label_size(const NodeMark& node);
 
 }  // namespace schemview

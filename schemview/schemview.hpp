@@ -1,7 +1,8 @@
-// schemview: draws the network schematic of a work directory as an SVG image
-// from the node file TALVO.WK1 and the section file TALVO.WK2 once schemgeo
-// has written its geometry into them, or (--check) reports every problem in
-// those files. It only reads the work files.
+// schemview: draws the network schematic of a work directory on sheets of a
+// chosen size and scale (SVG, one PDF of every sheet, or PNG) from the node
+// file TALVO.WK1 and the section file TALVO.WK2 once schemgeo has written its
+// geometry into them, or (--check) reports every problem in those files. It
+// only reads the work files.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosrt/runtime.hpp"
+#include "layout.hpp"
 
 namespace schemview {
 
@@ -24,6 +27,10 @@ struct Options {
   Action action = Action::Draw;
   std::filesystem::path dir = ".";
   std::filesystem::path output = "schema.svg";  // relative to `dir` unless absolute
+  PlanOptions plan;
+  bool stats = false;          // print the label counts
+  bool list_unplaced = false;  // print every label left out
+  double dpi = 150;            // of PNG images
 };
 
 struct Parsed {
@@ -36,9 +43,13 @@ Parsed parse_args(std::span<const std::string_view> args);
 
 std::string_view usage();
 
-// Draws the schematic of the run's work directory into `output` (relative to
-// the work directory unless absolute).
-int draw(dosrt::Runtime& rt, const std::filesystem::path& output);
+// Draws the schematic of the run's work directory into the options' output
+// (relative to the work directory unless absolute).
+int draw(dosrt::Runtime& rt, const Options& options);
+
+// The files that the sheets go into: `output` itself for a PDF or a single
+// sheet, otherwise one a sheet with its number before the extension.
+std::vector<std::filesystem::path> output_files(const std::filesystem::path& output, std::size_t sheets);
 
 // Prints every problem of the work files on standard output, one per line.
 int check(dosrt::Runtime& rt);

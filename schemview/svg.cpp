@@ -1,18 +1,13 @@
 #include "svg.hpp"
 
-#include <initializer_list>
-#include <utility>
+#include <cstdio>
 
 #include "dosrt/format.hpp"
+#include "draw.hpp"
 
 namespace schemview {
 
 namespace {
-
-constexpr std::string_view kInk = "#1a1a1a";
-constexpr std::string_view kPipe = "#2b4c7e";
-constexpr std::string_view kPressure = "#a8322d";
-constexpr double kHalo = 0.7;
 
 std::string mm(double v) {
   std::string s = dosrt::format_fixed(v, 1, 2);
@@ -20,117 +15,22 @@ std::string mm(double v) {
   return s;
 }
 
-using Attrs = std::initializer_list<std::pair<std::string_view, std::string>>;
-
-std::string tag(std::string_view name, Attrs attrs, bool empty) {
-  std::string s;
-  s.append("<").append(name);
-  for (const auto& [k, v] : attrs) s.append(" ").append(k).append("=\"").append(xml_text(v)).append("\"");
-  return s.append(empty ? "/>" : ">");
-}
-std::string element(std::string_view name, Attrs attrs, std::string_view content) {
-  return tag(name, attrs, false) + std::string(content) + "</" + std::string(name) + ">";
-}
-std::string empty(std::string_view name, Attrs attrs) { return tag(name, attrs, true); }
-
-std::string_view anchor_name(Anchor a) {
-  return a == Anchor::Start ? "start" : a == Anchor::End ? "end" : "middle";
+std::string hex(Rgb c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buf;
 }
 
-std::string halo_attrs() {
-  return " stroke=\"#ffffff\" stroke-width=\"" + mm(kHalo) + "\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+std::string attr(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + xml_text(value) + "\"";
 }
 
-// Number and pressure on one baseline, the pressure smaller and in red.
-std::string label_text(const Label& l, std::string_view cls, Point at, Anchor anchor) {
-  std::string s = "<text class=\"" + std::string(cls) + "\" x=\"" + mm(at.x) + "\" y=\"" + mm(at.y) +
-                  "\" text-anchor=\"" + std::string(anchor_name(anchor)) + "\"" + halo_attrs() + ">";
-  s += element("tspan", {{"class", "number"}, {"font-size", mm(Sheet::kNumberSize)}, {"font-weight", "bold"},
-                         {"fill", std::string(kInk)}},
-               xml_text(l.number));
-  s += element("tspan", {{"class", "pressure"}, {"dx", "0.8"}, {"font-size", mm(Sheet::kPressureSize)},
-                         {"fill", std::string(kPressure)}},
-               xml_text(l.pressure));
-  return s + "</text>";
-}
+std::string class_attr(std::string_view cls) { return cls.empty() ? std::string() : attr("class", cls); }
 
-std::string circle(Point c) {
-  return empty("circle", {{"cx", mm(c.x)}, {"cy", mm(c.y)}, {"r", mm(Sheet::kNodeRadius)}, {"fill", "#ffffff"},
-                          {"stroke", std::string(kInk)}, {"stroke-width", "0.35"}});
-}
-
-std::string node_group(const NodeMark& n) {
-  const std::string cls = n.label.quadrant == 0 ? "node gap" : "node q" + std::to_string(n.label.quadrant);
-  std::string title = "node " + std::to_string(n.number) + ", pressure " + n.label.pressure;
-  if (!n.remark.empty()) title += ": " + n.remark;
-  return tag("g", {{"class", cls}}, false) + element("title", {}, xml_text(title)) + circle(n.centre) +
-         label_text(n.label, "label", n.label.at, n.label.anchor) + "</g>\n";
-}
-
-std::string section_line(const SectionStroke& s) {
-  return empty("line", {{"class", "section dn" + std::to_string(s.klass)},
-                        {"x1", mm(s.a.x)},
-                        {"y1", mm(s.a.y)},
-                        {"x2", mm(s.b.x)},
-                        {"y2", mm(s.b.y)},
-                        {"stroke-width", mm(s.width)}}) +
-         "\n";
-}
-
-std::string heading(const Layout& l) {
-  const double base = l.frame.top + Sheet::kTitleBand / 2 + Sheet::kTitleSize * 0.36;
-  std::string s = "<text class=\"title\" x=\"" + mm(l.frame.left + 4) + "\" y=\"" + mm(base) + "\" font-size=\"" +
-                  mm(Sheet::kTitleSize) + "\" fill=\"" + std::string(kInk) + "\">";
-  s += element("tspan", {{"font-weight", "bold"}}, "Network schematic");
-  s += element("tspan", {{"dx", "3"}, {"font-size", "4.20"}}, xml_text(l.title));
-  s += "</text>\n";
-  s += element("text", {{"class", "extents"}, {"x", mm(l.frame.right - 4)}, {"y", mm(base)}, {"font-size", mm(Sheet::kNoteSize)},
-                        {"text-anchor", "end"}, {"fill", std::string(kInk)}},
-               xml_text(l.extents)) +
-       "\n";
+std::string paint(std::optional<Rgb> fill, std::optional<Pen> stroke) {
+  std::string s = attr("fill", fill ? hex(*fill) : "none");
+  if (stroke) s += attr("stroke", hex(stroke->colour)) + attr("stroke-width", mm(stroke->width));
   return s;
-}
-
-// The classes in one or two rows on the left of the bottom band, the node
-// symbol explained on its right.
-std::string legend(const Layout& l) {
-  const double top = l.frame.bottom - Sheet::kLegendBand;
-  const double size = Sheet::kNoteSize;
-  const double sample = 8;
-  std::string s = "<g class=\"legend\" font-size=\"" + mm(size) + "\" fill=\"" + std::string(kInk) + "\">\n";
-  const double x0 = l.frame.left + 4;
-  const std::string caption = "Nominal diameter class";
-  const double key_right = l.frame.right - 60;  // room for the node key
-  double x = x0 + text_width(caption, size, true) + 4;
-  std::size_t row = 0;
-  const auto row_y = [&](std::size_t r) { return top + (r == 0 ? 6.0 : 12.0); };
-  s += element("text", {{"x", mm(x0)}, {"y", mm(row_y(0) + size * 0.36)}, {"font-weight", "bold"}}, caption) + "\n";
-  for (const LegendEntry& e : l.legend) {
-    const std::string text = "DN " + std::to_string(e.klass) + " (" + std::to_string(e.sections) + ")";
-    const double w = sample + e.width + 1.5 + text_width(text, size, false) + 3.5;
-    if (x + w > key_right && row == 0) {
-      row = 1;
-      x = x0 + text_width(caption, size, true) + 4;
-    }
-    const double y = row_y(row);
-    s += empty("line", {{"class", "sample dn" + std::to_string(e.klass)}, {"x1", mm(x + e.width / 2)}, {"y1", mm(y)},
-                        {"x2", mm(x + e.width / 2 + sample)}, {"y2", mm(y)}, {"stroke", std::string(kPipe)},
-                        {"stroke-width", mm(e.width)}, {"stroke-linecap", "round"}});
-    // The round caps reach half the stroke width past the sample's ends.
-    s += element("text", {{"x", mm(x + sample + e.width + 1.5)}, {"y", mm(y + size * 0.36)}}, xml_text(text)) +
-         "\n";
-    x += w;
-  }
-  const Point c{key_right + 4, row_y(0)};
-  Label key;
-  key.number = "12";
-  key.pressure = "2.85";
-  s += circle(c) + label_text(key, "key", {c.x + 2.2, c.y - 0.6}, Anchor::Start);
-  s += element("text", {{"x", mm(c.x + 15)}, {"y", mm(c.y + size * 0.36 - 0.6)}}, "node number, pressure") + "\n";
-  s += element("text", {{"x", mm(c.x - 2)}, {"y", mm(row_y(1) + size * 0.36)}},
-               "label in the node's free quadrant") +
-       "\n";
-  return s + "</g>\n";
 }
 
 }  // namespace
@@ -152,31 +52,83 @@ std::string xml_text(std::string_view utf8) {
   return out;
 }
 
-std::string render_svg(const Layout& l) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + mm(Sheet::kWidth) + "mm\" height=\"" +
-       mm(Sheet::kHeight) + "mm\" viewBox=\"0 0 " + mm(Sheet::kWidth) + " " + mm(Sheet::kHeight) +
-       "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
-  s += element("title", {}, "Network schematic: " + xml_text(l.title)) + "\n";
-  s += empty("rect", {{"class", "sheet"}, {"x", "0"}, {"y", "0"}, {"width", mm(Sheet::kWidth)},
-                      {"height", mm(Sheet::kHeight)}, {"fill", "#ffffff"}}) +
-       "\n";
-  s += empty("rect", {{"class", "frame"}, {"x", mm(l.frame.left)}, {"y", mm(l.frame.top)}, {"width", mm(l.frame.width())},
-                      {"height", mm(l.frame.height())}, {"fill", "none"}, {"stroke", std::string(kInk)},
-                      {"stroke-width", "0.50"}}) +
-       "\n";
-  for (const double y : {l.frame.top + Sheet::kTitleBand, l.frame.bottom - Sheet::kLegendBand})
-    s += empty("line", {{"class", "band"}, {"x1", mm(l.frame.left)}, {"y1", mm(y)}, {"x2", mm(l.frame.right)},
-                        {"y2", mm(y)}, {"stroke", std::string(kInk)}, {"stroke-width", "0.25"}}) +
-         "\n";
-  s += heading(l);
-  s += "<g class=\"sections\" stroke=\"" + std::string(kPipe) + "\" stroke-linecap=\"round\">\n";
-  for (const SectionStroke& sec : l.sections) s += section_line(sec);
-  s += "</g>\n<g class=\"nodes\">\n";
-  for (const NodeMark& n : l.nodes) s += node_group(n);
-  s += "</g>\n";
-  s += legend(l);
-  return s + "</svg>\n";
+void SvgCanvas::begin_page(double width, double height, std::string_view title) {
+  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + mm(width) + "mm\" height=\"" +
+          mm(height) + "mm\" viewBox=\"0 0 " + mm(width) + " " + mm(height) +
+          "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+  out_ += "<title>" + xml_text(title) + "</title>\n";
+  out_ += "<rect class=\"sheet\" x=\"0\" y=\"0\" width=\"" + mm(width) + "\" height=\"" + mm(height) +
+          "\" fill=\"#ffffff\"/>\n";
+}
+
+void SvgCanvas::end_page() { out_ += "</svg>\n"; }
+
+void SvgCanvas::begin_group(std::string_view cls, std::string_view title, const Box* clip) {
+  if (clip != nullptr) {
+    const std::string id = "clip" + std::to_string(++clips_);
+    out_ += "<clipPath id=\"" + id + "\"><rect x=\"" + mm(clip->left) + "\" y=\"" + mm(clip->top) + "\" width=\"" +
+            mm(clip->width()) + "\" height=\"" + mm(clip->height()) + "\"/></clipPath>\n";
+    out_ += "<g" + class_attr(cls) + " clip-path=\"url(#" + id + ")\">";
+  } else {
+    out_ += "<g" + class_attr(cls) + ">";
+  }
+  if (!title.empty()) out_ += "<title>" + xml_text(title) + "</title>";
+  out_ += "\n";
+}
+
+void SvgCanvas::end_group() { out_ += "</g>\n"; }
+
+void SvgCanvas::line(Point a, Point b, const Pen& pen, std::string_view cls) {
+  out_ += "<line" + class_attr(cls) + attr("x1", mm(a.x)) + attr("y1", mm(a.y)) + attr("x2", mm(b.x)) +
+          attr("y2", mm(b.y)) + attr("stroke", hex(pen.colour)) + attr("stroke-width", mm(pen.width)) +
+          (pen.round ? attr("stroke-linecap", "round") : std::string()) + "/>\n";
+}
+
+void SvgCanvas::rect(const Box& b, std::optional<Rgb> fill, std::optional<Pen> stroke, std::string_view cls) {
+  out_ += "<rect" + class_attr(cls) + attr("x", mm(b.left)) + attr("y", mm(b.top)) + attr("width", mm(b.width())) +
+          attr("height", mm(b.height())) + paint(fill, stroke) + "/>\n";
+}
+
+void SvgCanvas::circle(Point c, double r, std::optional<Rgb> fill, std::optional<Pen> stroke) {
+  out_ += "<circle" + attr("cx", mm(c.x)) + attr("cy", mm(c.y)) + attr("r", mm(r)) + paint(fill, stroke) + "/>";
+}
+
+void SvgCanvas::polygon(const std::vector<Point>& points, Rgb fill, std::string_view cls) {
+  std::string pts;
+  for (const Point& p : points) {
+    if (!pts.empty()) pts += ' ';
+    pts += mm(p.x);
+    pts += ',';
+    pts += mm(p.y);
+  }
+  // Appended piece by piece: GCC 12 misjudges the sizes of the chained form.
+  out_ += "<polygon";
+  out_ += class_attr(cls);
+  out_ += attr("points", pts);
+  out_ += attr("fill", hex(fill));
+  out_ += "/>\n";
+}
+
+void SvgCanvas::text(Point at, const std::vector<TextRun>& runs, std::string_view cls, bool halo, double degrees) {
+  out_ += "<text" + class_attr(cls) + attr("x", mm(at.x)) + attr("y", mm(at.y));
+  if (degrees != 0) out_ += attr("transform", "rotate(" + mm(-degrees) + " " + mm(at.x) + " " + mm(at.y) + ")");
+  if (halo)
+    out_ += " stroke=\"#ffffff\" stroke-width=\"" + mm(2 * Style::kHalo) +
+            "\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+  out_ += ">";
+  for (const TextRun& r : runs) {
+    out_ += "<tspan" + class_attr(r.cls) + (r.dx != 0 ? attr("dx", mm(r.dx)) : std::string()) +
+            attr("font-size", mm(r.size)) + (r.bold ? attr("font-weight", "bold") : std::string()) +
+            attr("fill", hex(r.colour)) + ">" + xml_text(r.text) + "</tspan>";
+  }
+  out_ += "</text>\n";
+}
+
+std::string render_svg(const Plan& plan, std::size_t page) {
+  SvgCanvas canvas;
+  draw_sheet(plan, page, canvas);
+  return canvas.take();
 }
 
 }  // namespace schemview

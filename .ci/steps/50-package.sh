@@ -77,12 +77,13 @@ for program in schemgeo ressplit; do
 done
 
 # schemview on the worked example as schemgeo leaves it: the check finds
-# nothing, and the drawing is made.
+# nothing (its one line says so), and the drawing is made.
 {
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
-  if (cd "$view" && "$root/usr/bin/schemview" --check >check.out 2>&1 && [ ! -s check.out ] &&
+  if (cd "$view" && "$root/usr/bin/schemview" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
+      grep -q 'no problems found' check.out &&
       "$root/usr/bin/schemview" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "package: ok   schemview.worked"
     passed=$((passed + 1))

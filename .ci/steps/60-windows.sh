@@ -100,13 +100,14 @@ for program in schemgeo ressplit; do
   run_cases windows "$program" "$dist/$program.exe" "$scratch/work/рабочая папка" wine ON
 done
 
-# schemview on the worked example as schemgeo leaves it: the check finds
+# schemview on the worked example as schemgeo leaves it: the check finds (and says so in one line)
 # nothing, and the drawing is made.
 {
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
-  if (cd "$view" && wine "$dist/schemview.exe" --check >check.out 2>&1 && [ ! -s check.out ] &&
+  if (cd "$view" && wine "$dist/schemview.exe" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
+      grep -q 'no problems found' check.out &&
       wine "$dist/schemview.exe" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "windows: ok   schemview.worked"
     passed=$((passed + 1))

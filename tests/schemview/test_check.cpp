@@ -87,7 +87,9 @@ std::vector<CheckCase> cases() {
       {"NegativeNodeCount",
        {header(-1), node(1, 0, 0)},
        {},
-       {"TALVO.WK1:1: the node count -1 is negative"}},
+       {"TALVO.WK1:1: the node count -1 is negative",
+        "TALVO.WK2:1: the file holds no section lines: schemgeo gives every node the pressure 0.00 and the digit 1 "
+        "and there is nothing to draw; write the network's sections into it first"}},
       {"NumbersRunTogether",
        {header(3), node(1, 0, 0), node(2, 10, 0), pad("   732000   15", 36)},
        kSections,
@@ -119,7 +121,8 @@ std::vector<CheckCase> cases() {
       {"NodeLineLongerThanItsReadLimit",
        {header(3), node(1, 0, 0), pad(node(2, 10, 0), 120), node(3, 20, 0)},
        kSections,
-       {"TALVO.WK1:3: the line is longer than 98 characters: schemgeo refuses it"}},
+       {"TALVO.WK1:3: the line is longer than 98 characters: its rest would be read as the next node line and every "
+        "later node line would shift by one, so schemgeo refuses it; shorten it to 98 characters"}},
       {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: the file is empty: there is no header line with the node count"}},
   };
 }
@@ -132,7 +135,12 @@ TEST_P(SchemviewCheck, ReportsEachProblemOnItsLine) {
   dir.write("TALVO.WK1", viewkit::file(c.wk1));
   dir.write("TALVO.WK2", viewkit::file(c.wk2));
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
-  EXPECT_EQ(run.out_lines(), c.findings);
+  if (c.findings.empty()) {
+    ASSERT_EQ(run.out_lines().size(), 1U) << run.out;
+    EXPECT_TRUE(run.out_lines()[0].ends_with("; no problems found")) << run.out;
+  } else {
+    EXPECT_EQ(run.out_lines(), c.findings);
+  }
   EXPECT_EQ(run.code, c.findings.empty() ? 0 : 1);
   EXPECT_EQ(run.err, "");
 }
@@ -148,7 +156,7 @@ TEST(SchemviewCheckAfterSchemgeo, CleanFilesStayClean) {
   dir.write("TALVO.WK2", viewkit::file(kSections));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out_lines(), std::vector<std::string>{"TALVO.WK1: 2 nodes, TALVO.WK2: 1 section; no problems found"});
   EXPECT_EQ(run.code, 0);
 }
 

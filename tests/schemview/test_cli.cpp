@@ -35,6 +35,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"StrayArgument", {"TALVO.WK1"}, "schemview: unexpected argument TALVO.WK1; see schemview --help"},
         {"CheckWithOutput", {"--check", "-o", "x.svg"},
          "schemview: --check draws nothing, so it takes no -o; see schemview --help"},
+        {"UnknownExtension", {"-o", "plan.jpg"},
+         "schemview: неизвестное расширение файла plan.jpg: schemview пишет .svg, .pdf или .png; see schemview --help"},
+        {"NoExtension", {"-o", "plan"},
+         "schemview: неизвестное расширение файла plan: schemview пишет .svg, .pdf или .png; see schemview --help"},
+        {"UnknownSheet", {"--sheet", "B4"},
+         "schemview: неизвестный формат листа B4 (A4, A3, A2, A1 или A0); see schemview --help"},
+        {"ScaleWithoutRatio", {"--scale", "1:x"}, "schemview: масштаб 1:x не в виде 1:N; see schemview --help"},
+        {"ZeroScale", {"--scale", "1:0"}, "schemview: масштаб 1:0 не в виде 1:N; see schemview --help"},
+        {"UnknownColour", {"--color", "speed"},
+         "schemview: --color берёт pressure, flow или drop, а не speed; see schemview --help"},
+        {"MissingTitle", {"--title"}, "schemview: option --title needs an argument; see schemview --help"},
     }),
     [](const auto& p) { return p.param.name; });
 
@@ -42,7 +53,7 @@ TEST(SchemviewCli, HelpGoesToStandardOutput) {
   const auto c = viewkit::schemview({"--help"});
   EXPECT_EQ(c.code, 0);
   EXPECT_EQ(c.err, "");
-  EXPECT_EQ(c.out.rfind("Usage: schemview", 0), 0U);
+  EXPECT_EQ(c.out.rfind("Использование: schemview", 0), 0U);
   EXPECT_NE(c.out.find("--check"), std::string::npos);
 }
 
@@ -70,15 +81,21 @@ TEST(SchemviewCli, WorkFileNamesMatchWithoutRegardToCase) {
   EXPECT_TRUE(dir.exists("schema.svg"));
 }
 
+// By its name (an unknown extension) or through a link that points at one.
 TEST(SchemviewCli, NeverWritesThePictureOverAWorkFile) {
   ScratchDir dir;
   dir.copy_from(viewkit::worked_processed());
   const std::string wk2 = dir.read("TALVO.WK2");
-  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "talvo.wk2"});
-  EXPECT_EQ(c.code, 2);
-  EXPECT_EQ(c.err_lines().size(), 1U);
-  EXPECT_NE(c.err.find("will not write the image over the work file"), std::string::npos) << c.err;
-  EXPECT_EQ(dir.read("TALVO.WK2"), wk2);
+  std::filesystem::create_symlink(dir / "TALVO.WK2", dir / "plan.svg");
+  for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+           {"talvo.wk2", "неизвестное расширение файла talvo.wk2"},
+           {"plan.svg", "will not write the image over the work file"}}) {
+    const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", name});
+    EXPECT_EQ(c.code, 2);
+    EXPECT_EQ(c.err_lines().size(), 1U);
+    EXPECT_NE(c.err.find(message), std::string::npos) << c.err;
+    EXPECT_EQ(dir.read("TALVO.WK2"), wk2);
+  }
 }
 
 TEST(SchemviewCli, AnImageThatCannotBeWrittenIsExitCode2) {

@@ -1,117 +1,230 @@
-// Label placement on the sheet: in schemgeo's quadrant, clear of pipes,
-// circles and other labels, on the sample network and on crowded corners.
+// The label engine on its own, on problems small enough to see the fault: the
+// free-quadrant digit first, moving on when a place is taken, a leader when a
+// label has to stand away, a pipe over it only where nothing else is free,
+// and left out rather than drawn over something.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "labels.hpp"
 #include "layout.hpp"
+#include "scene.hpp"
 #include "viewkit.hpp"
 
 namespace {
 
 using schemview::Box;
-using schemview::Layout;
+using schemview::LabelProblem;
+using schemview::LabelSpec;
+using schemview::Placement;
 using schemview::Point;
 using testkit::ScratchDir;
 
-Layout laid_out(const std::filesystem::path& dir) {
-  dosrt::Runtime rt({.dir = dir});
-  const auto loaded = schemview::load_network(rt);
-  EXPECT_TRUE(loaded.network) << loaded.error;
-  EXPECT_EQ(schemview::cannot_draw(*loaded.network), "");
-  return schemview::lay_out(*loaded.network);
+constexpr double kW = 8, kH = 2.7;  // a label "12 2.98" with its halo
+
+LabelProblem one_node(int digit) {
+  LabelProblem p;
+  p.area = {0, 0, 200, 200};
+  p.symbols.push_back({{100, 100}, 1.0});
+  p.labels.push_back({{100, 100}, 1.0, kW, kH, digit, {}});
+  return p;
 }
 
-double point_distance(Point p, const Box& b) { return schemview::distance(p, p, b); }
-
-bool in_quadrant(const Box& b, Point c, int q) {
-  const bool right = q == 1 || q == 4, up = q == 1 || q == 2;
-  return (right ? b.left >= c.x : b.right <= c.x) && (up ? b.bottom <= c.y : b.top >= c.y);
-}
-
-bool overlap(const Box& a, const Box& b) {
+bool boxes_overlap(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-class SampleLayout : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
-    dir_->copy_from(viewkit::sample_dir());
-    ASSERT_EQ(viewkit::schemgeo_in(dir_->path()), 0);
-    layout_ = new Layout(laid_out(dir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete layout_;
-    delete dir_;
-  }
-  static ScratchDir* dir_;
-  static Layout* layout_;
-};
-ScratchDir* SampleLayout::dir_ = nullptr;
-Layout* SampleLayout::layout_ = nullptr;
-
-TEST_F(SampleLayout, LabelsWithAFreeQuadrantStandInItClearOfEveryPipe) {
-  for (const auto& n : layout_->nodes) {
-    if (n.digit == 0) continue;
-    EXPECT_EQ(n.label.quadrant, n.digit) << "node " << n.number;
-    EXPECT_TRUE(in_quadrant(n.label.box, n.centre, n.digit)) << "node " << n.number;
-    for (const auto& s : layout_->sections)
-      EXPECT_GE(schemview::distance(s.a, s.b, n.label.box), s.width / 2)
-          << "the label of node " << n.number << " lies on the section of TALVO.WK2 line " << s.line;
-  }
-}
-
-TEST_F(SampleLayout, NoLabelCoversAnotherNodeOrLabel) {
-  const auto& nodes = layout_->nodes;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    EXPECT_TRUE(nodes[i].label.clear) << "node " << nodes[i].number;
-    for (std::size_t j = 0; j < nodes.size(); ++j) {
-      if (i == j) continue;
-      EXPECT_GE(point_distance(nodes[j].centre, nodes[i].label.box), schemview::Sheet::kNodeRadius)
-          << "the label of node " << nodes[i].number << " covers node " << nodes[j].number;
-      if (j > i) {
-        EXPECT_FALSE(overlap(nodes[i].label.box, nodes[j].label.box))
-            << "labels of nodes " << nodes[i].number << " and " << nodes[j].number;
+// Nothing a placed label may not touch: other labels, symbols, leaders.
+void expect_clear(const LabelProblem& p, const schemview::LabelResult& r) {
+  for (std::size_t i = 0; i < r.labels.size(); ++i) {
+    const auto& a = r.labels[i];
+    if (a.how == Placement::LeftOut) continue;
+    EXPECT_TRUE(schemview::inside(a.box, p.area)) << i;
+    for (const auto& s : p.symbols) EXPECT_GE(schemview::distance(s.centre, a.box), s.radius - 1e-9) << "label " << i;
+    for (std::size_t j = 0; j < r.labels.size(); ++j) {
+      const auto& b = r.labels[j];
+      if (j == i || b.how == Placement::LeftOut) continue;
+      EXPECT_FALSE(boxes_overlap(a.box, b.box)) << "labels " << i << " and " << j;
+      if (b.how == Placement::Leader) {
+        EXPECT_GE(schemview::distance(b.leader_from, b.leader_to, a.box), schemview::kLeaderHalfWidth - 1e-9)
+            << "the leader of " << j << " crosses label " << i;
       }
+    }
+    if (a.how != Placement::OverPipe) {
+      for (const auto& m : p.pipes) EXPECT_GE(schemview::distance(m.a, m.b, a.box), m.half_width - 1e-9) << i;
     }
   }
 }
 
-TEST_F(SampleLayout, TheSquareWithPipesIntoEveryQuadrantGetsAGapLabel) {
-  const auto square = std::find_if(layout_->nodes.begin(), layout_->nodes.end(),
-                                   [](const auto& n) { return n.digit == 0; });
-  ASSERT_NE(square, layout_->nodes.end());
-  EXPECT_EQ(square->label.quadrant, 0);
-  EXPECT_TRUE(square->label.clear);
-}
-
-TEST_F(SampleLayout, EverythingStaysInsideTheFrame) {
-  const Box& f = layout_->frame;
-  for (const auto& n : layout_->nodes) {
-    const Box& b = n.label.box;
-    EXPECT_TRUE(b.left > f.left && b.right < f.right && b.top > f.top + schemview::Sheet::kTitleBand &&
-                b.bottom < f.bottom - schemview::Sheet::kLegendBand)
-        << "node " << n.number;
+TEST(LabelEngine, ALoneLabelStandsInTheFreeQuadrantTouchingItsNode) {
+  for (const int digit : {1, 2, 3, 4}) {
+    const auto r = schemview::place_labels(one_node(digit));
+    ASSERT_EQ(r.labels.size(), 1U);
+    EXPECT_EQ(r.labels[0].how, Placement::Near) << digit;
+    EXPECT_EQ(r.labels[0].quadrant, digit);
+    EXPECT_LT(schemview::distance(Point{100, 100}, r.labels[0].box), 1.0 + 0.5) << digit;
   }
 }
 
-// Node 3 sits where node 1's label would first go, up and right of it: the
-// label moves on within the same quadrant.
-TEST(Layout, ALabelMovesOnWithinItsQuadrantWhenItsCornerIsTaken) {
+// Pipes leave into every quadrant: the label goes into the widest angle
+// between them (here between 0 and 120 degrees).
+TEST(LabelEngine, WithoutAFreeQuadrantTheLabelTakesTheWidestAngle) {
+  LabelProblem p = one_node(0);
+  for (const double deg : {0.0, 120.0, 200.0, 290.0}) {
+    const double a = deg * std::numbers::pi / 180;
+    p.pipes.push_back({{100, 100}, {100 + 40 * std::cos(a), 100 - 40 * std::sin(a)}, 0.35});
+    p.labels[0].angles.push_back(a);
+  }
+  const auto r = schemview::place_labels(p);
+  ASSERT_EQ(r.labels[0].how, Placement::Near);
+  const Point c = r.labels[0].box.centre();
+  const double angle = std::atan2(100 - c.y, c.x - 100) * 180 / std::numbers::pi;
+  EXPECT_GT(angle, 0);
+  EXPECT_LT(angle, 120);
+  expect_clear(p, r);
+}
+
+struct Crowd {
+  std::string name;
+  int rings;            // nodes around the middle one, 1.2 mm apart
+  Placement expected;   // what the middle node's label gets
+};
+
+class LabelEngineCrowd : public ::testing::TestWithParam<Crowd> {};
+
+// A block of nodes 3.2 mm apart around one: the engine never overlaps, moves
+// the middle label out on a leader (between two circles) while room is within
+// reach, and leaves it out when the block is wider than the reach.
+TEST_P(LabelEngineCrowd, MovesOrLeavesOutButNeverOverlaps) {
+  const Crowd& c = GetParam();
+  LabelProblem p;
+  p.area = {0, 0, 200, 200};
+  for (int i = -c.rings; i <= c.rings; ++i)
+    for (int j = -c.rings; j <= c.rings; ++j) {
+      const Point at{100 + i * 3.2, 100 + j * 3.2};
+      p.symbols.push_back({at, 1.0});
+      p.labels.push_back({at, 1.0, kW, kH, 1, {}});
+    }
+  // The middle node's label first, as the order of the problem has it.
+  std::swap(p.labels.front(), p.labels[p.labels.size() / 2]);
+  std::swap(p.symbols.front(), p.symbols[p.symbols.size() / 2]);
+  const auto r = schemview::place_labels(p);
+  expect_clear(p, r);
+  EXPECT_EQ(r.labels.front().how, c.expected);
+  if (c.expected == Placement::Leader) {
+    const auto& l = r.labels.front();
+    EXPECT_NEAR(std::hypot(l.leader_from.x - 100, l.leader_from.y - 100), 1.0, 1e-9);
+    EXPECT_NEAR(schemview::distance(l.leader_to, l.box), 0, 1e-9);
+    EXPECT_GT(schemview::distance(Point{100, 100}, l.box), 1.0 + schemview::kLeaderFrom);
+    EXPECT_LE(schemview::distance(Point{100, 100}, l.box), 1.0 + schemview::kReach + 1e-9);
+  }
+  const auto& s = r.stats;
+  EXPECT_EQ(s.placed() + s.left_out, p.labels.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LabelEngineCrowd,
+                         ::testing::ValuesIn(std::vector<Crowd>{
+                             {"OneRing", 1, Placement::Leader},
+                             {"WiderThanTheReach", 6, Placement::LeftOut},
+                         }),
+                         [](const auto& p) { return p.param.name; });
+
+// Horizontal pipes 2 mm apart over the whole area: no label fits between two
+// of them, so the label stands over a pipe beside its node rather than not at
+// all; with a free gap within reach it takes the gap instead.
+TEST(LabelEngine, APipeCrossesALabelOnlyWhereNoPlaceWithinReachIsFree) {
+  for (const bool gap : {false, true}) {
+    LabelProblem p = one_node(1);
+    for (double y = 1; y < 200; y += 2) {
+      if (gap && y > 106 && y < 112) continue;  // a free band 7.6 mm high, 5.2 mm above the node
+      p.pipes.push_back({{0, y}, {200, y}, 0.2});
+    }
+    const auto r = schemview::place_labels(p);
+    EXPECT_EQ(r.labels[0].how, gap ? Placement::Leader : Placement::OverPipe) << gap;
+    expect_clear(p, r);
+  }
+}
+
+TEST(LabelEngine, TheSameProblemGivesTheSamePlaces) {
+  LabelProblem p;
+  p.area = {0, 0, 120, 80};
+  std::uint64_t x = 12345;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const Point at{10 + static_cast<double>(x >> 40) / (1 << 24) * 100, 10 + static_cast<double>((x >> 16) & 0xFFFFFF) / (1 << 24) * 60};
+    p.symbols.push_back({at, 1.0});
+    p.labels.push_back({at, 1.0, kW, kH, 1 + i % 4, {}});
+  }
+  const auto a = schemview::place_labels(p), b = schemview::place_labels(p);
+  expect_clear(p, a);
+  ASSERT_EQ(a.labels.size(), b.labels.size());
+  for (std::size_t i = 0; i < a.labels.size(); ++i) {
+    EXPECT_EQ(a.labels[i].how, b.labels[i].how) << i;
+    EXPECT_EQ(a.labels[i].box.left, b.labels[i].box.left) << i;
+    EXPECT_EQ(a.labels[i].box.top, b.labels[i].box.top) << i;
+  }
+  EXPECT_GT(a.stats.left_out, 0U);  // 400 labels do not all fit on 120 x 80 mm
+  EXPECT_GT(a.stats.leader, 0U);
+}
+
+// A section line with its flow (field 6).
+std::string flowing(int t1, int t2, double flow, double dav1, double dav2) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "*  1%5d -%5d   0 %8.3f %7.2f %7.2f %6d", t1, t2, flow, dav1, dav2, 100);
+  std::string line = buf;
+  line.resize(125, ' ');
+  return line;
+}
+
+// Sources and consumers by the flows: gas only leaves node 1 (the highest
+// pressure), only enters node 5 (a negative flow runs from the second end to
+// the first); node 4 hangs on a section without flow, and node 6 sends gas
+// uphill, which a file may say but no source does.
+TEST(Scene, SourcesAndConsumersFollowTheFlows) {
   ScratchDir dir;
-  dir.write("TALVO.WK1", viewkit::file({viewkit::header(3), viewkit::node(1, 0, 0), viewkit::node(2, 1000, 0),
-                                        viewkit::node(3, 8, 8)}));
-  dir.write("TALVO.WK2", viewkit::file({viewkit::section(1, 2, 2.0, 1.9, 100)}));
+  dir.write("TALVO.WK1", viewkit::file({viewkit::header(6), viewkit::node(1, 0, 0), viewkit::node(2, 10, 0),
+                                        viewkit::node(3, 20, 0), viewkit::node(4, 20, 10), viewkit::node(5, 30, 0),
+                                        viewkit::node(6, 10, 10)}));
+  dir.write("TALVO.WK2", viewkit::file({flowing(1, 2, 10, 3.0, 2.9), flowing(2, 3, 6, 2.9, 2.8), flowing(3, 4, 0, 2.8, 2.8),
+                                        flowing(5, 3, -2, 2.7, 2.8), flowing(6, 2, 1, 2.5, 2.9)}));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
-  const Layout l = laid_out(dir.path());
-  ASSERT_EQ(l.nodes.size(), 3U);
-  const auto& one = l.nodes[0];
-  EXPECT_EQ(one.label.quadrant, 1);
-  EXPECT_TRUE(one.label.clear);
-  EXPECT_TRUE(in_quadrant(one.label.box, one.centre, 1));
-  EXPECT_GE(point_distance(l.nodes[2].centre, one.label.box), schemview::Sheet::kNodeRadius);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network) << loaded.error;
+  const schemview::Scene scene = schemview::make_scene(*loaded.network);
+  using schemview::Role;
+  std::vector<Role> roles;
+  for (const auto& n : scene.nodes) roles.push_back(n.role);
+  EXPECT_EQ(roles, (std::vector<Role>{Role::Source, Role::Junction, Role::Junction, Role::Junction, Role::Consumer,
+                                      Role::Junction}));
+  EXPECT_TRUE(scene.has_results);
+}
+
+// Sections between the same two nodes, in either direction, get lanes side by side.
+TEST(Scene, SectionsBetweenTheSameNodesGetTheirOwnLanes) {
+  ScratchDir dir;
+  dir.write("TALVO.WK1", viewkit::file({viewkit::header(3), viewkit::node(1, 0, 0), viewkit::node(2, 100, 0),
+                                        viewkit::node(3, 100, 100)}));
+  dir.write("TALVO.WK2", viewkit::file({viewkit::section(1, 2, 3.0, 2.9, 100), viewkit::section(2, 1, 2.9, 3.0, 100),
+                                        viewkit::section(1, 2, 3.0, 2.9, 50), viewkit::section(2, 3, 2.9, 2.8, 50)}));
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  const auto plan = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(plan.plan) << plan.error;
+  const auto& p = plan.plan->pipes;
+  ASSERT_EQ(p.size(), 4U);
+  // The three between nodes 1 and 2 are parallel, apart, and the same length.
+  const double y0 = p[0].a.y, y1 = p[1].a.y, y2 = p[2].a.y;
+  EXPECT_DOUBLE_EQ(p[0].a.y, p[0].b.y);
+  EXPECT_DOUBLE_EQ(p[1].a.y, p[1].b.y);
+  EXPECT_GT(std::min({std::abs(y0 - y1), std::abs(y1 - y2), std::abs(y0 - y2)}), schemview::stroke_width(100));
+  EXPECT_NEAR((y0 + y1 + y2) / 3, p[3].a.y, 1e-9);  // centred on the line between the nodes
+  EXPECT_DOUBLE_EQ(p[3].a.x, p[3].b.x);  // the single section stays on its line
 }
 
 struct DistanceCase {
@@ -131,10 +244,15 @@ TEST(Layout, DistanceBetweenASegmentAndABox) {
     EXPECT_NEAR(schemview::distance(c.a, c.b, box), c.expected, 1e-9) << c.a.x << "," << c.a.y;
 }
 
-TEST(Layout, StrokesWidenWithTheDiameterClass) {
+// Five widths, each at least 0.2 mm wider than the one before, so that classes
+// differ at a glance; within a width the shades differ.
+TEST(Layout, PipeClassesDifferInWidthOrShade) {
   const std::vector<std::int16_t> classes = {40, 50, 65, 80, 100, 125, 150, 200, 250, 300, 350, 400, 500, 600};
-  for (std::size_t i = 1; i < classes.size(); ++i)
-    EXPECT_LT(schemview::stroke_width(classes[i - 1]), schemview::stroke_width(classes[i])) << classes[i];
+  for (std::size_t i = 1; i < classes.size(); ++i) {
+    const double a = schemview::stroke_width(classes[i - 1]), b = schemview::stroke_width(classes[i]);
+    EXPECT_TRUE(b - a >= 0.2 || (a == b && !(schemview::class_colour(classes[i - 1]) == schemview::class_colour(classes[i]))))
+        << classes[i - 1] << " and " << classes[i] << " look alike";
+  }
   EXPECT_EQ(schemview::stroke_width(-5), schemview::stroke_width(40));
 }
 

@@ -34,7 +34,7 @@ void draw(Drawn& d, const std::filesystem::path& from) {
 }
 
 struct NodeDrawn {
-  double cx, cy;      // circle
+  double cx, cy;      // the symbol's centre
   double x, y;        // label anchor
   std::string cls;    // of the node's group
   std::string title;  // its tooltip
@@ -46,8 +46,13 @@ std::map<int, NodeDrawn> nodes_of(const pugi::xml_document& doc) {
     const pugi::xml_node n = g.node();
     const pugi::xml_node label = n.find_child_by_attribute("text", "class", "label");
     const int number = std::stoi(label.find_child_by_attribute("tspan", "class", "number").text().get());
-    out[number] = {number_attr(n.child("circle"), "cx"), number_attr(n.child("circle"), "cy"),
-                   number_attr(label, "x"), number_attr(label, "y"), n.attribute("class").value(),
+    double cx = number_attr(n.child("circle"), "cx"), cy = number_attr(n.child("circle"), "cy");
+    if (!n.child("circle")) {  // a source's square
+      const pugi::xml_node r = n.child("rect");
+      cx = number_attr(r, "x") + number_attr(r, "width") / 2;
+      cy = number_attr(r, "y") + number_attr(r, "height") / 2;
+    }
+    out[number] = {cx, cy, number_attr(label, "x"), number_attr(label, "y"), n.attribute("class").value(),
                    n.child("title").text().get()};
   }
   return out;
@@ -72,25 +77,37 @@ TEST(SchemviewSvg, WorkedExampleDrawsEverySectionAndNode) {
   EXPECT_STREQ(svg.attribute("viewBox").value(), "0 0 420.00 297.00");
 
   EXPECT_EQ(with_class(d.doc, "line", "section").size(), 5U);
-  EXPECT_EQ(d.doc.select_nodes("//g[contains(@class,'node')]/circle").size(), 5U);
+  EXPECT_EQ(with_class(d.doc, "g", "node").size(), 5U);
 
-  std::map<int, double> width;
+  std::map<int, std::pair<double, std::string>> look;  // width and colour of each class
   for (const auto& l : with_class(d.doc, "line", "section")) {
     const std::string cls = l.node().attribute("class").value();
-    width[std::stoi(cls.substr(cls.find("dn") + 2))] = number_attr(l.node(), "stroke-width");
+    look[std::stoi(cls.substr(cls.find("dn") + 2))] = {number_attr(l.node(), "stroke-width"), l.node().attribute("stroke").value()};
   }
-  ASSERT_EQ(width.size(), 5U);  // classes 40, 50, 65, 100, 600
-  for (auto it = width.begin(); std::next(it) != width.end(); ++it)
-    EXPECT_LT(it->second, std::next(it)->second) << "class " << it->first << " is not thinner than the next";
+  ASSERT_EQ(look.size(), 5U);  // classes 40, 50, 65, 100, 600
+  for (auto it = look.begin(); std::next(it) != look.end(); ++it) {
+    EXPECT_LE(it->second.first, std::next(it)->second.first) << "class " << it->first << " is wider than the next";
+    EXPECT_NE(it->second, std::next(it)->second) << "classes " << it->first << " and the next look alike";
+  }
 
   std::vector<std::string> legend;
   for (const auto& s : with_class(d.doc, "line", "sample")) legend.emplace_back(s.node().attribute("class").value());
   EXPECT_EQ(legend, (std::vector<std::string>{"sample dn40", "sample dn50", "sample dn65", "sample dn100", "sample dn600"}));
 
-  const std::string title = d.doc.select_node("//text[@class='title']").node().child_value("tspan") +
-                            std::string(" ") + d.doc.select_node("//text[@class='title']/tspan[2]").node().text().get();
-  EXPECT_NE(title.find("5 nodes, 5 sections"), std::string::npos) << title;
-  EXPECT_NE(title.find("shortest section 14.14, longest 22.36"), std::string::npos) << title;
+  // The title block: a caption over each value.
+  std::map<std::string, std::string> block;
+  std::string caption;
+  for (const auto& t : d.doc.select_nodes("//g[@class='titleblock']//tspan")) {
+    const std::string cls = t.node().attribute("class").value();
+    if (cls == "caption") caption = t.node().text().get();
+    if (cls == "value") block[caption] = t.node().text().get();
+  }
+  EXPECT_EQ(block["Узлов"], "5");
+  EXPECT_EQ(block["Участков"], "5");
+  EXPECT_EQ(block["Лист"], "1");
+  EXPECT_EQ(block["Листов"], "1");
+  EXPECT_EQ(block["Масштаб"], "1:100");  // 30 x 20 m on an A3 sheet
+  EXPECT_EQ(block["Формат"], "A3");
 }
 
 // Section A runs from node 5 to node 2, B 5-3, C 1-5, D 4-5, E 1-4: each line
@@ -126,12 +143,12 @@ TEST(SchemviewSvg, DrawingCoordinatesPointUpAndKeepTheirProportions) {
   EXPECT_DOUBLE_EQ(n.at(3).cx, n.at(1).cx);
   const double sx = (n.at(2).cx - n.at(1).cx) / 30, sy = (n.at(1).cy - n.at(3).cy) / 20;
   EXPECT_NEAR(sx, sy, 0.01);
-  // The whole drawing lies inside the sheet's frame.
+  // The whole drawing lies inside the sheet's frame, above its band.
   for (const auto& [number, node] : n) {
-    EXPECT_GT(node.cx, 10);
-    EXPECT_LT(node.cx, 410);
-    EXPECT_GT(node.cy, 26);
-    EXPECT_LT(node.cy, 271);
+    EXPECT_GT(node.cx, 20);
+    EXPECT_LT(node.cx, 415);
+    EXPECT_GT(node.cy, 5);
+    EXPECT_LT(node.cy, 260);
   }
 }
 
@@ -143,15 +160,17 @@ TEST(SchemviewSvg, LabelsStandInTheQuadrantSchemgeoChose) {
   // The digits schemgeo wrote: node 1 2, nodes 2 to 4 1, node 5 0.
   for (const auto& [number, digit] : std::map<int, int>{{1, 2}, {2, 1}, {3, 1}, {4, 1}}) {
     EXPECT_EQ(quadrant(n.at(number)), digit) << "node " << number;
-    EXPECT_EQ(n.at(number).cls, "node q" + std::to_string(digit));
+    EXPECT_EQ(n.at(number).cls.rfind("node q" + std::to_string(digit) + " ", 0), 0U) << n.at(number).cls;
   }
   // Node 5 has pipes into every quadrant, to nodes 2 (26.6 degrees), 3 (135),
-  // 1 (225) and 4 (315): its label goes into the widest angle, 26.6 to 135.
+  // 1 (225) and 4 (315): its label stands beside it in an angle between two
+  // of them, on no pipe and without a leader.
   const NodeDrawn& five = n.at(5);
-  EXPECT_EQ(five.cls, "node gap");
+  EXPECT_EQ(five.cls, "node q0 junction near");
   const double angle = std::atan2(five.cy - five.y, five.x - five.cx) * 180 / std::numbers::pi;
-  EXPECT_GT(angle, 26.6);
-  EXPECT_LT(angle, 135.0);
+  EXPECT_FALSE(std::abs(angle - 26.6) < 3 || std::abs(angle - 135) < 3 || std::abs(angle + 135) < 3 ||
+               std::abs(angle + 45) < 3)
+      << angle;
 }
 
 TEST(SchemviewSvg, NodeTextIsEscapedAndConverted) {
@@ -170,8 +189,8 @@ TEST(SchemviewSvg, NodeTextIsEscapedAndConverted) {
   const auto parsed = doc.load_file((dir / "schema.svg").c_str());
   ASSERT_TRUE(parsed) << parsed.description();
   const auto n = nodes_of(doc);
-  EXPECT_EQ(n.at(1).title, "node 1, pressure 2.10: <b>&\"'Лесная?</b>");
-  EXPECT_EQ(n.at(2).title, "node 2, pressure 1.90: uz");
+  EXPECT_EQ(n.at(1).title, "узел 1, давление 2.10 кгс/см²: <b>&\"'Лесная?</b>");
+  EXPECT_EQ(n.at(2).title, "узел 2, давление 1.90 кгс/см²: uz");
 }
 
 TEST(SchemviewSvg, WorkFilesAreNotChanged) {
@@ -253,8 +272,8 @@ TEST(SchemviewSvg, DegenerateExtentsStillDrawInsideTheFrame) {
     const auto n = nodes_of(doc);
     ASSERT_EQ(n.size(), wk1.size() - 1);
     for (const auto& [number, drawn] : n) {
-      EXPECT_TRUE(drawn.cx > 10 && drawn.cx < 410 && drawn.cy > 26 && drawn.cy < 271) << number;
-      EXPECT_TRUE(drawn.x > 10 && drawn.x < 410 && drawn.y > 26 && drawn.y < 271) << number;
+      EXPECT_TRUE(drawn.cx > 20 && drawn.cx < 415 && drawn.cy > 5 && drawn.cy < 260) << number;
+      EXPECT_TRUE(drawn.x > 20 && drawn.x < 415 && drawn.y > 5 && drawn.y < 260) << number;
     }
   }
 }

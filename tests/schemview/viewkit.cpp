@@ -85,3 +85,7 @@ pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view ele
 double number_attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_double(); }
 
 }  // namespace viewkit
+
+// fontconfig, under cairo, keeps its caches to the end of the process on
+// purpose; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,130 @@
+#include "draw.hpp"
+
+#include "legend.hpp"
+#include "metrics.hpp"
+#include "titleblock.hpp"
+
+namespace schemview {
+
+namespace {
+
+constexpr double kLeaderWidth = 0.18;
+
+std::string_view role_class(Role r) {
+  return r == Role::Source ? "source" : r == Role::Consumer ? "consumer" : "junction";
+}
+
+std::string_view placement_class(Placement p) {
+  switch (p) {
+    case Placement::Near: return "near";
+    case Placement::Leader: return "leader";
+    case Placement::OverPipe: return "overpipe";
+    case Placement::LeftOut: return "unplaced";
+  }
+  return "";
+}
+
+// The plane moved so that a tile's window lies on the plot.
+struct Shift {
+  double dx = 0, dy = 0;
+  Point operator()(Point p) const { return {p.x + dx, p.y + dy}; }
+};
+
+void symbol(const NodeMark& n, Point c, Canvas& canvas) {
+  switch (n.role) {
+    case Role::Source:
+      canvas.rect(Box{c.x - Style::kSourceHalf, c.y - Style::kSourceHalf, c.x + Style::kSourceHalf, c.y + Style::kSourceHalf},
+                  kInk, std::nullopt, "symbol");
+      break;
+    case Role::Consumer: canvas.circle(c, Style::kNodeRadius, kInk, std::nullopt); break;
+    case Role::Junction: canvas.circle(c, Style::kNodeRadius, kWhite, Pen{kInk, 0.25}); break;
+  }
+}
+
+void node(const NodeMark& n, const Shift& s, Canvas& canvas) {
+  std::string cls = "node q" + std::to_string(n.label.how == Placement::LeftOut ? 0 : n.label.quadrant);
+  cls += " " + std::string(role_class(n.role)) + " " + std::string(placement_class(n.label.how));
+  canvas.begin_group(cls, n.tooltip);
+  symbol(n, s(n.centre), canvas);
+  if (n.label.how != Placement::LeftOut) {
+    if (n.label.how == Placement::Leader)
+      canvas.line(s(n.label.leader_from), s(n.label.leader_to), Pen{kInk, kLeaderWidth}, "leader");
+    canvas.text(s(n.first_line),
+                {{n.number_text, Style::kNumberSize, true, kInk, "number"},
+                 {n.pressure_text, Style::kPressureSize, false, kPressureInk, "pressure", Style::kRunGap}},
+                "label", true);
+    if (!n.remark.empty())
+      canvas.text(s(n.second_line), {{n.remark, Style::kRemarkSize, false, kInk, "remark"}}, "remark", true);
+  }
+  canvas.end_group();
+}
+
+bool near_window(Point p, const Box& w, double by) {
+  return p.x >= w.left - by && p.x <= w.right + by && p.y >= w.top - by && p.y <= w.bottom + by;
+}
+
+void plot(const Plan& plan, const Tile& t, Canvas& c) {
+  const Box& p = plan.sheet.plot;
+  const Shift s{p.left - t.window.left, p.top - t.window.top};
+  c.begin_group("plot", {}, &p);
+  c.begin_group("sections");
+  for (const PipeStroke& st : plan.pipes)
+    if (crosses(st.a, st.b, t.window.grown(st.width)))
+      c.line(s(st.a), s(st.b), Pen{st.colour, st.width}, "section dn" + std::to_string(st.klass));
+  c.end_group();
+  if (!plan.arrows.empty()) {
+    c.begin_group("arrows");
+    for (const Arrow& a : plan.arrows)
+      if (overlap(arrow_box(a), t.window)) c.polygon({s(a.tip), s(a.left), s(a.right)}, kInk, "arrow");
+    c.end_group();
+  }
+  c.begin_group("nodes");
+  for (const NodeMark& n : plan.nodes) {
+    const bool shown = near_window(n.centre, t.window, n.radius) ||
+                       (n.label.how != Placement::LeftOut && overlap(n.label.box, t.window));
+    if (shown) node(n, s, c);
+  }
+  c.end_group();
+  c.end_group();
+}
+
+void neighbour(Canvas& c, Point at, int number, double degrees, std::string_view arrow) {
+  const std::string text = std::string(arrow) + " лист " + std::to_string(number);
+  const double w = text_width(text, 2.5, true);
+  const Point start = degrees == 0 ? Point{at.x - w / 2, at.y} : Point{at.x, at.y + w / 2};
+  c.text(start, {{text, 2.5, true, kInk, "neighbour-text"}}, "neighbour", false, degrees);
+}
+
+void neighbours(const Plan& plan, const Tile& t, Canvas& c) {
+  if (plan.tiles.size() < 2) return;
+  const Box& p = plan.sheet.plot;
+  c.rect(p, std::nullopt, Pen{kGrey, 0.18, false}, "plot-edge");
+  if (t.above) neighbour(c, {p.centre().x, p.top - 2}, t.above, 0, "↑");
+  if (t.below) neighbour(c, {p.centre().x, p.bottom + 2 + 2.5 * kCapHeight}, t.below, 0, "↓");
+  if (t.left) neighbour(c, {p.left - 2, p.centre().y}, t.left, 90, "↑");  // turned, it points left
+  if (t.right) neighbour(c, {p.right + 2 + 2.5 * kCapHeight, p.centre().y}, t.right, 90, "↓");  // and right
+}
+
+}  // namespace
+
+std::string sheet_title(const Plan& plan, std::size_t page) {
+  std::string t = "Схема газораспределительной сети";
+  if (!plan.name.empty()) t += " «" + plan.name + "»";
+  return t + ", масштаб 1:" + std::to_string(plan.scale) + ", лист " + std::to_string(plan.tiles[page].number) +
+         " из " + std::to_string(plan.tiles.size());
+}
+
+void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
+  const SheetGeometry& g = plan.sheet;
+  c.begin_page(g.format.width(), g.format.height(), sheet_title(plan, page));
+  c.rect(g.frame, std::nullopt, Pen{kInk, 0.5, false}, "frame");
+  plot(plan, plan.tiles[page], c);
+  neighbours(plan, plan.tiles[page], c);
+  const BandBoxes b = band_boxes(plan);
+  draw_legend(plan, b.legend, c);
+  if (b.key_map && page == 0) draw_key_map(plan, page, *b.key_map, c);
+  draw_title_block(plan, page, b.title_block, c);
+  c.end_page();
+}
+
+}  // namespace schemview

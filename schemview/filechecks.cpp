@@ -1,0 +1,111 @@
+#include "filechecks.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "dosrt/filename.hpp"
+#include "network.hpp"
+
+namespace schemview {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMostTabLines = 10;  // reported one by one; the rest counted
+
+std::string lines(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+// Whether the line holds Cyrillic letters as UTF-8 writes them (a lead byte
+// 0xD0 or 0xD1 and a continuation byte) and is valid UTF-8 throughout.
+bool utf8_cyrillic(std::string_view line) {
+  bool cyrillic = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || (n == 2 && b < 0xC2) || i + n > line.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
+    cyrillic = cyrillic || b == 0xD0 || b == 0xD1;
+    i += n;
+  }
+  return cyrillic;
+}
+
+void check_bytes(std::string_view file, std::string_view bytes, std::vector<Finding>& out) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));  // the programs read up to the first Ctrl-Z
+  if (bytes.starts_with("\xEF\xBB\xBF"))
+    out.push_back({file, 1, "the file begins with a UTF-8 byte-order mark: the work files must be CP866 (DOS "
+                            "Cyrillic) without one; save the file as CP866"});
+  std::size_t line = 0, lf_only = 0, first_lf_only = 0, utf8 = 0, first_utf8 = 0, tabbed = 0, first_uncounted = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    ++line;
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    std::string_view text = bytes.substr(start, end - start);
+    if (lf != std::string_view::npos && (text.empty() || text.back() != '\r')) {
+      if (lf_only++ == 0) first_lf_only = line;
+    }
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (utf8_cyrillic(text) && utf8++ == 0) first_utf8 = line;
+    const std::size_t tab = text.find('\t');
+    if (tab != std::string_view::npos && tabbed++ == kMostTabLines) first_uncounted = line;
+    if (tab != std::string_view::npos && tabbed <= kMostTabLines)
+      out.push_back({file, line, "a tab at byte " + std::to_string(tab) +
+                                     ": the programs read fixed columns and take a tab as one byte, so what follows "
+                                     "stands in other columns than it seems; replace every tab by blanks"});
+    start = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  if (tabbed > kMostTabLines)
+    out.push_back({file, first_uncounted, "this line and " + std::to_string(tabbed - kMostTabLines - 1) +
+                                              " more after it hold tabs as well"});
+  if (utf8 > 0)
+    out.push_back({file, first_utf8, "the text is UTF-8 (" + lines(utf8) +
+                                         " of the file): the work files must be CP866 (DOS Cyrillic); convert the "
+                                         "file, for instance with iconv -f UTF-8 -t CP866"});
+  if (lf_only > 0)
+    out.push_back({file, first_lf_only, "the line ends with LF alone (" + lines(lf_only) +
+                                            " of the file do): schemgeo counts two bytes a line end and would write "
+                                            "its columns beside where they belong; convert the line ends to CR LF, "
+                                            "for instance with unix2dos"});
+}
+
+// The names in `dir` that equal `name` but for case, sorted.
+std::vector<std::string> twins(const fs::path& dir, std::string_view name) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = dosrt::utf8_of(it->path().filename());
+    if (dosrt::equal_ignoring_case(entry, name)) found.push_back(entry);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+std::vector<Finding> check_files(const fs::path& dir) {
+  std::vector<Finding> out;
+  for (const std::string_view name : {kNodeFile, kSectionFile}) {
+    const auto names = twins(dir.empty() ? fs::path(".") : dir, name);
+    const fs::path taken = dosrt::resolve_name(dir, name);
+    if (names.size() > 1) {
+      std::string all;
+      for (const auto& n : names) all += (all.empty() ? "" : ", ") + n;
+      out.push_back({name, 0, "the directory holds " + all + ", names that differ only in case: schemview and "
+                              "schemgeo read " + dosrt::utf8_of(taken.filename()) +
+                              ", but on a system that ignores case (DOS, Windows) only one of them can exist; "
+                              "remove or rename the others"});
+    }
+    std::ifstream in(taken, std::ios::binary);
+    if (!in) continue;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check_bytes(name, bytes, out);
+  }
+  return out;
+}
+
+}  // namespace schemview

@@ -1,0 +1,158 @@
+#include "legend.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dosrt/format.hpp"
+#include "metrics.hpp"
+
+namespace schemview {
+
+namespace {
+
+constexpr double kSize = 2.2;      // type of the legend
+constexpr double kHead = 6.0;      // its heading's row
+constexpr double kRow = 3.6;       // each entry's
+constexpr double kSample = 11.0;   // the sample before an entry's text
+constexpr double kColumnGap = 4.0;
+constexpr std::size_t kRowsPerColumn = 6;
+
+enum class Kind { Node, Source, Consumer, Leader, Class, Ramp, Arrow, Note };
+
+struct Item {
+  Kind kind;
+  std::string text;
+  std::int16_t klass = 0;
+};
+
+std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
+
+std::string label_count(std::size_t n) {
+  const std::size_t tens = n % 100, ones = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "подписей" : ones == 1 ? "подпись" : "подписи";
+  return std::to_string(n) + " " + word;
+}
+
+// `left_out` as the labels' count, or reserved room when not yet known.
+std::vector<Item> items(const Plan& plan, bool reserve_note) {
+  std::vector<Item> out;
+  out.push_back({Kind::Node, "узел: номер и давление, " + plan.options.pressure_unit});
+  if (plan.sources) out.push_back({Kind::Source, "источник (газ выходит из узла)"});
+  if (plan.consumers) out.push_back({Kind::Consumer, "потребитель (газ отбирается в узле)"});
+  out.push_back({Kind::Leader, "подпись на выноске"});
+  for (const ClassKey& k : plan.classes)
+    out.push_back({Kind::Class, "Ду " + std::to_string(k.klass) + " мм, участков " + std::to_string(k.sections), k.klass});
+  if (plan.colour.by != ColourBy::Classes) {
+    out.push_back({Kind::Ramp, plan.colour.what + ", " + plan.colour.unit + ": " + real(plan.colour.low) + " … " +
+                                   real(plan.colour.high)});
+    out.push_back({Kind::Arrow, "направление потока"});
+  }
+  if (reserve_note || plan.stats.left_out > 0)
+    out.push_back({Kind::Note, "не показано " + label_count(std::max<std::size_t>(plan.stats.left_out, 1000)) +
+                                   " (список: --list-unplaced)"});
+  return out;
+}
+
+double item_width(const Item& i) { return kSample + 1.5 + text_width(i.text, kSize, false); }
+
+std::vector<double> column_widths(const std::vector<Item>& list) {
+  std::vector<double> widths;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i % kRowsPerColumn == 0) widths.push_back(0);
+    widths.back() = std::max(widths.back(), item_width(list[i]));
+  }
+  return widths;
+}
+
+double legend_width(const std::vector<Item>& list) {
+  const auto w = column_widths(list);
+  double total = 0;
+  for (const double x : w) total += x + kColumnGap;
+  return total;
+}
+
+void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
+  const Point mid{at.x + kSample / 2, at.y - 0.75};
+  switch (item.kind) {
+    case Kind::Node:
+      c.circle({at.x + 1.2, mid.y}, Style::kNodeRadius, kWhite, Pen{kInk, 0.25});
+      c.text({at.x + 2.6, mid.y + 0.9}, {{"12", 2.2, true, kInk, "number"}, {"2.98", 2.2, false, kPressureInk, "pressure", 0.4}},
+             "key", false);
+      break;
+    case Kind::Source:
+      c.rect(Box{mid.x - Style::kSourceHalf, mid.y - Style::kSourceHalf, mid.x + Style::kSourceHalf, mid.y + Style::kSourceHalf},
+             kInk, std::nullopt, "key");
+      break;
+    case Kind::Consumer: c.circle(mid, Style::kNodeRadius, kInk, std::nullopt); break;
+    case Kind::Leader:
+      c.circle({at.x + 1, mid.y + 0.8}, Style::kNodeRadius * 0.8, kWhite, Pen{kInk, 0.25});
+      c.line({at.x + 1.7, mid.y + 0.2}, {at.x + kSample, mid.y - 0.8}, Pen{kInk, 0.18}, "leader");
+      break;
+    case Kind::Class: {
+      const auto k = std::find_if(plan.classes.begin(), plan.classes.end(), [&](const ClassKey& x) { return x.klass == item.klass; });
+      const Rgb colour = plan.colour.by == ColourBy::Classes ? k->colour : kGrey;
+      c.line({at.x + 0.8, mid.y}, {at.x + kSample - 0.8, mid.y}, Pen{colour, k->width}, "sample dn" + std::to_string(item.klass));
+      break;
+    }
+    case Kind::Ramp:
+      for (int s = 0; s < 9; ++s) {
+        const double x = at.x + s * kSample / 9;
+        c.rect(Box{x, mid.y - 1, x + kSample / 9 + 0.05, mid.y + 1},
+               ramp(plan.colour.low + (plan.colour.high - plan.colour.low) * s / 8.0, plan.colour.low, plan.colour.high),
+               std::nullopt, "ramp");
+      }
+      break;
+    case Kind::Arrow:
+      c.line({at.x + 0.5, mid.y}, {at.x + kSample - 0.5, mid.y}, Pen{kGrey, 0.45});
+      c.polygon({{mid.x + 1.1, mid.y}, {mid.x - 1.1, mid.y - 1.1}, {mid.x - 1.1, mid.y + 1.1}}, kInk, "arrow-key");
+      break;
+    case Kind::Note: break;
+  }
+}
+
+}  // namespace
+
+double band_height(const Plan& plan, const SheetFormat& format, bool key_map) {
+  const double frame = format.width() - 25;
+  const double beside = frame - kTitleBlockWidth - (key_map ? kKeyMapWidth : 0);
+  return legend_width(items(plan, true)) <= beside ? kTitleBlockHeight : 2 * kTitleBlockHeight;
+}
+
+BandBoxes band_boxes(const Plan& plan) {
+  const Box& band = plan.sheet.band;
+  BandBoxes b;
+  b.title_block = {band.right - kTitleBlockWidth, band.bottom - kTitleBlockHeight, band.right, band.bottom};
+  double right = b.title_block.left;
+  if (plan.tiles.size() > 1) {
+    b.key_map = Box{right - kKeyMapWidth, b.title_block.top, right, band.bottom};
+    right -= kKeyMapWidth;
+  }
+  const bool two_rows = band.height() > kTitleBlockHeight + 0.01;
+  b.legend = two_rows ? Box{band.left, band.top, band.right, band.top + kTitleBlockHeight} : Box{band.left, band.top, right, band.bottom};
+  return b;
+}
+
+void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
+  c.begin_group("legend");
+  c.rect(where, std::nullopt, Pen{kInk, 0.25}, "legend-box");
+  c.text({where.left + 2, where.top + 4}, {{"Условные обозначения", 2.5, true, kInk, "heading"}}, "heading", false);
+  const auto list = items(plan, false);
+  const auto widths = column_widths(list);
+  double x = where.left + 2;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::size_t col = i / kRowsPerColumn, row = i % kRowsPerColumn;
+    if (row == 0 && col > 0) x += widths[col - 1] + kColumnGap;
+    const Point at{x, where.top + kHead + kRow * static_cast<double>(row + 1) - 0.6};
+    if (x + widths[col] > where.right) break;  // never drawn over the next box
+    draw_sample(plan, list[i], at, c);
+    const double tx = list[i].kind == Kind::Note ? at.x : at.x + kSample + 1.5;
+    std::string text = list[i].text;
+    if (list[i].kind == Kind::Note) text = "не показано " + label_count(plan.stats.left_out) + " (список: --list-unplaced)";
+    c.text({tx, at.y}, {{text, kSize, list[i].kind == Kind::Note, list[i].kind == Kind::Note ? kPressureInk : kInk, "entry-text"}},
+           list[i].kind == Kind::Note ? "unplaced-note" : "entry", false);
+  }
+  c.end_group();
+}
+
+}  // namespace schemview

@@ -1,0 +1,190 @@
+#include "print.hpp"
+
+#ifdef TALVO_HAVE_CAIRO
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+
+#include "canvas.hpp"
+#include "draw.hpp"
+#include "metrics.hpp"
+
+namespace schemview {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+void source(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+class CairoCanvas final : public Canvas {
+ public:
+  // Glyph advances unhinted, so that the text takes the room that the label
+  // engine measured for it.
+  explicit CairoCanvas(cairo_t* cr) : cr_(cr) {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, o);
+    cairo_font_options_destroy(o);
+  }
+  void begin_page(double, double, std::string_view) override {
+    cairo_save(cr_);
+    source(cr_, kWhite);
+    cairo_paint(cr_);
+  }
+  void end_page() override { cairo_restore(cr_); }
+  void begin_group(std::string_view, std::string_view, const Box* clip) override {
+    cairo_save(cr_);
+    if (clip != nullptr) {
+      cairo_rectangle(cr_, clip->left, clip->top, clip->width(), clip->height());
+      cairo_clip(cr_);
+    }
+  }
+  void end_group() override { cairo_restore(cr_); }
+  void line(Point a, Point b, const Pen& pen, std::string_view) override {
+    cairo_move_to(cr_, a.x, a.y);
+    cairo_line_to(cr_, b.x, b.y);
+    stroke(pen);
+  }
+  void rect(const Box& b, std::optional<Rgb> fill, std::optional<Pen> pen, std::string_view) override {
+    cairo_rectangle(cr_, b.left, b.top, b.width(), b.height());
+    paint(fill, pen);
+  }
+  void circle(Point c, double r, std::optional<Rgb> fill, std::optional<Pen> pen) override {
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, c.x, c.y, r, 0, 2 * M_PI);
+    paint(fill, pen);
+  }
+  void polygon(const std::vector<Point>& points, Rgb fill, std::string_view) override {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      (i == 0 ? cairo_move_to : cairo_line_to)(cr_, points[i].x, points[i].y);
+    cairo_close_path(cr_);
+    paint(fill, std::nullopt);
+  }
+  void text(Point at, const std::vector<TextRun>& runs, std::string_view, bool halo, double degrees) override {
+    cairo_save(cr_);
+    cairo_translate(cr_, at.x, at.y);
+    if (degrees != 0) cairo_rotate(cr_, -degrees * M_PI / 180);
+    double x = 0;
+    for (const TextRun& r : runs) {
+      x += r.dx;
+      cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                             r.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr_, r.size);
+      // The halo as a stroke of the outlines; the text itself as text, so that
+      // a PDF keeps it searchable and embeds the font.
+      if (halo) {
+        cairo_move_to(cr_, x, 0);
+        cairo_text_path(cr_, r.text.c_str());
+        source(cr_, kWhite);
+        cairo_set_line_width(cr_, 2 * Style::kHalo);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr_);
+      }
+      cairo_move_to(cr_, x, 0);
+      source(cr_, r.colour);
+      cairo_show_text(cr_, r.text.c_str());
+      x += text_width(r.text, r.size, r.bold);
+    }
+    cairo_restore(cr_);
+  }
+
+ private:
+  void stroke(const Pen& pen) {
+    source(cr_, pen.colour);
+    cairo_set_line_width(cr_, pen.width);
+    cairo_set_line_cap(cr_, pen.round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr_);
+  }
+  void paint(std::optional<Rgb> fill, std::optional<Pen> pen) {
+    if (fill) {
+      source(cr_, *fill);
+      if (pen)
+        cairo_fill_preserve(cr_);
+      else
+        cairo_fill(cr_);
+    }
+    if (pen) stroke(*pen);
+    cairo_new_path(cr_);
+  }
+  cairo_t* cr_;
+};
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+Printed failed(cairo_status_t status) { return {std::nullopt, std::string("cairo: ") + cairo_status_to_string(status)}; }
+
+}  // namespace
+
+bool can_print() { return true; }
+std::string why_no_print() { return {}; }
+
+Printed render_pdf(const Plan& plan) {
+  std::string bytes;
+  const double w = plan.sheet.format.width() * kPointsPerMm, h = plan.sheet.format.height() * kPointsPerMm;
+  Surface surface(cairo_pdf_surface_create_for_stream(append, &bytes, w, h), cairo_surface_destroy);
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, sheet_title(plan, 0).c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "schemview");
+  {
+    Context cr(cairo_create(surface.get()), cairo_destroy);
+    cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
+    CairoCanvas canvas(cr.get());
+    for (std::size_t page = 0; page < plan.tiles.size(); ++page) {
+      draw_sheet(plan, page, canvas);
+      cairo_show_page(cr.get());
+    }
+    if (const auto s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
+  }
+  cairo_surface_finish(surface.get());
+  if (const auto s = cairo_surface_status(surface.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
+  return {std::move(bytes), {}};
+}
+
+Printed render_png(const Plan& plan, std::size_t page, double dpi) {
+  const double k = dpi / 25.4;
+  const int w = static_cast<int>(std::lround(plan.sheet.format.width() * k));
+  const int h = static_cast<int>(std::lround(plan.sheet.format.height() * k));
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
+  if (const auto s = cairo_surface_status(surface.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
+  {
+    Context cr(cairo_create(surface.get()), cairo_destroy);
+    cairo_scale(cr.get(), k, k);
+    CairoCanvas canvas(cr.get());
+    draw_sheet(plan, page, canvas);
+    if (const auto s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
+  }
+  cairo_surface_flush(surface.get());
+  std::string bytes;
+  if (const auto s = cairo_surface_write_to_png_stream(surface.get(), append, &bytes); s != CAIRO_STATUS_SUCCESS)
+    return failed(s);
+  return {std::move(bytes), {}};
+}
+
+}  // namespace schemview
+
+#else
+
+namespace schemview {
+
+bool can_print() { return false; }
+std::string why_no_print() { return "эта сборка schemview пишет только SVG: PDF и PNG требуют cairo"; }
+
+namespace {
+Printed unavailable() { return {std::nullopt, why_no_print()}; }
+}  // namespace
+
+Printed render_pdf(const Plan&) { return unavailable(); }
+Printed render_png(const Plan&, std::size_t, double) { return unavailable(); }
+
+}  // namespace schemview
+
+#endif

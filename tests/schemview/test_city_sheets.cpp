@@ -1,0 +1,112 @@
+// The label guarantees as properties of the sheets drawn for generated city
+// networks (dense centres, sparse outskirts, coincident valve nodes, service
+// lines, second lines beside mains) of 1,000 to 5,000 nodes, at every sheet
+// size and as an atlas, counted from the SVG's own geometry.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+
+#include "sheetkit.hpp"
+#include "viewkit.hpp"
+
+namespace {
+
+using testkit::ScratchDir;
+
+// A city's work files after schemgeo, made once for each size.
+const std::filesystem::path& city(int nodes) {
+  static std::map<int, std::unique_ptr<ScratchDir>> made;
+  auto& dir = made[nodes];
+  if (!dir) {
+    dir = std::make_unique<ScratchDir>();
+    const std::string command = "cd '" + dir->path().string() + "' && '" TALVO_GEN "' city --nodes " +
+                                std::to_string(nodes) + " --seed " + std::to_string(nodes % 7 + 1) +
+                                " --workfiles >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    EXPECT_EQ(viewkit::schemgeo_in(dir->path()), 0);
+  }
+  return dir->path();
+}
+
+struct SheetCase {
+  int nodes;
+  std::string sheet;
+  bool portrait;
+  bool remarks = false;  // the street names under the labels
+};
+
+class CitySheets : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(CitySheets, NoLabelOverAnotherOrASymbolAndNoPipeOverOneWherePlaceIsFree) {
+  const SheetCase& c = GetParam();
+  ScratchDir out;
+  std::vector<std::string> args = {"-C", city(c.nodes).string(), "-o", (out / "s.svg").string(), "--sheet", c.sheet,
+                                   "--stats"};
+  if (c.portrait) args.push_back("--portrait");
+  if (c.remarks) args.push_back("--remarks");
+  const auto run = viewkit::schemview(args);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const sheetkit::Sheet sheet = sheetkit::read_sheet(out / "s.svg");
+  ASSERT_EQ(sheet.labels.size(), static_cast<std::size_t>(c.nodes));
+  const auto found = sheetkit::faults(sheet);
+  EXPECT_TRUE(found.empty()) << found.size() << " faults, the first: " << found.front();
+  if (getenv("SHEET_FAULTS")) for (const auto& f : found) std::cerr << f << "\n";
+  // --stats counts what the sheet shows.
+  std::size_t shown = 0;
+  for (const auto& l : sheet.labels) shown += l.shown ? 1 : 0;
+  EXPECT_NE(run.out.find("размещено " + std::to_string(shown) + " "), std::string::npos) << run.out;
+  EXPECT_GT(shown, 0U);
+}
+
+std::vector<SheetCase> sheet_cases() {
+  std::vector<SheetCase> out;
+  for (const int n : {1000, 2500, 5000})
+    for (const char* s : {"A4", "A3", "A2", "A1", "A0"}) out.push_back({n, s, false});
+  out.push_back({2500, "A3", true});
+  out.push_back({2500, "A1", false, true});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CitySheets, ::testing::ValuesIn(sheet_cases()), [](const auto& p) {
+  return "Nodes" + std::to_string(p.param.nodes) + p.param.sheet + (p.param.portrait ? "Portrait" : "") +
+         (p.param.remarks ? "Remarks" : "");
+});
+
+// An atlas at a fixed scale: every sheet keeps the guarantees, names its
+// neighbours both ways, and only the first carries the key map.
+TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
+  ScratchDir out;
+  const auto run = viewkit::schemview({"-C", city(2500).string(), "-o", (out / "atlas.svg").string(), "--sheet", "A3",
+                                       "--tiles", "--scale", "1:10000", "--stats"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(out.path())) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 2U);
+  ASSERT_LT(files.size(), 100U);
+  EXPECT_NE(run.out.find(std::to_string(files.size()) + " лист"), std::string::npos) << run.out;
+  std::map<std::size_t, std::vector<int>> named;  // sheet number: the neighbours it names
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].filename().string(), "atlas-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".svg")
+        << "fewer than 100 sheets are numbered in two digits";
+    const sheetkit::Sheet s = sheetkit::read_sheet(files[i]);
+    const auto found = sheetkit::faults(s, false);
+    EXPECT_TRUE(found.empty()) << files[i].filename() << ": " << found.size() << " faults, the first: " << found.front();
+    EXPECT_EQ(s.key_map, i == 0) << files[i].filename();
+    for (const auto& note : s.neighbour_notes) named[i + 1].push_back(std::stoi(note.substr(note.rfind(' ') + 1)));
+  }
+  for (const auto& [sheet, neighbours] : named)
+    for (const int n : neighbours) {
+      ASSERT_TRUE(named.count(static_cast<std::size_t>(n))) << "sheet " << sheet << " names sheet " << n;
+      const auto& back = named[static_cast<std::size_t>(n)];
+      EXPECT_NE(std::find(back.begin(), back.end(), static_cast<int>(sheet)), back.end())
+          << "sheet " << sheet << " names " << n << ", which does not name it back";
+    }
+}
+
+}  // namespace

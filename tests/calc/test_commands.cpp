@@ -2,6 +2,7 @@
 // exit codes, the files they leave, and the chain stopping at a failed step.
 #include <gtest/gtest.h>
 
+#include "netdesk/calc/calculation.hpp"
 #include "support.hpp"
 
 namespace {
@@ -23,7 +24,19 @@ TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_NE(ok.out.find("Расчёт сошёлся за "), std::string::npos);
   EXPECT_NE(ok.out.find("Суммарная нагрузка: 504.000 м³/ч"), std::string::npos);
-  EXPECT_NE(ok.err.find("netdesk: предупреждение: nodes 9: "), std::string::npos);
+  // 27 nodes with consumers on a medium-pressure network: one console line,
+  // one stored warning each
+  EXPECT_EQ(std::count(ok.err.begin(), ok.err.end(), '\n'), 1) << ok.err;
+  EXPECT_NE(ok.err.find("netdesk: предупреждение: потребители в сети среднего или высокого давления "
+                        "(потребители задаются для низкого давления) — узлов 27: 9 (12.000 м³/ч), "),
+            std::string::npos)
+      << ok.err;
+  EXPECT_NE(ok.err.find(" и ещё 17\n"), std::string::npos) << ok.err;
+  EXPECT_NE(ok.out.find("Предупреждений: 27"), std::string::npos);
+  {
+    netdesk::Database stored = netdesk::Database::open(db());
+    EXPECT_EQ(netdesk::load_results(stored)->warnings.size(), 27u);
+  }
 
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=62", "x=1", "y=1"}).code, 0);
   const ndtest::Run bad = netdesk({"calc", db()});
@@ -73,6 +86,9 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   for (const char* file : {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt", "talvo.wrk", "potr.wrk", "uch.wrk",
                            "istk.wrk", "trub1.wrk", "schema.svg"})
     EXPECT_TRUE(std::filesystem::exists(dir / "work" / file)) << file;
+  // the 27 warnings of the sample on one line, as with calc
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("— узлов 27: "), std::string::npos) << run.err;
   // TALVO.WK2 carries the computed flows, not zeros
   EXPECT_EQ(testkit::read_file(dir / "work" / "TALVO.WK2").find(" 0 0 0 "), std::string::npos);
 }

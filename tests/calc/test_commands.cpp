@@ -2,8 +2,12 @@
 // exit codes, the files they leave, and the chain stopping at a failed step.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "netdesk/calc/calculation.hpp"
 #include "support.hpp"
+#include "workfiles/lines.hpp"
 
 namespace {
 
@@ -74,6 +78,56 @@ TEST_F(Commands, ExportResultsWritesTheFourFiles) {
   EXPECT_EQ(netdesk({"export", db(), (dir / "tables").string()}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "tables" / "sections.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir / "tables" / "node_results.csv"));
+}
+
+// netdesk workfiles: the section lines carry the stored flows and end
+// pressures when they belong to the current input, zeros otherwise.
+TEST_F(Commands, WorkfilesCarryTheResultsOfTheCurrentInput) {
+  enum State { kNone, kCurrent, kStale };
+  const struct {
+    State state;
+    bool with_results;
+    const char* note;  // on standard error
+  } cases[] = {{kNone, false, "результатов расчёта в базе нет"},
+               {kCurrent, true, ""},
+               {kStale, false, "результаты расчёта устарели"}};
+  for (const auto& c : cases) {
+    testkit::ScratchDir work;
+    const std::string file = (work / "net.db").string();
+    ASSERT_EQ(netdesk({"init", file}).code, 0);
+    ASSERT_EQ(netdesk({"import", file, ndtest::sample_csv().string()}).code, 0);
+    if (c.state != kNone) {
+      ASSERT_EQ(netdesk({"calc", file}).code, 0);
+    }
+    if (c.state == kStale) {
+      ASSERT_EQ(netdesk({"put", file, "consumers", "number=900", "node=9", "load_m3_h=1"}).code, 0);
+    }
+    const ndtest::Run run = netdesk({"workfiles", file, work.path().string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find(c.note), std::string::npos) << c.state << ": " << run.err;
+    EXPECT_EQ(run.out.find("расходы и давления из расчёта") != std::string::npos, c.with_results) << run.out;
+
+    const auto lines = workfiles::read_section_file(work.read("TALVO.WK2"));
+    ASSERT_TRUE(lines) << lines.error;
+    ASSERT_EQ(lines.value->size(), 76u);
+    netdesk::Database db = netdesk::Database::open(file);
+    const auto results = netdesk::load_results(db);
+    std::map<std::int64_t, double> pressure;
+    if (results)
+      for (const netdesk::NodeResult& n : results->nodes) pressure[n.node] = n.pressure_kpa;
+    for (std::size_t i = 0; i < lines.value->size(); ++i) {
+      const workfiles::SectionLine& line = (*lines.value)[i];
+      if (!c.with_results) {
+        EXPECT_EQ(std::tie(line.rashod, line.dav1, line.dav2), std::make_tuple(0.0f, 0.0f, 0.0f)) << line.number;
+        continue;
+      }
+      EXPECT_EQ(line.number, results->sections[i].number);
+      EXPECT_EQ(line.rashod, static_cast<float>(results->sections[i].flow_m3_h)) << line.number;
+      EXPECT_EQ(line.dav1, static_cast<float>(pressure.at(line.t1))) << line.number;
+      EXPECT_EQ(line.dav2, static_cast<float>(pressure.at(line.t2))) << line.number;
+      EXPECT_GT(line.dav1, 200.0f) << line.number;  // kPa, not MPa or Pa
+    }
+  }
 }
 
 TEST_F(Commands, RunMakesEveryFileAndThePicture) {

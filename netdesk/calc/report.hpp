@@ -14,8 +14,9 @@
 //   'UCHAST' 1 section, 2 first node, 3 second node, 4 length m, 5 outer
 //            diameter mm, 6 flow m³/h (positive from the first node), 7 pipe type
 //   'USEL'   8 node, 9 its consumers' load m³/h (0 at a junction)
-// Pressures gauge; numbers with three decimals, the gas figures in the
-// shortest form that reads back.
+// Pressures gauge; every number plain decimal with its quantity's decimals
+// (workfiles::report_decimals), never an exponent. The name takes at most
+// what the 'OBS' line leaves of its 138 characters.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/workfiles.hpp"
 
 namespace netdesk::calc {
 
@@ -36,5 +38,11 @@ std::string report_text(const Database& db, const StoredResults& results, Report
 // Writes razbor.txt into `dir`, replacing it whole.
 ReportSummary write_report(const Database& db, const StoredResults& results,
                            const std::filesystem::path& dir);
+
+// TALVO.WK1, TALVO.WK2 and trub.wrk with the stored results (`netdesk
+// workfiles`): the section lines carry the flows and end pressures when the
+// database holds results of its current input, zeros otherwise (and a note
+// says why). The lines themselves are netdesk::write_workfiles's.
+WorkfilesSummary write_workfiles_with_results(const Database& db, const std::filesystem::path& dir);
 
 }  // namespace netdesk::calc

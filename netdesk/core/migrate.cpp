@@ -216,6 +216,9 @@ class Migration {
       report_.not_taken.push_back(std::string(workfiles::kSectionFile) + ": файла нет: участков нет");
       return;
     }
+    std::string joined;
+    for (const std::string& line : *lines) joined += line + "\n";
+    report_unit_ = workfiles::stated_pressure_unit(joined);
     std::vector<std::pair<workfiles::SectionLine, std::size_t>> read;
     bool results_given = false;
     std::set<std::int64_t> used;
@@ -304,16 +307,21 @@ class Migration {
 
   void take_source(const std::string& line, std::size_t at, std::set<std::int64_t>& taken) {
     std::string node = field(line, 8);
-    double kgf = dosrt::decimal_prefix_value(field(line, 9));
-    std::string kpa = number(kgf * kKpaPerKgfCm2);
+    // The report's pressures are in the unit TALVO.WK2's caption states: kPa
+    // in the directories netdesk writes, kgf/cm2 in the older ones.
+    const bool in_kpa = report_unit_ == workfiles::PressureUnit::Kpa;
+    const double given = dosrt::decimal_prefix_value(field(line, 9));
+    const double value_kpa = in_kpa ? given : given * kKpaPerKgfCm2;
+    std::string kpa = number(value_kpa);
     Fields row{{"node", node}, {"pressure_kpa", kpa}};
     if (!acceptable("sources", row, workfiles::kReportFile, at)) return;
     std::int64_t n = std::stoll(node);
     if (!nodes_.count(n)) return not_taken(workfiles::kReportFile, at, "узла " + node + " нет в TALVO.WK1");
     if (!taken.insert(n).second) return not_taken(workfiles::kReportFile, at, "источник в узле " + node + " уже был");
     sources_.push_back({node, kpa, ""});
-    highest_kpa_ = std::max(highest_kpa_, kgf * kKpaPerKgfCm2);
-    to_check("sources", n, "pressure_kpa: давление отчёта " + field(line, 9) + " принято в кгс/см², это " + kpa + " кПа");
+    highest_kpa_ = std::max(highest_kpa_, value_kpa);
+    if (!in_kpa)
+      to_check("sources", n, "pressure_kpa: давление отчёта " + field(line, 9) + " принято в кгс/см², это " + kpa + " кПа");
   }
 
   // The pressure class from the highest source pressure: low up to 5 kPa,
@@ -332,6 +340,7 @@ class Migration {
   std::vector<Section> sections_;
   std::vector<std::vector<std::string>> consumers_, sources_, general_;
   double highest_kpa_ = 0;
+  workfiles::PressureUnit report_unit_ = workfiles::PressureUnit::Unstated;
 };
 
 bool is_empty(const Database& db) {

@@ -98,7 +98,7 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
     line.dav2 = pressure(sections.integer(2));
     ++summary.sections;
   }
-  return workfiles::section_file(lines);
+  return workfiles::section_file(lines, workfiles::PressureUnit::Kpa);
 }
 
 // A value of the catalogue in the pipe list's column (Dн in whole mm, s to a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "netdesk/calc/calculation.hpp"
@@ -145,6 +146,29 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   EXPECT_NE(run.err.find("— узлов 27: "), std::string::npos) << run.err;
   // TALVO.WK2 carries the computed flows, not zeros
   EXPECT_EQ(testkit::read_file(dir / "work" / "TALVO.WK2").find(" 0 0 0 "), std::string::npos);
+}
+
+// A working directory netdesk made states its pressure unit in TALVO.WK2's
+// caption, so migrating it back takes the sources' pressures in kPa as they
+// were, not as kgf/cm2 (98 times too high).
+TEST_F(Commands, MigrateTakesBackTheSourcePressureOfARunDirectory) {
+  ASSERT_EQ(netdesk({"run", db(), "--dir", (dir / "work").string()}).code, 0);
+  const std::string again = (dir / "again.db").string();
+  const ndtest::Run migrate = netdesk({"migrate", again, (dir / "work").string()});
+  ASSERT_EQ(migrate.code, 0) << migrate.out << migrate.err;
+  const auto before = netdesk({"list", db(), "sources"});
+  const auto after = netdesk({"list", again, "sources"});
+  auto pressures = [](const std::string& listing) {
+    std::vector<std::string> columns;
+    std::istringstream in(listing);
+    std::string row;
+    std::getline(in, row);  // the header
+    while (std::getline(in, row)) columns.push_back(row.substr(row.find(',') + 1, row.find(',', row.find(',') + 1) - row.find(',') - 1));
+    return columns;
+  };
+  ASSERT_FALSE(pressures(before.out).empty()) << before.out;
+  EXPECT_EQ(pressures(after.out), pressures(before.out)) << after.out;
+  EXPECT_EQ(migrate.out.find("принято в кгс/см²"), std::string::npos) << migrate.out;
 }
 
 // A failing step stops the chain and is named; nothing after it runs.

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 
+#include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
 #include "schemgeo.hpp"
@@ -284,3 +286,47 @@ TEST(WrittenFiles, SchemgeoFillsTheColumnsTheWritersLeaveBlank) {
 
 }  // namespace
 }  // namespace workfiles
+
+namespace {
+
+// The unit a caption line states, and a file written with one reads back to
+// the same section lines.
+TEST(PressureUnit, TheCaptionStatesItAndTheSectionsReadBack) {
+  using workfiles::PressureUnit;
+  const std::string kpa = workfiles::section_caption(PressureUnit::Kpa);
+  const std::string kgf = workfiles::section_caption(PressureUnit::KgfCm2);
+  workfiles::SectionLine first;
+  first.number = 1;
+  first.t1 = 1;
+  first.t2 = 2;
+  first.diam = 100;
+  const std::string section = workfiles::section_line(first);
+  const std::string old_caption = dosrt::utf8_to_cp866("** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 кгс");
+  const std::string remark = dosrt::utf8_to_cp866("** магистраль");
+  const struct {
+    std::string file;
+    PressureUnit unit;
+  } cases[] = {
+      {kpa + "\r\n" + section + "\r\n", PressureUnit::Kpa},
+      {kgf + "\r\n" + section + "\r\n", PressureUnit::KgfCm2},
+      {old_caption + "\r\n" + section + "\r\n", PressureUnit::KgfCm2},
+      {remark + "\r\n" + kpa + "\r\n" + section + "\r\n", PressureUnit::Kpa},
+      {section + "\r\n" + kpa + "\r\n", PressureUnit::Unstated},  // below the sections it is only a remark
+      {section + "\r\n", PressureUnit::Unstated},
+      {"", PressureUnit::Unstated},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workfiles::stated_pressure_unit(c.file), c.unit) << c.file;
+
+  workfiles::SectionLine line = first;
+  line.rashod = 12.5f;
+  line.dav1 = 2.9f;
+  line.dav2 = 2.8f;
+  const std::string file = workfiles::section_file(std::span(&line, 1), PressureUnit::Kpa);
+  EXPECT_EQ(workfiles::stated_pressure_unit(file), PressureUnit::Kpa);
+  const auto back = workfiles::read_section_file(file);
+  ASSERT_TRUE(back.value) << back.error;
+  ASSERT_EQ(back.value->size(), 1u);
+  EXPECT_EQ(back.value->front(), line);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The service screen, /service: CSV import and export, migration of a
+// working directory, the work files, the whole complex, and a backup of the
+// database. Uploads are unpacked into a fresh folder inside the work folder
+// under the names the core expects, never under a name the browser sent.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "netdesk/core/tables.hpp"
+#include "netdesk/web/exchange.hpp"
+#include "netdesk/web/html.hpp"
+
+namespace netdesk::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
+}
+
+// A folder of its own for one request's files, removed when it ends.
+class Scratch {
+ public:
+  explicit Scratch(const fs::path& work, std::string_view kind) {
+    path_ = work / (std::string(kind) + "-" + timestamp() + "-" + random_token().substr(0, 8));
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A consistent copy of the database while others write, by SQLite's
+// online backup into a file of its own.
+void backup_to(const Database& db, const fs::path& file) {
+  sqlite3* copy = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close(copy);
+    throw std::runtime_error("не удалось создать файл копии");
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db.handle(), "main");
+  int rc = SQLITE_ERROR;
+  if (backup) {
+    do {
+      rc = sqlite3_backup_step(backup, -1);
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+  }
+  std::string error = sqlite3_errmsg(copy);
+  sqlite3_close(copy);
+  if (rc != SQLITE_DONE) throw std::runtime_error("резервная копия не снята: " + error);
+}
+
+void backup(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  Scratch scratch(ex.app.work_dir, "backup");
+  fs::path file = scratch.path() / "copy.sqlite";
+  backup_to(*db, file);
+  std::string name = ex.app.pool.file().stem().string() + "-" + timestamp() + ".sqlite";
+  ex.res.set_header("Content-Disposition", "attachment; filename=\"" + url_part(name) + "\"");
+  ex.res.set_header("Cache-Control", "no-store");
+  ex.res.set_content(read_file(file), "application/vnd.sqlite3");
+}
+
+// A file the server wrote into the work folder (work files, reports of a
+// run), by its name relative to the folder.
+void work_file(Exchange& ex) {
+  auto file = confine(ex.app.work_dir, ex.path_part(1));
+  std::error_code ec;
+  if (!file || !fs::is_regular_file(*file, ec)) {
+    send_message_page(ex, file ? 404 : 403, "Файл", file ? "Такого файла в рабочей папке нет." : "Имя файла выходит за рабочую папку: отказано.");
+    return;
+  }
+  ex.res.set_header("Content-Disposition", "attachment; filename=\"" + url_part(file->filename().string()) + "\"");
+  ex.res.set_content(read_file(*file), "application/octet-stream");
+}
+
+std::string section(std::string_view id, std::string_view title, std::string_view body) {
+  return "<section class=\"service\" id=\"" + std::string(id) + "\"><h2>" + std::string(title) + "</h2>" + std::string(body) + "</section>\n";
+}
+
+std::string upload_form(const Exchange& ex, std::string_view action, std::string_view id, std::string_view inputs, std::string_view button) {
+  return "<form method=\"post\" action=\"" + std::string(action) + "\" enctype=\"multipart/form-data\" id=\"" + std::string(id) + "\">" +
+         csrf_field(ex) + std::string(inputs) + "<button type=\"submit\" name=\"" + std::string(id) + "\" value=\"1\">" +
+         std::string(button) + "</button></form>";
+}
+
+std::string action_form(const Exchange& ex, std::string_view action, std::string_view id, std::string_view button) {
+  return "<form method=\"post\" action=\"" + std::string(action) + "\" id=\"" + std::string(id) + "\">" + csrf_field(ex) +
+         "<button type=\"submit\" name=\"" + std::string(id) + "\" value=\"1\">" + std::string(button) + "</button></form>";
+}
+
+void show(Exchange& ex) {
+  std::string body;
+  std::string exports = "<ul>";
+  for (const Table& t : tables()) {
+    exports += "<li><a href=\"/service/export/" + std::string(t.file) + "\">" + esc(t.file) + "</a> — " + esc(t.title) + "</li>";
+  }
+  exports += "</ul>";
+  std::string csv_inputs = "<label for=\"csv-files\">Файлы CSV (" ;
+  for (const Table& t : tables()) csv_inputs += std::string(t.file) + " ";
+  csv_inputs += ")</label><input type=\"file\" id=\"csv-files\" name=\"files\" accept=\".csv,text/csv\" multiple>";
+  body += section("import", "Загрузка CSV", "<p>Таблицы из файлов с этими именами заменяются целиком; ошибка в одной строке — и не меняется ничего.</p>" +
+                  upload_form(ex, "/service/import", "import", csv_inputs, "Загрузить"));
+  body += section("export", "Выгрузка CSV", exports);
+  std::string wd_inputs;
+  for (std::string_view name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt"}) {
+    wd_inputs += "<label>" + std::string(name) + " <input type=\"file\" name=\"" + std::string(name) + "\"></label> ";
+  }
+  wd_inputs += "<label for=\"migrate-dir\">или папка внутри рабочей папки</label><input type=\"text\" id=\"migrate-dir\" name=\"dir\">";
+  body += section("migrate", "Перенос рабочего каталога", upload_form(ex, "/service/migrate", "migrate", wd_inputs, "Перенести"));
+  body += section("workfiles", "Рабочие файлы", action_form(ex, "/service/workfiles", "workfiles", "Записать TALVO.WK1, TALVO.WK2, trub.wrk"));
+  body += section("run", "Весь комплекс", action_form(ex, "/service/run", "run", "Выполнить весь комплекс"));
+  body += section("backup", "Резервная копия", "<p><a id=\"backup-link\" href=\"/service/backup\">Скачать копию базы данных</a></p>");
+  body += "<p class=\"hint\">Рабочая папка сервера: " + esc(ex.app.work_dir.string()) + "</p>";
+  send_page(ex, 200, "Сервис", body);
+}
+
+}  // namespace
+
+void add_service_routes(Routes& routes) {
+  routes.get("/service", show);
+  routes.get("/service/backup", backup);
+  routes.get("/service/file/(.+)", work_file);
+}
+
+}  // namespace netdesk::web

@@ -8,10 +8,11 @@
 #include <pthread.h>
 #include <thread>
 
+#include "netdesk/cli/commands.hpp"
 #include "netdesk/core/database.hpp"
 #include "netdesk/web/server.hpp"
 
-namespace netdesk {
+namespace netdesk::cli {
 namespace {
 
 // SIGINT and SIGTERM are taken by a thread of their own, which stops the
@@ -31,9 +32,12 @@ int serve(const web::Options& options) {
   try {
     server = std::make_unique<web::Server>(options);
     server->bind();
+  } catch (const DatabaseError& error) {
+    std::cerr << "netdesk serve: " << error.what() << "\n";
+    return kNoDatabase;
   } catch (const std::exception& error) {
     std::cerr << "netdesk serve: " << error.what() << "\n";
-    return 1;
+    return kFailed;
   }
   std::cout << "netdesk: сервер запущен, откройте в браузере " << server->address() << "\n";
   if (!server->access_token().empty()) {
@@ -63,7 +67,7 @@ void register_serve_commands(CLI::App& app) {
   };
   auto args = std::make_shared<Args>();
   web::Options* options = &args->options;
-  CLI::App* cmd = app.add_subcommand("serve", "Экраны и карта сети в браузере: локальный веб-сервер");
+  CLI::App* cmd = app.add_subcommand("serve", "экраны и карта сети в браузере: локальный веб-сервер (до Ctrl+C)");
   cmd->add_option("DB", options->database, "Файл базы данных")->required()->check(CLI::ExistingFile);
   cmd->add_option("--port", options->port, "Порт (0 — любой свободный)")->capture_default_str()->check(CLI::Range(0, 65535));
   cmd->add_option("--listen", options->listen,
@@ -77,8 +81,8 @@ void register_serve_commands(CLI::App& app) {
   cmd->callback([args] {
     args->options.log_requests = !args->quiet;
     int code = serve(args->options);
-    if (code != 0) throw CLI::RuntimeError(code);
+    if (code != 0) throw Exit{code};
   });
 }
 
-}  // namespace netdesk
+}  // namespace netdesk::cli

@@ -46,8 +46,8 @@ struct FieldError {
 // are refusals too, with the reason in what().
 class Refusal : public std::runtime_error {
  public:
-  explicit Refusal(const std::string& message, std::vector<FieldError> errors = {})
-      : std::runtime_error(message), errors(std::move(errors)) {}
+  explicit Refusal(const std::string& message, std::vector<FieldError> field_errors = {})
+      : std::runtime_error(message), errors(std::move(field_errors)) {}
   std::vector<FieldError> errors;
 };
 

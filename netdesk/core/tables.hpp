@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace netdesk {
 
@@ -18,6 +19,25 @@ struct Column {
   bool required;           // a record without it is refused
   std::string_view label;  // Russian label on the screens: "Наружный диаметр"
   std::string_view unit;   // "мм", "" for none
+  // What a value must be, checked when a record is written and repeated as
+  // the column's CHECK in the schema.
+  std::optional<double> min = {};  // lowest value allowed
+  std::optional<double> max = {};  // highest value allowed
+  bool min_exclusive = false;      // the value must be greater than min
+  std::string_view default_value = {};  // taken when the value is absent or empty
+  std::string_view references = {};     // the table whose key this column names
+  int max_chars = 0;                    // longest text in characters, 0: no limit
+  std::string_view choices = {};        // the texts allowed, "low|medium|high"; empty: any
+  bool cp866 = false;                   // goes into a work file: only characters CP866 holds
+};
+
+// A rule over several columns of one record, such as "the wall is under half
+// the outer diameter": the SQL condition a record must meet and the Russian
+// refusal, reported against `column`.
+struct RowRule {
+  std::string_view condition;  // SQL over the table's columns
+  std::string_view column;
+  std::string_view message;
 };
 
 struct Table {
@@ -26,11 +46,20 @@ struct Table {
   std::string_view file;   // "pipes.csv"
   std::string_view key;    // the column that is the record number ("number", "type", "node"...)
   std::span<const Column> columns;  // in CSV export order, the key first
+  std::span<const RowRule> rules = {};
 };
 
 // All seven, in the order of the main menu.
 std::span<const Table> tables();
 const Table* find_table(std::string_view name);
 const Column* find_column(const Table& table, std::string_view name);
+// find_table() that throws Refusal naming the tables when there is none.
+const Table& table_named(std::string_view name);
+// The tables whose columns reference `table`, with those columns.
+struct Reference {
+  const Table* table;
+  const Column* column;
+};
+std::vector<Reference> references_to(const Table& table);
 
 }  // namespace netdesk

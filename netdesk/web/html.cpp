@@ -42,6 +42,7 @@ std::string page(std::string_view title, std::string_view body, std::string_view
   html += "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   html += "<title>" + esc(title) + " — netdesk</title>\n";
+  html += "<link rel=\"icon\" href=\"data:,\">\n";  // no request for a favicon
   html += "<link rel=\"stylesheet\" href=\"/assets/style.css\">\n";
   html += extra_head;
   html += "</head>\n<body>\n<nav class=\"menu\">"

@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int read_page = 5000;
+constexpr int read_page = 1000;  // the largest page the core lends
 
 // Every record of a table, read a page at a time.
 template <typename F>

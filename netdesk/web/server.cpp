@@ -65,7 +65,8 @@ void add_safety_headers(httplib::Response& res) {
                  "frame-ancestors 'none'; form-action 'self'; base-uri 'none'");
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("X-Frame-Options", "DENY");
-  res.set_header("Referrer-Policy", "no-referrer");
+  // "no-referrer" would make the browser send "Origin: null" with the forms.
+  res.set_header("Referrer-Policy", "same-origin");
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <set>
+
+#include "netdesk/core/interchange.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -107,9 +110,89 @@ std::string upload_form(const Exchange& ex, std::string_view action, std::string
          std::string(button) + "</button></form>";
 }
 
-std::string action_form(const Exchange& ex, std::string_view action, std::string_view id, std::string_view button) {
-  return "<form method=\"post\" action=\"" + std::string(action) + "\" id=\"" + std::string(id) + "\">" + csrf_field(ex) +
-         "<button type=\"submit\" name=\"" + std::string(id) + "\" value=\"1\">" + std::string(button) + "</button></form>";
+// The table whose CSV file this is, by its name without regard to case.
+const Table* table_of_file(std::string_view name) {
+  auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+  };
+  for (const Table& t : tables()) {
+    if (lower(name) == t.file) return &t;
+  }
+  return nullptr;
+}
+
+std::string expected_files() {
+  std::string names;
+  for (const Table& t : tables()) names += (names.empty() ? "" : ", ") + std::string(t.file);
+  return names;
+}
+
+void send_report(Exchange& ex, int status, std::string_view title, std::string_view kind, std::string_view message,
+                 const std::vector<std::string>& lines) {
+  std::string body = message_box(kind, message, "message");
+  if (!lines.empty()) {
+    body += "<ul class=\"report\" id=\"report\">";
+    for (const auto& line : lines) body += "<li>" + esc(line) + "</li>";
+    body += "</ul>";
+  }
+  body += "<p><a href=\"/service\">Сервис</a> · <a href=\"/\">Главное меню</a></p>";
+  send_page(ex, status, title, body);
+}
+
+// The uploaded CSV files, each under its table's file name in a folder of
+// its own, then the core's import: all of them or nothing.
+void import_csv(Exchange& ex) {
+  Scratch scratch(ex.app.work_dir, "import");
+  std::vector<std::string> problems;
+  std::set<std::string> taken;
+  for (auto [it, end] = ex.req.files.equal_range("files"); it != end; ++it) {
+    const auto& part = it->second;
+    if (part.filename.empty() && part.content.empty()) continue;
+    std::string name = fs::path(part.filename).filename().string();
+    const Table* t = table_of_file(name);
+    if (!t) {
+      problems.push_back(name + ": не файл таблицы сети; ожидаются " + expected_files());
+    } else if (!taken.insert(std::string(t->file)).second) {
+      problems.push_back(name + ": файл выбран дважды");
+    } else {
+      std::ofstream(scratch.path() / std::string(t->file), std::ios::binary) << part.content;
+    }
+  }
+  if (!problems.empty() || taken.empty()) {
+    if (taken.empty() && problems.empty()) problems.push_back("не выбрано ни одного файла CSV");
+    send_report(ex, 422, "Загрузка CSV", "error", "Ничего не загружено:", problems);
+    return;
+  }
+  auto db = ex.app.pool.lease();
+  try {
+    ImportSummary summary = import_folder(*db, scratch.path());
+    std::vector<std::string> lines;
+    for (const auto& f : summary.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
+    send_report(ex, 200, "Загрузка CSV", "ok", "Загружено; таблицы из этих файлов заменены.", lines);
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const auto& e : refusal.errors) lines.push_back(e.column.empty() ? e.message : e.column + ": " + e.message);
+    if (lines.empty()) lines.push_back(refusal.what());
+    send_report(ex, 422, "Загрузка CSV", "error", "Ничего не загружено: база данных не изменена.", lines);
+  }
+}
+
+void export_csv(Exchange& ex) {
+  const Table* t = table_of_file(ex.path_part(1));
+  if (!t) {
+    send_message_page(ex, 404, "Выгрузка CSV", "Нет такой таблицы; файлы: " + expected_files());
+    return;
+  }
+  Scratch scratch(ex.app.work_dir, "export");
+  {
+    auto db = ex.app.pool.lease();
+    export_folder(*db, scratch.path());
+  }
+  ex.res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(t->file) + "\"");
+  ex.res.set_header("Cache-Control", "no-store");
+  ex.res.set_content(read_file(scratch.path() / std::string(t->file)), "text/csv; charset=utf-8");
 }
 
 void show(Exchange& ex) {
@@ -125,14 +208,6 @@ void show(Exchange& ex) {
   body += section("import", "Загрузка CSV", "<p>Таблицы из файлов с этими именами заменяются целиком; ошибка в одной строке — и не меняется ничего.</p>" +
                   upload_form(ex, "/service/import", "import", csv_inputs, "Загрузить"));
   body += section("export", "Выгрузка CSV", exports);
-  std::string wd_inputs;
-  for (std::string_view name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt"}) {
-    wd_inputs += "<label>" + std::string(name) + " <input type=\"file\" name=\"" + std::string(name) + "\"></label> ";
-  }
-  wd_inputs += "<label for=\"migrate-dir\">или папка внутри рабочей папки</label><input type=\"text\" id=\"migrate-dir\" name=\"dir\">";
-  body += section("migrate", "Перенос рабочего каталога", upload_form(ex, "/service/migrate", "migrate", wd_inputs, "Перенести"));
-  body += section("workfiles", "Рабочие файлы", action_form(ex, "/service/workfiles", "workfiles", "Записать TALVO.WK1, TALVO.WK2, trub.wrk"));
-  body += section("run", "Весь комплекс", action_form(ex, "/service/run", "run", "Выполнить весь комплекс"));
   body += section("backup", "Резервная копия", "<p><a id=\"backup-link\" href=\"/service/backup\">Скачать копию базы данных</a></p>");
   body += "<p class=\"hint\">Рабочая папка сервера: " + esc(ex.app.work_dir.string()) + "</p>";
   send_page(ex, 200, "Сервис", body);
@@ -144,6 +219,8 @@ void add_service_routes(Routes& routes) {
   routes.get("/service", show);
   routes.get("/service/backup", backup);
   routes.get("/service/file/(.+)", work_file);
+  routes.post("/service/import", import_csv);
+  routes.get(R"(/service/export/([A-Za-z]+\.csv))", export_csv);
 }
 
 }  // namespace netdesk::web

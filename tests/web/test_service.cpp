@@ -26,6 +26,47 @@ TEST_F(Service, TheBackupIsAWholeDatabaseAndLeavesNoFileBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(live->server().work_dir()));
 }
 
+TEST_F(Service, AnImportWithABadRowChangesNothingAndNamesTheRow) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto before = open().list("districts", 1, 100).records;
+  const struct {
+    const char* what;
+    httplib::MultipartFormDataItems files;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"a bad row", {{"files", "number,name\n1,Север\nдва,Юг\n", "districts.csv", "text/csv"}}, 422, "districts.csv:3:"},
+      {"a file of no table", {{"files", "a,b\n1,2\n", "streets.csv", "text/csv"}}, 422, "streets.csv"},
+      {"a name with a path", {{"files", "number,name\n1,Север\n", "../../districts.csv.bak", "text/csv"}}, 422, "districts.csv.bak"},
+      {"one file twice", {{"files", "number,name\n1,A\n", "districts.csv", "text/csv"}, {"files", "number,name\n2,B\n", "DISTRICTS.CSV", "text/csv"}}, 422, "дважды"},
+      {"no file", {}, 422, "не выбрано"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = browser->upload("/service/import", c.files);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_NE(result->body.find(c.says), std::string::npos) << result->body;
+    auto after = open().list("districts", 1, 100).records;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].fields, before[i].fields);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(live->server().work_dir())) << "an upload's folder was left behind";
+}
+
+TEST_F(Service, AGoodImportReplacesItsTableAndExportGivesItBack) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  const std::string csv = "number,name\r\n1,Север\r\n2,\"Юг, заречье\"\r\n3,Запад\r\n";  // as the core writes it
+  auto result = browser->upload("/service/import", {{"files", csv, "Districts.csv", "text/csv"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(open().list("districts", 1, 100).total, 3);
+  EXPECT_EQ(open().get("districts", 2)->fields.at("name"), "Юг, заречье");
+  auto exported = browser->get("/service/export/districts.csv");
+  ASSERT_EQ(exported->status, 200);
+  EXPECT_EQ(exported->body, csv);
+  EXPECT_EQ(browser->get("/service/export/streets.csv")->status, 404);
+}
+
 TEST_F(Service, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   netdesk::web::Options options;
   options.database = db_file;

@@ -53,7 +53,6 @@
     _updateShape: function (layer) {
       if (!this._drawing || layer._empty()) { return; }
       var p = layer._point, ctx = this._ctx, r = Math.max(Math.round(layer._radius), 1);
-      this._drawnLayers[layer._leaflet_id] = layer;
       ctx.beginPath();
       if (layer.options.shape === 'triangle') {
         ctx.moveTo(p.x, p.y - r * 1.3);
@@ -345,7 +344,9 @@
       return;
     }
     var at = kind === 'node' ? found.latlng : middle(found);
-    state.map.setView(at, Math.max(state.map.getZoom(), 1));
+    // Close enough to tell the neighbours apart: some 800 units across.
+    var close = Math.min(state.map.getMaxZoom(), Math.log2(state.map.getSize().x / 800));
+    state.map.setView(at, Math.max(state.map.getZoom(), close));
     if (state.highlight) { state.highlight.remove(); }
     state.highlight = L.circleMarker(at, { renderer: state.renderer, radius: 14, weight: 3, color: '#0050ff', fill: false, interactive: false })
       .addTo(state.map);

@@ -1,0 +1,34 @@
+// The command groups of `netdesk`, each in its own file; main() registers
+// them in this order. A group adds its subcommands with callbacks that do
+// the work and throw on failure (run() turns that into the exit code).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <stdexcept>
+
+namespace netdesk::cli {
+
+// Exit codes of every command.
+enum ExitCode {
+  kDone = 0,
+  kRefused = 1,      // the data or the request was refused, or `check` found problems: nothing changed
+  kUsage = 2,        // the command line is wrong
+  kNoDatabase = 3,   // the database file cannot be opened or created, or is not a network database
+  kFailed = 4,       // anything else went wrong (a file that cannot be written, ...)
+};
+
+// Ends a command with an exit code after it has said why.
+struct Exit {
+  int code;
+};
+
+void prepare(CLI::App& app);
+int run(CLI::App& app, int argc, char** argv);
+
+void register_database_commands(CLI::App& app);     // init, check
+void register_interchange_commands(CLI::App& app);  // import, export
+void register_record_commands(CLI::App& app);       // list, get, put, delete
+void register_serve_commands(CLI::App& app);        // serve
+
+}  // namespace netdesk::cli

@@ -1,0 +1,45 @@
+// import and export: the network's CSV folder.
+#include <iostream>
+
+#include "netdesk/cli/commands.hpp"
+#include "netdesk/core/interchange.hpp"
+
+namespace netdesk::cli {
+namespace {
+
+struct FolderArgs {
+  std::string file;
+  std::string folder;
+};
+
+void import(const FolderArgs& args) {
+  Database db = Database::open(args.file);
+  ImportSummary summary = import_folder(db, args.folder);
+  for (const std::string& name : summary.ignored)
+    std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
+  for (const ImportedFile& file : summary.files) std::cout << file.file << ": записей " << file.rows << "\n";
+}
+
+void export_(const FolderArgs& args) {
+  Database db = Database::open(args.file);
+  for (const std::string& name : export_folder(db, args.folder)) std::cout << name << "\n";
+}
+
+}  // namespace
+
+void register_interchange_commands(CLI::App& app) {
+  auto args = std::make_shared<FolderArgs>();
+  CLI::App* import_command = app.add_subcommand(
+      "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
+                "при любой ошибке не меняется ничего");
+  import_command->add_option("DB", args->file, "файл базы данных")->required();
+  import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  import_command->callback([args] { import(*args); });
+
+  CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
+  export_command->add_option("DB", args->file, "файл базы данных")->required();
+  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  export_command->callback([args] { export_(*args); });
+}
+
+}  // namespace netdesk::cli

@@ -1,0 +1,13 @@
+// netdesk: the network's input data in a database, its records, CSV folders
+// and the work files of the utilities.
+#include "netdesk/cli/commands.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App app{"netdesk — исходные данные газовой сети в базе данных SQLite", "netdesk"};
+  netdesk::cli::prepare(app);
+  netdesk::cli::register_database_commands(app);
+  netdesk::cli::register_interchange_commands(app);
+  netdesk::cli::register_record_commands(app);
+  netdesk::cli::register_serve_commands(app);
+  return netdesk::cli::run(app, argc, argv);
+}

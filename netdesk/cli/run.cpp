@@ -1,0 +1,67 @@
+// What every command shares: the Russian help, and one place where failures
+// become a message on standard error and an exit code.
+#include <iostream>
+
+#include "netdesk/cli/commands.hpp"
+#include "netdesk/core/database.hpp"
+
+namespace netdesk::cli {
+
+void prepare(CLI::App& app) {
+  auto formatter = app.get_formatter();
+  formatter->label("Usage", "Использование");
+  formatter->label("OPTIONS", "ПАРАМЕТРЫ");
+  formatter->label("SUBCOMMAND", "КОМАНДА");
+  formatter->label("SUBCOMMANDS", "КОМАНДЫ");
+  formatter->label("Positionals", "Аргументы");
+  formatter->label("Options", "Параметры");
+  formatter->label("Subcommands", "Команды");
+  formatter->label("REQUIRED", "ОБЯЗАТЕЛЬНО");
+  formatter->label("TEXT", "ТЕКСТ");
+  formatter->label("INT", "ЧИСЛО");
+  formatter->label("FILE", "ФАЙЛ");
+  formatter->label("DIR", "ПАПКА");
+  formatter->column_width(34);
+  app.set_help_flag("-h,--help", "показать эту справку и выйти")->group("Параметры");
+  app.require_subcommand(1);
+  app.option_defaults()->group("Параметры");
+  app.footer(
+      "Коды завершения: 0 — выполнено; 1 — отказ (данные или запрос отвергнуты, база не изменена;\n"
+      "у check — найдены ошибки); 2 — ошибка в командной строке; 3 — файл базы данных не открывается\n"
+      "или не является базой данных сети; 4 — другой сбой (файл не записывается и т. п.).\n"
+      "«netdesk КОМАНДА --help» — справка по команде.\n");
+}
+
+int run(CLI::App& app, int argc, char** argv) {
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->group("Команды");
+    if (CLI::Option* help = command->get_help_ptr()) help->group("Параметры");
+  }
+  try {
+    app.parse(argc, argv);
+    return kDone;
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return kDone;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "netdesk: ошибка в командной строке: " << error.what()
+              << "\n«netdesk --help» — список команд и параметров.\n";
+    return kUsage;
+  } catch (const Exit& exit) {
+    return exit.code;
+  } catch (const Refusal& refusal) {
+    std::cerr << "netdesk: " << refusal.what() << "\n";
+    return kRefused;
+  } catch (const DatabaseError& error) {
+    std::cerr << "netdesk: " << error.what() << "\n";
+    return kNoDatabase;
+  } catch (const std::exception& error) {
+    std::cerr << "netdesk: сбой: " << error.what() << "\n";
+    return kFailed;
+  }
+}
+
+}  // namespace netdesk::cli

@@ -1,0 +1,154 @@
+#include "netdesk/core/schema.hpp"
+
+#include <functional>
+#include <vector>
+
+#include "netdesk/core/database.hpp"
+#include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/values.hpp"
+
+namespace netdesk::schema {
+namespace {
+
+// How long a connection waits for another writer before it gives up: a
+// screen's write behind an import of a large network waits, it does not fail.
+constexpr int kBusyTimeoutMs = 30000;
+
+std::string sql_quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string column_checks(const Column& column) {
+  std::string name(column.name);
+  std::vector<std::string> checks;
+  if (column.min) checks.push_back(name + (column.min_exclusive ? " > " : " >= ") + format_real(*column.min));
+  if (column.max) checks.push_back(name + " <= " + format_real(*column.max));
+  if (column.max_chars) checks.push_back("length(" + name + ") <= " + std::to_string(column.max_chars));
+  if (!column.choices.empty()) {
+    std::string list;
+    std::string_view rest = column.choices;
+    while (true) {
+      auto bar = rest.find('|');
+      list += (list.empty() ? "" : ", ") + sql_quote(rest.substr(0, bar));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    checks.push_back(name + " IN (" + list + ")");
+  }
+  std::string sql;
+  for (std::size_t i = 0; i < checks.size(); ++i)
+    sql += " CONSTRAINT " + std::string(column.name) + "_" + std::to_string(i) + " CHECK (" + checks[i] + ")";
+  return sql;
+}
+
+std::string column_sql(const Table& table, const Column& column) {
+  static const char* types[] = {"INTEGER", "REAL", "TEXT"};
+  std::string sql = std::string(column.name) + " " + types[static_cast<int>(column.type)];
+  if (column.name == table.key) sql += " PRIMARY KEY";
+  if (column.type == ColumnType::Text) sql += " NOT NULL DEFAULT ''";
+  else if (column.required) sql += " NOT NULL";
+  if (!column.references.empty()) {
+    const Table& parent = table_named(column.references);
+    sql += " REFERENCES " + std::string(parent.name) + "(" + key_column(parent) + ")";
+  }
+  return sql + column_checks(column);
+}
+
+std::string create_table_sql(const Table& table) {
+  std::string sql = "CREATE TABLE " + std::string(table.name) + " (\n";
+  if (table.key.empty()) sql += "  id INTEGER PRIMARY KEY CONSTRAINT id_0 CHECK (id = 1),\n";
+  for (const Column& column : table.columns) sql += "  " + column_sql(table, column) + ",\n";
+  sql += "  version INTEGER NOT NULL";
+  for (std::size_t i = 0; i < table.rules.size(); ++i)
+    sql += ",\n  CONSTRAINT rule_" + std::to_string(i) + " CHECK (" + std::string(table.rules[i].condition) + ")";
+  sql += "\n) STRICT";
+  return sql;
+}
+
+// Every column that names another table's key gets an index: the refusal to
+// delete a node looks up the sections and consumers that use it.
+std::vector<std::string> index_sql(const Table& table) {
+  std::vector<std::string> sql;
+  for (const Column& column : table.columns)
+    if (!column.references.empty() && column.name != table.key)
+      sql.push_back("CREATE INDEX " + std::string(table.name) + "_" + std::string(column.name) + " ON " +
+                    std::string(table.name) + "(" + std::string(column.name) + ")");
+  return sql;
+}
+
+// Version 1: the seven tables and the counter of input changes.
+void version_1(sqlite3* db) {
+  for (const Table& table : tables()) {
+    sql::exec(db, create_table_sql(table).c_str());
+    for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
+  }
+  sql::exec(db,
+            "CREATE TABLE state (id INTEGER PRIMARY KEY CHECK (id = 1), input_version INTEGER NOT NULL) STRICT;"
+            "INSERT INTO state VALUES (1, 0)");
+}
+
+// The steps from each version to the next, in order: step i makes version i + 1.
+const std::vector<std::function<void(sqlite3*)>>& steps() {
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1};
+  return all;
+}
+
+void run_steps(sqlite3* db, int from) {
+  sql::Transaction transaction(db, sql::Transaction::Write);
+  // Read again under the write lock: another connection may have upgraded.
+  int now = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
+  if (now != from) return;
+  for (int v = now; v < current_version(); ++v) steps()[static_cast<std::size_t>(v)](db);
+  sql::exec(db, ("PRAGMA user_version = " + std::to_string(current_version())).c_str());
+  sql::exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+  transaction.commit();
+}
+
+}  // namespace
+
+int current_version() { return static_cast<int>(steps().size()); }
+
+std::string key_column(const Table& table) { return table.key.empty() ? "id" : std::string(table.key); }
+
+void configure(sqlite3* db) {
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sql::exec(db, "PRAGMA foreign_keys = ON");
+  sql::Statement wal(db, "PRAGMA journal_mode = WAL");
+  if (!wal.step() || wal.text(0) != "wal")
+    throw DatabaseError("База данных не может работать в режиме WAL (журнал упреждающей записи)");
+  sql::exec(db, "PRAGMA synchronous = NORMAL");
+}
+
+void create(sqlite3* db) { run_steps(db, 0); }
+
+void upgrade(sqlite3* db) {
+  int id = static_cast<int>(sql::single_integer(db, "PRAGMA application_id"));
+  int version = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
+  if (id != kApplicationId) throw DatabaseError("Файл не является базой данных сети (netdesk)");
+  if (version > current_version())
+    throw DatabaseError("База данных создана более новой версией netdesk (версия схемы " +
+                        std::to_string(version) + ", эта программа знает до " +
+                        std::to_string(current_version()) + ")");
+  if (version < current_version()) run_steps(db, version);
+}
+
+Violation explain_constraint(const Table& table, const std::string& sqlite_message) {
+  const std::string prefix = "CHECK constraint failed: ";
+  auto at = sqlite_message.find(prefix);
+  if (at != std::string::npos) {
+    std::string name = sqlite_message.substr(at + prefix.size());
+    if (name.rfind("rule_", 0) == 0) {
+      std::size_t i = std::stoul(name.substr(5));
+      if (i < table.rules.size()) return {std::string(table.rules[i].column), std::string(table.rules[i].message)};
+    }
+    auto underscore = name.rfind('_');
+    if (underscore != std::string::npos) return {name.substr(0, underscore), "значение недопустимо"};
+  }
+  if (sqlite_message.find("FOREIGN KEY") != std::string::npos)
+    return {"", "запись ссылается на отсутствующую запись другой таблицы"};
+  return {"", "запись отвергнута базой данных: " + sqlite_message};
+}
+
+}  // namespace netdesk::schema

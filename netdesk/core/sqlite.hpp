@@ -1,0 +1,75 @@
+// A thin layer over SQLite's C interface for the core's own use: statements
+// that finalize themselves, transactions that roll back unless committed,
+// and failures turned into exceptions carrying SQLite's message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace netdesk::sql {
+
+// SQLite refused a statement; code() is its extended result code.
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+[[noreturn]] void fail(sqlite3* db, int code);
+void exec(sqlite3* db, const char* sql);
+
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql);
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  void bind(int index, std::int64_t value);
+  void bind(int index, double value);
+  void bind(int index, std::string_view text);
+  void bind_null(int index);
+  // A row is there (true) or the statement is done (false).
+  bool step();
+  // Runs a statement that returns no rows, then makes it ready again.
+  void run();
+  void reset();
+
+  bool is_null(int column) const;
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  std::string text(int column) const;
+  int type(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE for writes (the lock is taken, or waited for, at once, so
+// that a write never fails half-way on a busy database), BEGIN for reads.
+class Transaction {
+ public:
+  enum Kind { Read, Write };
+  Transaction(sqlite3* db, Kind kind);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void commit();
+
+ private:
+  sqlite3* db_;
+  bool open_ = true;
+};
+
+std::int64_t single_integer(sqlite3* db, const char* sql);
+
+}  // namespace netdesk::sql

@@ -1,0 +1,163 @@
+// The one description of the seven tables. The schema's DDL, the checks of a
+// record before it is written, the CSV files and the screens all read it.
+#include "netdesk/core/tables.hpp"
+
+#include <array>
+
+#include "netdesk/core/database.hpp"
+
+namespace netdesk {
+namespace {
+
+using T = ColumnType;
+
+// Builders of a column's description: a column, then what it adds.
+constexpr Column col(std::string_view name, ColumnType type, bool required, std::string_view label,
+                     std::string_view unit = "") {
+  return Column{name, type, required, label, unit};
+}
+constexpr Column within(double low, double high, Column c) {
+  c.min = low;
+  c.max = high;
+  return c;
+}
+constexpr Column at_least(double low, Column c) {
+  c.min = low;
+  return c;
+}
+constexpr Column above(double low, Column c) {
+  c.min = low;
+  c.min_exclusive = true;
+  return c;
+}
+constexpr Column by_default(std::string_view value, Column c) {
+  c.default_value = value;
+  return c;
+}
+constexpr Column key_of(std::string_view table, Column c) {
+  c.references = table;
+  return c;
+}
+constexpr Column at_most_chars(int chars, Column c) {
+  c.max_chars = chars;
+  return c;
+}
+constexpr Column in_work_files(Column c) {
+  c.cp866 = true;
+  return c;
+}
+constexpr Column one_of(std::string_view choices, Column c) {
+  c.choices = choices;
+  return c;
+}
+
+// Node numbers fill the four columns of a node line, coordinates its two
+// five-column fields (16-bit values of at most five characters).
+constexpr double kNodeMin = -999, kNodeMax = 9999;
+constexpr double kCoordMin = -9999, kCoordMax = 32767;
+// A node line holds at most 98 characters; the name stands from byte 36.
+constexpr int kNodeNameChars = 98 - 36;
+// Pipe types stand in three columns of the pipe list.
+constexpr double kPipeTypeMax = 999;
+constexpr double kNumberMax = 999999;
+
+constexpr std::array general_columns{
+    col("name", T::Text, false, "Название сети"),
+    one_of("low|medium|high", col("category", T::Text, true, "Категория давления")),
+    by_default("0.73", above(0, col("density_kg_m3", T::Real, true, "Плотность газа", "кг/м³"))),
+    by_default("1.43e-05", above(0, col("viscosity_m2_s", T::Real, true, "Кинематическая вязкость", "м²/с"))),
+    by_default("10", within(0, 100, col("local_loss_percent", T::Real, true, "Местные потери", "%"))),
+    at_least(0, col("min_pressure_kpa", T::Real, false, "Наименьшее допустимое давление", "кПа")),
+};
+
+constexpr std::array pipe_columns{
+    within(1, kPipeTypeMax, col("type", T::Integer, true, "Тип трубы")),
+    col("name", T::Text, false, "Наименование"),
+    above(0, col("outer_mm", T::Real, true, "Наружный диаметр", "мм")),
+    above(0, col("wall_mm", T::Real, true, "Толщина стенки", "мм")),
+    at_least(0, col("roughness_mm", T::Real, true, "Шероховатость", "мм")),
+};
+constexpr std::array pipe_rules{
+    RowRule{"wall_mm < outer_mm / 2", "wall_mm",
+            "толщина стенки должна быть меньше половины наружного диаметра"},
+};
+
+constexpr std::array district_columns{
+    within(1, 9999, col("number", T::Integer, true, "Номер района")),
+    col("name", T::Text, false, "Название"),
+};
+
+constexpr std::array node_columns{
+    within(kNodeMin, kNodeMax, col("number", T::Integer, true, "Номер узла")),
+    within(kCoordMin, kCoordMax, col("x", T::Integer, true, "Координата X")),
+    within(kCoordMin, kCoordMax, col("y", T::Integer, true, "Координата Y")),
+    in_work_files(at_most_chars(kNodeNameChars, col("name", T::Text, false, "Название"))),
+};
+
+constexpr std::array section_columns{
+    within(1, kNumberMax, col("number", T::Integer, true, "Номер участка")),
+    key_of("nodes", col("node1", T::Integer, true, "Начальный узел")),
+    key_of("nodes", col("node2", T::Integer, true, "Конечный узел")),
+    above(0, col("length_m", T::Real, true, "Длина", "м")),
+    key_of("pipes", col("pipe_type", T::Integer, true, "Тип трубы")),
+    key_of("districts", col("district", T::Integer, false, "Район")),
+};
+constexpr std::array section_rules{
+    RowRule{"node1 <> node2", "node2", "участок не может начинаться и кончаться в одном узле"},
+};
+
+constexpr std::array source_columns{
+    key_of("nodes", col("node", T::Integer, true, "Узел")),
+    above(0, col("pressure_kpa", T::Real, true, "Давление (избыточное)", "кПа")),
+    col("name", T::Text, false, "Название"),
+};
+
+constexpr std::array consumer_columns{
+    within(1, kNumberMax, col("number", T::Integer, true, "Номер потребителя")),
+    key_of("nodes", col("node", T::Integer, true, "Узел")),
+    at_least(0, col("load_m3_h", T::Real, true, "Расход", "м³/ч")),
+    col("name", T::Text, false, "Название"),
+};
+
+constexpr std::array all_tables{
+    Table{"general", "Общие данные", "general.csv", "", general_columns},
+    Table{"pipes", "Трубы", "pipes.csv", "type", pipe_columns, pipe_rules},
+    Table{"sources", "Источники", "sources.csv", "node", source_columns},
+    Table{"consumers", "Потребители", "consumers.csv", "number", consumer_columns},
+    Table{"districts", "Районы", "districts.csv", "number", district_columns},
+    Table{"sections", "Участки сети", "sections.csv", "number", section_columns, section_rules},
+    Table{"nodes", "Координаты узлов", "nodes.csv", "number", node_columns},
+};
+
+}  // namespace
+
+std::span<const Table> tables() { return all_tables; }
+
+const Table* find_table(std::string_view name) {
+  for (const Table& table : all_tables)
+    if (table.name == name) return &table;
+  return nullptr;
+}
+
+const Column* find_column(const Table& table, std::string_view name) {
+  for (const Column& column : table.columns)
+    if (column.name == name) return &column;
+  return nullptr;
+}
+
+const Table& table_named(std::string_view name) {
+  if (const Table* table = find_table(name)) return *table;
+  std::string names;
+  for (const Table& table : all_tables) names += (names.empty() ? "" : ", ") + std::string(table.name);
+  throw Refusal("Нет таблицы «" + std::string(name) + "»; таблицы: " + names);
+}
+
+std::vector<Reference> references_to(const Table& table) {
+  std::vector<Reference> found;
+  for (const Table& other : all_tables)
+    for (const Column& column : other.columns)
+      if (column.references == table.name) found.push_back({&other, &column});
+  return found;
+}
+
+}  // namespace netdesk

@@ -1,0 +1,160 @@
+#include "netdesk/core/values.hpp"
+
+#include <charconv>
+#include <algorithm>
+#include <cmath>
+
+#include "dosrt/cp866.hpp"
+
+namespace netdesk {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+// Characters of a UTF-8 text, or -1 when it is not valid UTF-8.
+long utf8_chars(std::string_view text) {
+  long chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++chars) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t extra = byte < 0x80 ? 0 : (byte >> 5) == 6 ? 1 : (byte >> 4) == 14 ? 2 : (byte >> 3) == 30 ? 3 : 9;
+    if (extra == 9 || (extra == 1 && byte < 0xC2) || i + extra >= text.size() + (extra ? 0 : 1)) return -1;
+    for (std::size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return -1;
+    i += extra + 1;
+  }
+  return chars;
+}
+
+bool has_control(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string range_text(const Column& column) {
+  if (column.min && column.max) return "от " + format_real(*column.min) + " до " + format_real(*column.max);
+  if (column.min) return (column.min_exclusive ? "больше " : "не меньше ") + format_real(*column.min);
+  return "не больше " + format_real(*column.max);
+}
+
+bool in_range(const Column& column, double value) {
+  if (column.min && (column.min_exclusive ? value <= *column.min : value < *column.min)) return false;
+  if (column.max && value > *column.max) return false;
+  return true;
+}
+
+std::string choices_text(std::string_view choices) {
+  std::string text;
+  for (char c : choices) text += c == '|' ? std::string(", ") : std::string(1, c);
+  return text;
+}
+
+bool is_choice(std::string_view choices, std::string_view text) {
+  while (!choices.empty()) {
+    auto bar = choices.find('|');
+    if (choices.substr(0, bar) == text) return true;
+    if (bar == std::string_view::npos) break;
+    choices.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
+std::string parse_number(const Column& column, std::string_view text, Value& value) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  if (column.type == ColumnType::Integer) {
+    std::int64_t number = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), end, number);
+    if (ec == std::errc::result_out_of_range) return quoted(text) + " — слишком большое число";
+    if (ec != std::errc() || ptr != end || digits.empty()) return quoted(text) + " — не целое число";
+    value.kind = Value::Integer;
+    value.integer = number;
+    return in_range(column, static_cast<double>(number)) ? "" : "значение должно быть " + range_text(column);
+  }
+  double number = 0;
+  auto [ptr, ec] = std::from_chars(digits.data(), end, number);
+  if (ec != std::errc() || ptr != end || digits.empty() || !std::isfinite(number)) {
+    if (text.find(',') != std::string_view::npos)
+      return quoted(text) + " — не число (дробная часть отделяется точкой)";
+    return quoted(text) + " — не число";
+  }
+  value.kind = Value::Real;
+  value.real = number;
+  return in_range(column, number) ? "" : "значение должно быть " + range_text(column);
+}
+
+std::string parse_text(const Column& column, std::string_view text, Value& value) {
+  long chars = utf8_chars(text);
+  if (chars < 0) return "текст не в кодировке UTF-8";
+  if (has_control(text)) return "управляющие знаки (перевод строки, табуляция) в тексте недопустимы";
+  if (column.max_chars && chars > column.max_chars)
+    return "текст длиннее " + std::to_string(column.max_chars) + " знаков";
+  if (column.cp866 && std::count(text.begin(), text.end(), '?') !=
+                          std::ranges::count(dosrt::utf8_to_cp866(text), '?'))
+    return "в тексте есть знаки, которых нет в кодировке рабочих файлов (CP866)";
+  if (!column.choices.empty() && !is_choice(column.choices, text))
+    return quoted(text) + " — допустимые значения: " + choices_text(column.choices);
+  value.kind = Value::Text;
+  value.text = std::string(text);
+  return "";
+}
+
+}  // namespace
+
+std::string format_real(double value) {
+  char buffer[64];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ptr);
+}
+
+std::string format_value(const Value& value) {
+  switch (value.kind) {
+    case Value::Integer: return std::to_string(value.integer);
+    case Value::Real: return format_real(value.real);
+    case Value::Text: return value.text;
+    case Value::Null: break;
+  }
+  return "";
+}
+
+std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value) {
+  value = Value{};
+  std::string_view given = column.type == ColumnType::Text ? text : trimmed(text);
+  if (given.empty()) given = column.default_value;
+  if (given.empty()) {
+    if (column.required) return {{std::string(column.name), "обязательное поле не заполнено"}};
+    if (column.type == ColumnType::Text) value.kind = Value::Text;
+    return {};
+  }
+  std::string problem =
+      column.type == ColumnType::Text ? parse_text(column, given, value) : parse_number(column, given, value);
+  if (problem.empty()) return {};
+  return {{std::string(column.name), problem}};
+}
+
+std::vector<FieldError> parse_record(const Table& table, const Fields& fields, std::vector<Value>& values) {
+  std::vector<FieldError> errors;
+  values.assign(table.columns.size(), Value{});
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    auto it = fields.find(table.columns[i].name);
+    auto found = parse_field(table.columns[i], it == fields.end() ? std::string_view() : it->second, values[i]);
+    errors.insert(errors.end(), found.begin(), found.end());
+  }
+  return errors;
+}
+
+std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields) {
+  std::vector<FieldError> errors;
+  for (const auto& [name, text] : fields)
+    if (!find_column(table, name)) errors.push_back({name, "в таблице «" + std::string(table.title) + "» нет такого поля"});
+  return errors;
+}
+
+}  // namespace netdesk

@@ -1,0 +1,35 @@
+// What the netdesk tests share: databases in scratch directories, a CSV
+// network of any size with the irregularities of real ones, the whole
+// content of a database to compare before and after, and runs of bin/netdesk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "netdesk/core/database.hpp"
+#include "testkit.hpp"
+
+namespace ndtest {
+
+std::filesystem::path sample_csv();
+
+// A street network of about `nodes` nodes: a dense old centre and sparse
+// outskirts on a jittered grid, mains and loops, service lines to consumers,
+// coincident nodes and parallel pipes, several districts. Deterministic for
+// a seed. Writes the seven CSV files into `folder`.
+void write_city(const std::filesystem::path& folder, int nodes, unsigned seed);
+
+// Every table's export, one text: equal snapshots mean equal data.
+std::string snapshot(const netdesk::Database& db);
+std::string snapshot(const std::filesystem::path& file);
+
+struct Run {
+  int code = -1;
+  std::string out, err;
+};
+// bin/netdesk with the arguments, in `dir`; `env` entries "NAME=value" added.
+Run netdesk(const std::vector<std::string>& args, const std::filesystem::path& dir = ".",
+            const std::vector<std::string>& env = {});
+
+}  // namespace ndtest

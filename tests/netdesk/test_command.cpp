@@ -1,0 +1,106 @@
+// bin/netdesk run as users run it: each command's output, messages and exit
+// code on the sample, and `check` on a database with problems in it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "netdesk/core/datacheck.hpp"
+#include "support.hpp"
+
+namespace {
+
+using ndtest::netdesk;
+
+class Command : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(netdesk({"init", db()}).code, 0);
+    ASSERT_EQ(netdesk({"import", db(), ndtest::sample_csv().string()}).code, 0);
+  }
+  std::string db() const { return (dir / "net.db").string(); }
+  testkit::ScratchDir dir;
+};
+
+TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
+  ndtest::Run got = netdesk({"get", db(), "pipes", "3"});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.out.rfind("type=3\nname=сталь электросварная\nouter_mm=89\nwall_mm=3.5\nroughness_mm=0.1\nversion=", 0), 0u)
+      << got.out;
+
+  ndtest::Run put = netdesk({"put", db(), "nodes", "number=62", "x=3500", "y=1100", "name=пр. Мира, 90"});
+  EXPECT_EQ(put.code, 0) << put.err;
+  put = netdesk({"put", db(), "nodes", "number=62", "name=пр. Мира, 92"});  // a write keeps x and y
+  EXPECT_EQ(put.code, 0) << put.err;
+  EXPECT_NE(netdesk({"get", db(), "nodes", "62"}).out.find("x=3500\ny=1100\nname=пр. Мира, 92\n"), std::string::npos);
+
+  ndtest::Run list = netdesk({"list", db(), "nodes", "--page", "7", "--size", "10"});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out.substr(0, 33), "number,x,y,name,version\r\n61,2300,");
+  EXPECT_NE(list.out.find("62,3500,1100,\"пр. Мира, 92\","), std::string::npos);
+  EXPECT_NE(list.err.find("страница 7 из 7, всего записей 62"), std::string::npos);
+
+  struct Refused {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{"delete", db(), "nodes", "3"}, 1, "не удалена: на неё ссылаются «Участки сети» 3, 13"},
+      {{"put", db(), "nodes", "number=63", "x=1"}, 1, "y: обязательное поле не заполнено"},
+      {{"put", db(), "nodes", "number=62", "name=x", "--version", "1"}, 1, "изменена другим пользователем"},
+      {{"put", db(), "nodes", "x=1"}, 1, "Не задан номер записи"},
+      {{"get", db(), "nodes", "999"}, 1, "нет записи 999"},
+      {{"get", db(), "streets", "1"}, 1, "Нет таблицы «streets»"},
+      {{"get", (dir / "none.db").string(), "nodes", "1"}, 3, "Нет файла базы данных"},
+      {{"init", db()}, 3, "уже существует"},
+      {{"list", db()}, 2, "ошибка в командной строке"},
+      {{"frobnicate"}, 2, "ошибка в командной строке"},
+  };
+  std::string before = ndtest::snapshot(dir / "net.db");
+  for (const Refused& r : refused) {
+    ndtest::Run run = netdesk(r.args);
+    EXPECT_EQ(run.code, r.code) << r.message << ": " << run.err;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+  EXPECT_EQ(netdesk({"delete", db(), "nodes", "62"}).code, 0);
+}
+
+TEST_F(Command, HelpListsEveryCommandInRussian) {
+  ndtest::Run help = netdesk({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* command : {"init", "check", "import", "export", "list", "get", "put", "delete", "Коды завершения"})
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  ndtest::Run put = netdesk({"put", "--help"});
+  EXPECT_EQ(put.code, 0);
+  EXPECT_NE(put.out.find("--version"), std::string::npos);
+}
+
+TEST_F(Command, CheckNamesEachProblemWithItsTableAndRecord) {
+  EXPECT_EQ(netdesk({"check", db()}).code, 0);
+  // A node on its own, a source removed and a name written around netdesk.
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=0", "x=5", "y=5"}).code, 0);
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=-7", "x=5", "y=5"}).code, 0);
+  {
+    netdesk::Database raw = netdesk::Database::open(db());
+    sqlite3_exec(raw.handle(), "UPDATE nodes SET name = 'a' || char(10) || 'b' WHERE number = 2", nullptr, nullptr,
+                 nullptr);
+  }
+  ndtest::Run check = netdesk({"check", db()});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.out,
+            "nodes 2: name: управляющие знаки (перевод строки, табуляция) в тексте недопустимы\n"
+            "nodes -7: узел не связан участками ни с одним источником\n"
+            "nodes 0: узел не связан участками ни с одним источником\n");
+  EXPECT_NE(check.err.find("найдено ошибок: 3"), std::string::npos);
+  netdesk({"delete", db(), "sources", "1"});
+  EXPECT_NE(netdesk({"check", db()}).out.find("sources: нет ни одного источника\n"), std::string::npos);
+}
+
+TEST_F(Command, ExportWritesTheSevenFiles) {
+  ndtest::Run run = netdesk({"export", db(), (dir / "out").string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "general.csv\npipes.csv\nsources.csv\nconsumers.csv\ndistricts.csv\nsections.csv\nnodes.csv\n");
+  EXPECT_EQ(dir.read("out/sections.csv"), testkit::read_file(ndtest::sample_csv() / "sections.csv"));
+}
+
+}  // namespace

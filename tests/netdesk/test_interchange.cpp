@@ -1,0 +1,158 @@
+// The CSV folder through a real database: round trips byte for byte, every
+// bad row named as FILE:LINE: COLUMN with nothing imported, imports of some
+// tables only, and a process killed in the middle of an import.
+#include <gtest/gtest.h>
+
+#include "netdesk/core/datacheck.hpp"
+#include "netdesk/core/interchange.hpp"
+#include "support.hpp"
+
+namespace {
+
+using netdesk::Database;
+using netdesk::Refusal;
+
+TEST(Interchange, TheSampleExportsAsTheFilesItWasImportedFrom) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::ImportSummary summary = netdesk::import_folder(db, ndtest::sample_csv());
+  EXPECT_EQ(summary.files.size(), 7u);
+  testkit::ScratchDir out;
+  for (const std::string& file : netdesk::export_folder(db, out.path()))
+    EXPECT_EQ(out.read(file), testkit::read_file(ndtest::sample_csv() / file)) << file;
+  EXPECT_TRUE(netdesk::check_database(db).empty());
+}
+
+// Hand-written files (columns in any order, a BOM, numbers as people write
+// them, consumers without numbers) come out in the export's one form, and
+// that form survives import and export again unchanged.
+TEST(Interchange, ExportImportExportIsByteIdenticalOnGeneratedCities) {
+  for (auto [nodes, seed] : {std::pair{300, 1u}, std::pair{2500, 7u}}) {
+    testkit::ScratchDir dir;
+    ndtest::write_city(dir / "in", nodes, seed);
+    Database first = Database::create(dir / "a.db");
+    netdesk::import_folder(first, dir / "in");
+    std::vector<std::string> files = netdesk::export_folder(first, dir / "out1");
+    Database second = Database::create(dir / "b.db");
+    netdesk::import_folder(second, dir / "out1");
+    netdesk::export_folder(second, dir / "out2");
+    for (const std::string& file : files)
+      EXPECT_EQ(testkit::read_file(dir / "out2" / file), testkit::read_file(dir / "out1" / file)) << file;
+    EXPECT_EQ(first.list("nodes", 1, 1).total, nodes);
+    EXPECT_NE(testkit::read_file(dir / "out1" / "consumers.csv").find("number,node,load_m3_h,name\r\n1,"),
+              std::string::npos);
+  }
+}
+
+TEST(Interchange, DefaultsFillTheColumnsAGeneralFileLeavesOut) {
+  testkit::ScratchDir dir;
+  dir.write("general.csv", "\xEF\xBB\xBF" "category,name\r\nlow,Посёлок\r\n");
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, dir.path());
+  netdesk::Record general = db.get("general", 1).value();
+  EXPECT_EQ(general.fields.at("density_kg_m3"), "0.73");
+  EXPECT_EQ(general.fields.at("viscosity_m2_s"), "1.43e-05");
+  EXPECT_EQ(general.fields.at("local_loss_percent"), "10");
+  EXPECT_EQ(general.fields.at("min_pressure_kpa"), "");
+}
+
+struct BadFile {
+  const char* file;
+  std::string text;
+  const char* line;  // the problem line expected, or its beginning
+};
+
+TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
+  const BadFile cases[] = {
+      {"nodes.csv", "number,x,y,name\r\n1,1,1,a\r\n2,40000,1,b\r\n", "nodes.csv:3: x: значение должно быть от -9999 до 32767"},
+      {"nodes.csv", "number,x,y,colour\r\n", "nodes.csv:1: colour: неизвестный столбец"},
+      {"nodes.csv", "number,x,name\r\n", "nodes.csv:1: y: нет обязательного столбца"},
+      {"nodes.csv", "number,x,y,x\r\n", "nodes.csv:1: x: столбец повторяется"},
+      {"nodes.csv", "number,x,y\r\n1,1\r\n", "nodes.csv:2: полей в строке 2, а в заголовке 3"},
+      {"nodes.csv", "number,x,y\r\n7,1,1\r\n\r\n7,2,2\r\n", "nodes.csv:4: number: номер 7 уже есть в строке 2"},
+      {"nodes.csv", "number,x,y,name\r\n1,1,1,\"open\r\n", "nodes.csv:2: кавычка поля не закрыта"},
+      {"nodes.csv", "", "nodes.csv:1: файл пуст"},
+      {"pipes.csv", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,30,0.1\r\n", "pipes.csv:2: wall_mm: толщина стенки"},
+      {"sections.csv", "number,node1,node2,length_m,pipe_type\r\n1,1,2,12.5,1\r\n2,1,77,3,1\r\n",
+       "sections.csv:3: node2: в файле nodes.csv нет записи 77"},
+      {"sections.csv", "number,node1,node2,length_m,pipe_type\r\n1,1,2,\"12,5\",1\r\n",
+       "sections.csv:2: length_m: «12,5» — не число (дробная часть отделяется точкой)"},
+      {"consumers.csv", "node,load_m3_h\r\n1,abc\r\n", "consumers.csv:2: load_m3_h: «abc» — не число"},
+      {"general.csv", "category\r\nlow\r\nhigh\r\n", "general.csv:3: общие данные — одна строка"},
+      {"sources.csv", "node,pressure_kpa\r\n1,\r\n", "sources.csv:2: pressure_kpa: обязательное поле не заполнено"},
+  };
+  testkit::ScratchDir base;
+  {
+    Database db = Database::create(base / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  std::string before = ndtest::snapshot(base / "net.db");
+  for (const BadFile& c : cases) {
+    testkit::ScratchDir dir;
+    dir.copy_from(ndtest::sample_csv());
+    dir.write(c.file, c.text);
+    Database db = Database::open(base / "net.db");
+    try {
+      netdesk::import_folder(db, dir.path());
+      ADD_FAILURE() << "imported: " << c.line;
+    } catch (const Refusal& refusal) {
+      ASSERT_FALSE(refusal.errors.empty());
+      EXPECT_EQ(refusal.errors[0].message.rfind(c.line, 0), 0u) << refusal.errors[0].message;
+    }
+    EXPECT_EQ(ndtest::snapshot(db), before) << c.line;
+  }
+}
+
+TEST(Interchange, ATableLeftOutStaysAndMustStillFit) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  std::string before = ndtest::snapshot(db);
+  // nodes.csv alone, without node 61 that section 76 and a consumer use.
+  std::string nodes = testkit::read_file(ndtest::sample_csv() / "nodes.csv");
+  nodes.erase(nodes.rfind("61,"));
+  std::filesystem::create_directories(dir / "in");
+  testkit::write_file(dir / "in" / "nodes.csv", nodes);
+  try {
+    netdesk::import_folder(db, dir / "in");
+    ADD_FAILURE() << "sections were left without their node";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("таблица sections, запись 76 (в базе): node2: в файле nodes.csv нет записи 61"),
+              std::string::npos)
+        << refusal.what();
+  }
+  EXPECT_EQ(ndtest::snapshot(db), before);
+  // With the node renamed instead, only nodes change.
+  nodes = testkit::read_file(ndtest::sample_csv() / "nodes.csv");
+  nodes.replace(nodes.find("ГРП-1, источник"), std::string("ГРП-1, источник").size(), "ГРП-1");
+  testkit::write_file(dir / "in" / "nodes.csv", nodes);
+  testkit::write_file(dir / "in" / "notes.csv", "whatever\r\n");
+  netdesk::ImportSummary summary = netdesk::import_folder(db, dir / "in");
+  ASSERT_EQ(summary.files.size(), 1u);
+  EXPECT_EQ(summary.ignored, std::vector<std::string>{"notes.csv"});
+  EXPECT_EQ(db.get("nodes", 1)->fields.at("name"), "ГРП-1");
+  EXPECT_EQ(db.list("sections", 1, 1).total, 76);
+}
+
+// The process killed after some rows are written, inside the transaction:
+// the next open finds the database as it was before the import, and whole.
+TEST(Interchange, AnImportKilledHalfWayLeavesTheDatabaseAsItWas) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  std::string before = ndtest::snapshot(dir / "net.db");
+  ndtest::write_city(dir / "city", 3000, 3);
+  ndtest::Run killed = ndtest::netdesk({"import", (dir / "net.db").string(), (dir / "city").string()}, dir.path(),
+                                       {"NETDESK_CRASH_AFTER_ROWS=2500"});
+  EXPECT_EQ(killed.code, 128 + 9) << killed.err;
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+  EXPECT_TRUE(netdesk::check_database(Database::open(dir / "net.db")).empty());
+  // And the same import, not killed, goes through.
+  ndtest::Run done = ndtest::netdesk({"import", (dir / "net.db").string(), (dir / "city").string()}, dir.path());
+  EXPECT_EQ(done.code, 0) << done.err;
+  EXPECT_EQ(Database::open(dir / "net.db").list("nodes", 1, 1).total, 3000);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "city.hpp"
 #include "dosrt/runtime.hpp"
 #include "network.hpp"
 #include "options.hpp"
@@ -18,6 +19,9 @@ int generate(const talvogen::Options& o) {
   return rt.run([&] {
     if (o.command == talvogen::Command::Network) {
       talvogen::write_network(rt, {.nodes = o.nodes, .sections = o.sections, .seed = o.seed});
+    } else if (o.command == talvogen::Command::City) {
+      const netgen::City city = netgen::generate_city({.nodes = o.nodes, .seed = o.seed, .category = o.category});
+      talvogen::write_city(rt, city, o.workfiles);
     } else {
       talvogen::write_report(rt, {.lines = o.lines, .trub_bytes = o.trub_bytes, .seed = o.seed});
     }

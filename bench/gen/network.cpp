@@ -78,12 +78,6 @@ void write_sections(dosrt::Runtime& rt, const NetworkSize& size, SplitMix64& rng
 
 }  // namespace
 
-long node_number(long index) {
-  const long k = index % kDistinctNumbers;
-  if (k < 9999) return k + 1;
-  return 9999 - k;  // 0, -1, ..., -999
-}
-
 void write_network(dosrt::Runtime& rt, const NetworkSize& size) {
   SplitMix64 rng(size.seed);
   write_nodes(rt, size.nodes, rng);

@@ -5,19 +5,16 @@
 #include <cstdint>
 
 #include "dosrt/runtime.hpp"
+#include "netgen/numbering.hpp"
 
 namespace talvogen {
 
 // The node count is a 16-bit value.
 inline constexpr long kMaxNodes = 32767;
 
-// A node number fills at most the 4 columns of "%4d": -999 to 9999.
-inline constexpr long kDistinctNumbers = 10999;
-
-// The number of node line `index` (0-based): 1..9999 first, then 0, then -1
-// down to -999; after 10999 nodes the numbers begin again. A repeated number
-// is valid input, but only its first node line is ever found.
-long node_number(long index);
+// Node numbers: those of the work files' four columns, -999..9999.
+using netgen::kDistinctNumbers;
+using netgen::node_number;
 
 struct NetworkSize {
   long nodes = 0;

@@ -16,6 +16,22 @@ std::optional<T> number(std::string_view text) {
   return value;
 }
 
+std::string apply_city(Options& o, std::string_view name, std::string_view value) {
+  if (name == "--nodes") {
+    const auto v = number<long>(value);
+    if (!v || *v < 1 || *v > netgen::kMaxCityNodes) return "--nodes takes 1 to " + std::to_string(netgen::kMaxCityNodes);
+    o.nodes = *v;
+    return {};
+  }
+  if (name == "--category") {
+    const auto c = netgen::parse_category(value);
+    if (!c) return "--category takes low, medium or high";
+    o.category = *c;
+    return {};
+  }
+  return "unknown option " + std::string(name);
+}
+
 // Applies one option with its value; the error text when it is refused.
 std::string apply(Options& o, std::string_view name, std::string_view value) {
   const bool network = o.command == Command::Network;
@@ -35,6 +51,7 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
     o.nodes = *v;
     return {};
   }
+  if (o.command == Command::City) return apply_city(o, name, value);
   if (name == "--sections" && network) {
     const auto v = number<long>(value);
     if (!v || *v < 0) return "--sections takes a count";
@@ -58,6 +75,7 @@ std::string apply(Options& o, std::string_view name, std::string_view value) {
 
 std::string check(const Options& o) {
   if (o.command == Command::Report) return o.lines < 0 ? "report needs --lines" : "";
+  if (o.command == Command::City) return o.nodes < 1 ? "city needs --nodes" : "";
   if (o.nodes < 0 || o.sections < 0) return "network needs --nodes and --sections";
   if (o.nodes == 0 && o.sections > 0) return "sections need at least one node";
   return {};
@@ -72,12 +90,20 @@ ParseResult parse_options(std::span<const std::string_view> args) {
     o.command = Command::Network;
   } else if (args[0] == "report") {
     o.command = Command::Report;
+  } else if (args[0] == "city") {
+    o.command = Command::City;
   } else {
     return {std::nullopt, "unknown command " + std::string(args[0])};
   }
-  for (std::size_t i = 1; i < args.size(); i += 2) {
+  for (std::size_t i = 1; i < args.size();) {
+    if (args[i] == "--workfiles" && o.command == Command::City) {  // a flag, no value
+      o.workfiles = true;
+      ++i;
+      continue;
+    }
     if (i + 1 >= args.size()) return {std::nullopt, std::string(args[i]) + " needs a value"};
     if (auto error = apply(o, args[i], args[i + 1]); !error.empty()) return {std::nullopt, error};
+    i += 2;
   }
   if (auto error = check(o); !error.empty()) return {std::nullopt, error};
   return {o, {}};

@@ -1,6 +1,7 @@
 // The command line of talvo-gen:
 //   talvo-gen network --nodes N --sections M [--seed S] [-C DIR]
 //   talvo-gen report --lines N [--trub-bytes B] [--seed S] [-C DIR]
+//   talvo-gen city --nodes N [--seed S] [--category low|medium|high] [-C DIR] [--workfiles]
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "netgen/city.hpp"
+
 namespace talvogen {
 
-enum class Command { Network, Report };
+enum class Command { Network, Report, City };
 
 struct Options {
   Command command = Command::Network;
@@ -22,6 +25,8 @@ struct Options {
   std::int64_t trub_bytes = 65536;
   std::uint64_t seed = 1;
   std::filesystem::path dir = ".";
+  netgen::Category category = netgen::Category::Low;
+  bool workfiles = false;  // city: TALVO.WK1, TALVO.WK2 and trub.wrk besides the CSV files
 };
 
 struct ParseResult {
@@ -33,6 +38,7 @@ ParseResult parse_options(std::span<const std::string_view> args);
 
 inline constexpr std::string_view kUsage =
     "usage: talvo-gen network --nodes N --sections M [--seed S] [-C DIR]\n"
-    "       talvo-gen report --lines N [--trub-bytes B] [--seed S] [-C DIR]\n";
+    "       talvo-gen report --lines N [--trub-bytes B] [--seed S] [-C DIR]\n"
+    "       talvo-gen city --nodes N [--seed S] [--category low|medium|high] [-C DIR] [--workfiles]\n";
 
 }  // namespace talvogen

@@ -1,0 +1,115 @@
+// talvo-gen city as a user runs it: the CSV files it writes are the model's,
+// the work files have the layouts the utilities read, the built schemgeo
+// reads them and finds every section's end nodes, and a bad command line or a
+// city too large for the work files is refused without files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dosrt/cp866.hpp"
+#include "netgen/city.hpp"
+#include "netgen/csv.hpp"
+#include "testkit.hpp"
+
+namespace {
+
+struct Ran {
+  int code;
+  std::string err;
+};
+
+Ran run(const char* program, const testkit::ScratchDir& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + args + " >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  const std::string err = dir.read("err.txt");
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+std::vector<std::string> crlf_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF at byte " << start;
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(TalvoGenCity, WritesTheModelsCsvFilesByteForByte) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(run(TALVO_GEN, dir, "city --nodes 1200 --seed 5 --category medium -C out").code, 0);
+  for (const netgen::CsvFile& f : netgen::city_csv(netgen::generate_city({1200, 5, netgen::Category::Medium})))
+    EXPECT_EQ(testkit::read_file(dir / "out" / f.name), f.text) << f.name;
+  EXPECT_FALSE(dir.exists("out/TALVO.WK1")) << "work files only when asked";
+}
+
+// 2,000 nodes through schemgeo: it must end well and give each section line
+// the coordinates of the very nodes the model joined, which it only does when
+// every node line's numbers were read apart as written.
+TEST(TalvoGenCity, SchemgeoReadsTheWorkFilesAndFindsEveryNode) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(run(TALVO_GEN, dir, "city --nodes 2000 --seed 3 --workfiles").code, 0);
+  const netgen::City city = netgen::generate_city({2000, 3, netgen::Category::Low});
+
+  const auto wk1 = crlf_lines(dir.read("TALVO.WK1"));
+  ASSERT_EQ(wk1.size(), city.nodes.size() + 1);
+  for (const std::string& line : wk1) ASSERT_LE(line.size(), 98u);
+  for (std::size_t k = 0; k < city.nodes.size(); ++k) {
+    ASSERT_GE(wk1[k + 1].size(), 36u);
+    EXPECT_EQ(wk1[k + 1].substr(36), dosrt::utf8_to_cp866(city.nodes[k].name)) << k;
+  }
+  const auto wk2 = crlf_lines(dir.read("TALVO.WK2"));
+  ASSERT_EQ(wk2.size(), city.sections.size() + 1);
+  for (std::size_t k = 1; k < wk2.size(); ++k) ASSERT_EQ(wk2[k].size(), 125u) << k;
+  EXPECT_EQ(crlf_lines(dir.read("trub.wrk")).size(), city.pipes.size() + 1);
+
+  const Ran geo = run(SCHEMGEO, dir, "");
+  ASSERT_EQ(geo.code, 0) << geo.err;
+  const auto done = crlf_lines(dir.read("TALVO.WK2"));
+  ASSERT_EQ(done.size(), wk2.size());
+  for (std::size_t k = 0; k < city.sections.size(); ++k) {
+    const netgen::Section& s = city.sections[k];
+    const std::string& line = done[k + 1];
+    ASSERT_EQ(line.substr(0, 85), wk2[k + 1].substr(0, 85));
+    const double x1 = std::stod(line.substr(85, 8)), y1 = std::stod(line.substr(94, 8));
+    const double x2 = std::stod(line.substr(103, 8)), y2 = std::stod(line.substr(112, 8));
+    ASSERT_EQ(x1, city.nodes[s.node1].x) << "section " << s.number;
+    ASSERT_EQ(y1, city.nodes[s.node1].y) << "section " << s.number;
+    ASSERT_EQ(x2, city.nodes[s.node2].x) << "section " << s.number;
+    ASSERT_EQ(y2, city.nodes[s.node2].y) << "section " << s.number;
+  }
+}
+
+TEST(TalvoGenCity, RefusesBadCommandLinesAndCitiesTheWorkFilesCannotNumber) {
+  const struct {
+    const char* args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"city --nodes 11000", 1, "11000 nodes: the work files' node numbers (-999..9999) hold 10999 at most"},
+      {"city --nodes 11000 --workfiles", 1, "hold 10999 at most"},
+      {"city --nodes 0", 2, "--nodes takes 1 to 100000"},
+      {"city --nodes 100001", 2, "--nodes takes 1 to 100000"},
+      {"city --nodes 10 --category mid", 2, "--category takes low, medium or high"},
+      {"city --seed 4", 2, "city needs --nodes"},
+      {"city --nodes 10 --sections 5", 2, "unknown option --sections"},
+      {"city --nodes", 2, "--nodes needs a value"},
+      {"network --nodes 10 --sections 5 --workfiles", 2, "--workfiles needs a value"},
+  };
+  for (const auto& k : cases) {
+    testkit::ScratchDir dir;
+    const Ran r = run(TALVO_GEN, dir, k.args);
+    EXPECT_EQ(r.code, k.code) << k.args;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << k.args << ": " << r.err;
+    for (const char* file : {"nodes.csv", "general.csv", "TALVO.WK1"}) EXPECT_FALSE(dir.exists(file)) << k.args;
+  }
+}
+
+}  // namespace

@@ -178,6 +178,9 @@ struct Server::Impl final : Routes {
   void configure() {
     http.set_payload_max_length(app.options.max_upload_bytes);
     http.set_keep_alive_max_count(100);
+    // Headers and body go out in separate writes: without this, Nagle's
+    // algorithm and the peer's delayed ACK hold every answer back 40 ms.
+    http.set_tcp_nodelay(true);
     add_asset_routes();
     add_menu_routes(*this);
     add_record_routes(*this);
@@ -216,6 +219,8 @@ Server::~Server() = default;
 
 int Server::bind() {
   App& app = impl_->app;
+  // Socket options (no Nagle delay) must be set before the socket is made.
+  impl_->configure();
   int port = app.options.port;
   if (port == 0) {
     port = impl_->http.bind_to_any_port(app.options.listen);
@@ -226,7 +231,6 @@ int Server::bind() {
   }
   app.port = port;
   app.hosts = HostPolicy(app.options.listen, port);
-  impl_->configure();
   return port;
 }
 

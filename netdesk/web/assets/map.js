@@ -385,6 +385,7 @@
     api.stats.sections = state.sections.size;
     api.stats.buildMs = performance.now() - t0;
     requestAnimationFrame(function () {
+      api.stats.readyMs = performance.now();  // since the navigation began
       api.ready = true;
       document.body.setAttribute('data-map-ready', '1');
     });

@@ -9,13 +9,16 @@
 
 #include "dosrt/cp866.hpp"
 #include "schemgeo.hpp"
-#include "workfiles.hpp"
+#include "geometry.hpp"
+#include "workfiles/columns.hpp"
+#include "workfiles/layout.hpp"
 
 namespace schemgeo {
 
 using namespace dosrt::literals;
 using dosrt::Stream;
 using dosrt::Whence;
+using namespace workfiles;
 
 int prt(dosrt::Runtime& rt, std::string_view msg, std::string_view add) {
   std::string line = " ";
@@ -35,8 +38,8 @@ void err(dosrt::Runtime& rt, int n, std::string_view t) {
 
 namespace {
 
-constexpr std::string_view kWk1 = "TALVO.WK1";
-constexpr std::string_view kWk2 = "TALVO.WK2";
+constexpr std::string_view kWk1 = kNodeFile;
+constexpr std::string_view kWk2 = kSectionFile;
 
 // Texts for code 1 ("Ошибка") beyond the old program's own.
 constexpr auto kNoMemory = "Нет памяти"_cp866;
@@ -234,7 +237,7 @@ void Run::require_room(const Line& line, Columns columns, std::size_t number, st
 void Run::read_header() {
   Line header;
   if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, 3, kWk1);
-  const auto count = read_node_count(header.front, nuzl_);
+  const auto count = scan_node_count(header.front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
   if (nuzl_ < 0) fail(kNoMemory);
@@ -258,7 +261,7 @@ void Run::first_pass() {
     }
     const std::int64_t start = line.start;
     strkoord& node = (*koord_)[n];
-    if (read_node_line(line.front, node).out_of_range)
+    if (scan_node_fields(line.front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
     require_room(line, kNodeColumns, n + 1, kWk1);
     require_plain(fp1_, line, kWk1Limit, n + 1, kWk1);
@@ -282,7 +285,7 @@ void Run::section_pass() {
     if (is_section_line(line.front.substr(0, 2))) {
       // A line in the window goes on behind its front: the byte there is borrowed.
       char* behind = line.in_place ? line.placed.bytes + line.front.size() : nullptr;
-      if (read_section_line(line.front, f, behind).out_of_range)
+      if (scan_section_fields(line.front, f, behind).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       FoundNode* const n1 = koord.find(f.t1);

@@ -80,7 +80,7 @@ class Report {
   std::vector<Finding> findings_;
 };
 
-std::string too_short(std::size_t length, std::string_view what, schemgeo::Columns c) {
+std::string too_short(std::size_t length, std::string_view what, workfiles::Columns c) {
   return "line has " + num(static_cast<long>(length)) + " characters, too short for the " + std::string(what) +
          " that schemgeo writes in bytes " + num(c.from) + "-" + num(c.to - 1) + " (it needs " + num(c.to) + ")";
 }
@@ -92,7 +92,7 @@ void check_header(const Network& net, Report& report) {
   }
   const Header& h = *net.header;
   const std::string_view text = h.record.text;
-  if (h.record.cut || text.size() > schemgeo::kWk1MaxText)
+  if (h.record.cut || text.size() > workfiles::kWk1MaxText)
     report.add(kNodeFile, 1, "the header line is longer than 98 characters: schemgeo refuses it");
   if (h.count_scan.assigned == 0) {
     report.add(kNodeFile, 1, "there is no node count at the start of the header line");
@@ -102,11 +102,11 @@ void check_header(const Network& net, Report& report) {
       report.add(kNodeFile, 1, "the node count " + number_text(text, s) + " is beyond 16 bits");
     else if (h.count < 0)
       report.add(kNodeFile, 1, "the node count " + num(h.count) + " is negative");
-    if (h.count_scan.consumed > static_cast<std::size_t>(schemgeo::kHeaderColumns.from))
+    if (h.count_scan.consumed > static_cast<std::size_t>(workfiles::kHeaderColumns.from))
       report.add(kNodeFile, 1, "the node count runs past byte 4 into the extents that schemgeo writes from byte 5");
   }
-  if (text.size() < static_cast<std::size_t>(schemgeo::kHeaderColumns.to))
-    report.add(kNodeFile, 1, too_short(text.size(), "extents and section lengths", schemgeo::kHeaderColumns));
+  if (text.size() < static_cast<std::size_t>(workfiles::kHeaderColumns.to))
+    report.add(kNodeFile, 1, too_short(text.size(), "extents and section lengths", workfiles::kHeaderColumns));
 
   if (h.count_scan.assigned == 0 || h.count_scan.out_of_range || h.count < 0) return;
   const auto lines = static_cast<long>(std::count_if(net.nodes.begin(), net.nodes.end(),
@@ -151,7 +151,7 @@ std::string node_at(long nn, long x, long y) { return "node " + num(nn) + " at (
 // A reading that took digits of the next column: warn unless the fixed
 // columns say the same (numbers that fill their columns exactly, "0001", are
 // read right).
-void check_run_together(const Node& n, const std::vector<Span>& s, const schemgeo::strkoord& read, Report& report) {
+void check_run_together(const Node& n, const std::vector<Span>& s, const workfiles::strkoord& read, Report& report) {
   const std::string_view text = n.record.text;
   if (!ran_together(text, s)) return;
   const auto nn = fixed_column(text, 0, 4), x = fixed_column(text, 4, 5), y = fixed_column(text, 9, 5);
@@ -167,8 +167,8 @@ void check_node(const Node& n, Report& report) {
   const std::size_t line = n.record.line;
   if (n.record.cut)
     report.add(kNodeFile, line, "the line is longer than 98 characters: schemgeo reads its rest as the next node line");
-  schemgeo::strkoord read;
-  const auto s = spans(text, "%4d%5d%5d", {&read.nn, &read.xx, &read.yy});
+  workfiles::strkoord read;
+  const auto s = spans(text, workfiles::kNodePattern, {&read.nn, &read.xx, &read.yy});
   for (std::size_t k = 0; k < s.size(); ++k)
     if (s[k].out_of_range)
       report.add(kNodeFile, line, "the " + std::string(kNodeNumbers[k]) + " " + number_text(text, s[k]) +
@@ -180,10 +180,10 @@ void check_node(const Node& n, Report& report) {
     report.add(kNodeFile, line, "the line holds only " + num(assigned) + " of its three numbers (node number, x, y): " +
                                     (assigned == 1 ? "x and y are" : "y is") + " taken as 0");
   check_run_together(n, s, read, report);
-  if (numbers_end(s) > static_cast<std::size_t>(schemgeo::kNodeColumns.from))
+  if (numbers_end(s) > static_cast<std::size_t>(workfiles::kNodeColumns.from))
     report.add(kNodeFile, line, "the numbers run past byte 25 into the pressure that schemgeo writes from byte 26");
-  if (text.size() < static_cast<std::size_t>(schemgeo::kNodeColumns.to))
-    report.add(kNodeFile, line, too_short(text.size(), "pressure and free-quadrant digit", schemgeo::kNodeColumns));
+  if (text.size() < static_cast<std::size_t>(workfiles::kNodeColumns.to))
+    report.add(kNodeFile, line, too_short(text.size(), "pressure and free-quadrant digit", workfiles::kNodeColumns));
 }
 
 void check_nodes(const Network& net, Report& report) {
@@ -218,7 +218,7 @@ void check_end(const Network& net, const NodeIndex& index, const Section& s, std
 }
 
 void check_pressure(const Section& s, int field, float value, std::int16_t nn, Report& report) {
-  if (s.scan.assigned < field || schemgeo::fits_real_column(value)) return;
+  if (s.scan.assigned < field || workfiles::fits_real_column(value)) return;
   report.add(kSectionFile, s.record.line, "the pressure " + real(value) + " of end node " + num(nn) +
                                               " does not fit the 8 columns of its node line (-9999.99 to 99999.99)");
 }
@@ -226,8 +226,8 @@ void check_pressure(const Section& s, int field, float value, std::int16_t nn, R
 void check_section(const Network& net, const NodeIndex* index, const Section& s, Report& report) {
   const std::string_view text = s.record.text;
   const std::size_t line = s.record.line;
-  schemgeo::SectionFields f;
-  const auto sp = spans(text.substr(1), "%d%d%1s%d%d%f%f%f%d",
+  workfiles::SectionFields f;
+  const auto sp = spans(text.substr(1), workfiles::kSectionPattern,
                         {&f.t2, &f.t1, &f.str1, &f.t2, &f.field5, &f.rashod, &f.dav1, &f.dav2, &f.diam});
   for (std::size_t k = 0; k < sp.size(); ++k)
     if (sp[k].out_of_range)
@@ -239,7 +239,7 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
                                         : k == 7 ? std::string("fields 8 and 9 keep their values")
                                                  : "fields " + num(k + 1) + " to 9 keep their values") +
                                        " from the section line before");
-  if (1 + numbers_end(sp) > static_cast<std::size_t>(schemgeo::kSectionColumns.from))
+  if (1 + numbers_end(sp) > static_cast<std::size_t>(workfiles::kSectionColumns.from))
     report.add(kSectionFile, line, "the nine fields run past byte 84 into the columns that schemgeo writes from byte 85");
   if (index != nullptr) {
     check_end(net, *index, s, s.fields.t1, report);
@@ -247,8 +247,8 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
   }
   check_pressure(s, 7, s.fields.dav1, s.fields.t1, report);
   check_pressure(s, 8, s.fields.dav2, s.fields.t2, report);
-  if (text.size() < static_cast<std::size_t>(schemgeo::kSectionColumns.to))
-    report.add(kSectionFile, line, too_short(text.size(), "end coordinates and diameter class", schemgeo::kSectionColumns));
+  if (text.size() < static_cast<std::size_t>(workfiles::kSectionColumns.to))
+    report.add(kSectionFile, line, too_short(text.size(), "end coordinates and diameter class", workfiles::kSectionColumns));
 }
 
 void check_sections(const Network& net, Report& report) {

@@ -14,13 +14,21 @@
 
 #include "dosrt/runtime.hpp"
 #include "dosrt/scan.hpp"
-#include "schemgeo/geometry.hpp"
-#include "schemgeo/workfiles.hpp"
+#include "workfiles/columns.hpp"
+#include "workfiles/layout.hpp"
+#include "workfiles/lines.hpp"
+#include "workfiles/nodetable.hpp"
+
+// layout.cpp names the header's reals so until it reads them from workfiles.
+namespace schemgeo {
+using workfiles::Extents;
+}
 
 namespace schemview {
 
-inline constexpr std::string_view kNodeFile = "TALVO.WK1";
-inline constexpr std::string_view kSectionFile = "TALVO.WK2";
+using workfiles::kNodeFile;
+using workfiles::kSectionFile;
+using workfiles::Written;
 
 // One read of a work file: a whole line, or a piece of a line longer than the
 // read limit allows.
@@ -31,26 +39,18 @@ struct Record {
   bool continuation = false;  // this record is the rest of a cut line
 };
 
-// What stands in the columns that schemgeo writes into a line.
-enum class Written {
-  Short,       // the line ends before the columns
-  Blank,       // the columns hold only blanks: schemgeo has not run
-  Values,      // schemgeo's values
-  Unreadable,  // something else
-};
-
 struct Header {
   Record record;
   dosrt::ScanResult count_scan;  // "  %d"
   std::int16_t count = 0;        // nuzl
   Written state = Written::Short;
-  schemgeo::Extents extents;     // bytes 5..57 when state is Values
+  workfiles::Extents extents;     // bytes 5..57 when state is Values
 };
 
 struct Node {
   Record record;
   dosrt::ScanResult scan;  // "%4d%5d%5d"
-  schemgeo::strkoord fields;
+  workfiles::strkoord fields;
   Written state = Written::Short;
   float dav = 0;  // bytes 26..35 when state is Values
   int digit = 0;
@@ -64,7 +64,7 @@ struct Section {
   dosrt::ScanResult scan;  // "%d%d%1s%d%d%f%f%f%d" from byte 1
   // The fields as schemgeo holds them after this line: those the line does not
   // convert keep the values of the section line before.
-  schemgeo::SectionFields fields;
+  workfiles::SectionFields fields;
   Written state = Written::Short;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // bytes 85..124 when state is Values
   std::int16_t klass = 0;

@@ -5,6 +5,7 @@ loads and source, with the lengths the report gives (the plan distance in
 metres, rounded) and pressures in kPa (gauge).
 
     tools/make-sample-csv.py [OUTPUT_DIR]      (default: examples/sample/csv)
+    tools/make-sample-csv.py --check           the committed files are what it writes
 """
 
 import csv
@@ -20,7 +21,9 @@ spec.loader.exec_module(sample)
 
 KPA_PER_KGF_CM2 = 98.0665
 ROUGHNESS_MM = 0.1  # electric-welded steel
-DISTRICT = (1, "Микрорайон Заречный")
+DISTRICT = (1, sample.NETWORK_NAME)
+# The network's name as TALVO.WK1's header line carries it.
+TITLE = "Заречный"
 
 
 def kpa(kgf_cm2):
@@ -40,6 +43,18 @@ def write(path, header, rows):
     path.write_bytes(out.getvalue().encode("utf-8"))
 
 
+def check():
+    import tempfile
+    committed = HERE.parent / "examples" / "sample" / "csv"
+    with tempfile.TemporaryDirectory() as fresh:
+        sys.argv = [sys.argv[0], fresh]
+        main()
+        differ = [f.name for f in sorted(Path(fresh).iterdir())
+                  if not (committed / f.name).is_file() or (committed / f.name).read_bytes() != f.read_bytes()]
+    if differ:
+        sys.exit(f"make-sample-csv: examples/sample/csv differs from what it writes: {', '.join(differ)}")
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent / "examples" / "sample" / "csv"
     out.mkdir(parents=True, exist_ok=True)
@@ -49,7 +64,7 @@ def main():
 
     write(out / "general.csv",
           ["name", "category", "density_kg_m3", "viscosity_m2_s", "local_loss_percent", "min_pressure_kpa"],
-          [[sample.NETWORK_NAME, "medium", "0.73", "1.43e-05", "10", kpa(sample.MIN_ALLOWED)]])
+          [[TITLE, "medium", "0.73", "1.43e-05", "10", kpa(sample.MIN_ALLOWED)]])
     write(out / "pipes.csv", ["type", "name", "outer_mm", "wall_mm", "roughness_mm"],
           [[n, "сталь электросварная", outer, number(wall), ROUGHNESS_MM]
            for n, outer, wall, _klass, _drop in sample.PIPES])
@@ -72,4 +87,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    check() if sys.argv[1:] == ["--check"] else main()

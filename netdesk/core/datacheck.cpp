@@ -8,6 +8,7 @@
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
+#include "netdesk/core/workfiles.hpp"
 
 namespace netdesk {
 namespace {
@@ -72,6 +73,16 @@ void connectivity(sqlite3* db, std::vector<Problem>& problems) {
       problems.push_back({"nodes", nodes.integer(0), "узел не связан участками ни с одним источником"});
 }
 
+// What the work files cannot hold though the database can.
+void work_file_limits(sqlite3* db, std::vector<Problem>& problems) {
+  sql::Statement statement(db, "SELECT number FROM sections WHERE number > ? ORDER BY number");
+  statement.bind(1, kLargestSectionNumber);
+  while (statement.step())
+    problems.push_back({"sections", statement.integer(0),
+                        "номер участка больше " + std::to_string(kLargestSectionNumber) +
+                            " не помещается в строку участка TALVO.WK2"});
+}
+
 }  // namespace
 
 std::vector<Problem> check_database(const Database& db) {
@@ -85,6 +96,7 @@ std::vector<Problem> check_database(const Database& db) {
   if (sql::single_integer(handle, "SELECT count(*) FROM general") == 0)
     problems.push_back({"general", std::nullopt, "нет общих данных сети"});
   connectivity(handle, problems);
+  work_file_limits(handle, problems);
   return problems;
 }
 

@@ -173,7 +173,7 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Lines>
       const Table& parent = table_named(column.references);
       std::string name(column.name);
       sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " +
-                                       std::string(table.name) + " WHERE " + name + " NOT IN (SELECT " +
+                                       std::string(table.name) + " WHERE " + name + " IS NOT NULL AND " + name + " NOT IN (SELECT " +
                                        schema::key_column(parent) + " FROM " + std::string(parent.name) +
                                        ") ORDER BY 1");
       auto lines = imported.find(&table);

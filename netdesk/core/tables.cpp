@@ -62,7 +62,7 @@ constexpr double kPipeTypeMax = 999;
 constexpr double kNumberMax = 999999;
 
 constexpr std::array general_columns{
-    col("name", T::Text, false, "Название сети"),
+    in_work_files(col("name", T::Text, false, "Название сети")),
     one_of("low|medium|high", col("category", T::Text, true, "Категория давления")),
     by_default("0.73", above(0, col("density_kg_m3", T::Real, true, "Плотность газа", "кг/м³"))),
     by_default("1.43e-05", above(0, col("viscosity_m2_s", T::Real, true, "Кинематическая вязкость", "м²/с"))),
@@ -72,7 +72,7 @@ constexpr std::array general_columns{
 
 constexpr std::array pipe_columns{
     within(1, kPipeTypeMax, col("type", T::Integer, true, "Тип трубы")),
-    col("name", T::Text, false, "Наименование"),
+    in_work_files(col("name", T::Text, false, "Наименование")),
     above(0, col("outer_mm", T::Real, true, "Наружный диаметр", "мм")),
     above(0, col("wall_mm", T::Real, true, "Толщина стенки", "мм")),
     at_least(0, col("roughness_mm", T::Real, true, "Шероховатость", "мм")),

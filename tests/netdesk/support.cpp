@@ -84,8 +84,13 @@ std::string snapshot(const std::filesystem::path& file) { return snapshot(netdes
 
 Run netdesk(const std::vector<std::string>& args, const std::filesystem::path& dir,
             const std::vector<std::string>& env) {
+  return run_program(NETDESK_BIN, args, dir, env);
+}
+
+Run run_program(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& dir,
+                const std::vector<std::string>& env) {
   testkit::ScratchDir capture;
-  std::vector<std::string> argv_text{NETDESK_BIN};
+  std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());

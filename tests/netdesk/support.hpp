@@ -28,7 +28,10 @@ struct Run {
   int code = -1;
   std::string out, err;
 };
-// bin/netdesk with the arguments, in `dir`; `env` entries "NAME=value" added.
+// A built program with the arguments, in `dir`; `env` entries "NAME=value" added.
+Run run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::filesystem::path& dir = ".", const std::vector<std::string>& env = {});
+// bin/netdesk.
 Run netdesk(const std::vector<std::string>& args, const std::filesystem::path& dir = ".",
             const std::vector<std::string>& env = {});
 

@@ -5,6 +5,7 @@
 
 #include "netdesk/core/datacheck.hpp"
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/tables.hpp"
 #include "support.hpp"
 
 namespace {
@@ -21,6 +22,20 @@ TEST(Interchange, TheSampleExportsAsTheFilesItWasImportedFrom) {
   for (const std::string& file : netdesk::export_folder(db, out.path()))
     EXPECT_EQ(out.read(file), testkit::read_file(ndtest::sample_csv() / file)) << file;
   EXPECT_TRUE(netdesk::check_database(db).empty());
+}
+
+TEST(Interchange, TheGeneratedTownImportsChecksCleanAndMakesItsWorkFiles) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "town.db");
+  netdesk::import_folder(db, testkit::source_dir() / "examples" / "city");
+  EXPECT_EQ(db.list("nodes", 1, 1).total, 3000);
+  for (const netdesk::Problem& problem : netdesk::check_database(db)) ADD_FAILURE() << netdesk::problem_line(problem);
+  netdesk::export_folder(db, dir / "one");
+  Database again = Database::create(dir / "again.db");
+  netdesk::import_folder(again, dir / "one");
+  netdesk::export_folder(again, dir / "two");
+  for (const netdesk::Table& table : netdesk::tables())
+    EXPECT_EQ(dir.read("two/" + std::string(table.file)), dir.read("one/" + std::string(table.file))) << table.file;
 }
 
 // Hand-written files (columns in any order, a BOM, numbers as people write
@@ -54,6 +69,18 @@ TEST(Interchange, DefaultsFillTheColumnsAGeneralFileLeavesOut) {
   EXPECT_EQ(general.fields.at("viscosity_m2_s"), "1.43e-05");
   EXPECT_EQ(general.fields.at("local_loss_percent"), "10");
   EXPECT_EQ(general.fields.at("min_pressure_kpa"), "");
+}
+
+// An empty optional reference names nothing: it needs no record, not even
+// when the table it would name is empty.
+TEST(Interchange, AnEmptyReferenceNeedsNoRecord) {
+  testkit::ScratchDir dir;
+  dir.write("nodes.csv", "number,x,y\r\n1,0,0\r\n2,10,0\r\n");
+  dir.write("pipes.csv", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,3,0.1\r\n");
+  dir.write("sections.csv", "number,node1,node2,length_m,pipe_type,district\r\n1,1,2,10,1,\r\n");
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, dir.path());
+  EXPECT_EQ(db.get("sections", 1)->fields.at("district"), "");
 }
 
 struct BadFile {

@@ -1,4 +1,4 @@
-#include "workfiles.hpp"
+#include "workfiles/columns.hpp"
 
 #include <array>
 #include <bit>
@@ -10,15 +10,12 @@
 #include "dosrt/bytescan.hpp"
 #include "dosrt/format.hpp"
 
-namespace schemgeo {
+namespace workfiles {
 
 using dosrt::format_fixed;
 using dosrt::format_int;
 
 namespace {
-
-constexpr std::string_view kSectionPattern = "%d%d%1s%d%d%f%f%f%d";
-constexpr std::string_view kNodePattern = "%4d%5d%5d";
 
 // The white space of the conversions: blank, TAB, LF, VT, FF, CR.
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -265,8 +262,12 @@ bool put_hundredths(char* out, float value) {
 
 }  // namespace
 
-dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl) {
-  return dosrt::scan(header, "  %d", {&nuzl});
+dosrt::ScanResult scan_node_count(std::string_view header, std::int16_t& nuzl) {
+  return dosrt::scan(header, kNodeCountPattern, {&nuzl});
+}
+
+dosrt::ScanResult scan_header_integers(std::string_view header, std::int16_t& hdr2, std::int16_t& hdr3) {
+  return dosrt::scan(header, kHeaderIntegersPattern, {&hdr3, &hdr2, &hdr3});
 }
 
 // Every run reads up to 32767 node lines, so "%4d%5d%5d" has a direct form
@@ -274,17 +275,16 @@ dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl) {
 // space skipped, a sign and digits up to the width, the first field without
 // digits ending the scan, the text ending at a NUL); a number beyond 16 bits
 // goes to the general conversion, which reports it.
-dosrt::ScanResult read_node_line(std::string_view line, strkoord& node) {
+dosrt::ScanResult scan_node_fields(std::string_view line, strkoord& node) {
   // The fields are set where they live: when the general conversion takes
   // over, it sets those in front of the number again.
-  static constexpr std::array<std::size_t, 3> kWidths = {4, 5, 5};
   const std::array<std::int16_t*, 3> targets = {&node.nn, &node.xx, &node.yy};
   const std::string_view text = dosrt::before_nul(line);
   std::size_t at = 0;
   int assigned = 0;
   for (; assigned < 3; ++assigned) {
     while (at < text.size() && is_space(text[at])) ++at;
-    const std::string_view field = text.substr(at, kWidths[static_cast<std::size_t>(assigned)]);
+    const std::string_view field = text.substr(at, static_cast<std::size_t>(kNodeWidths[static_cast<std::size_t>(assigned)]));
     const bool negative = !field.empty() && field[0] == '-';
     std::size_t n = !field.empty() && (negative || field[0] == '+') ? 1 : 0;
     const std::size_t digits = n;
@@ -299,15 +299,29 @@ dosrt::ScanResult read_node_line(std::string_view line, strkoord& node) {
 }
 
 bool is_section_line(std::string_view line) {
-  return !line.empty() && line[0] == '*' && (line.size() < 2 || line[1] != '*');
+  return !line.empty() && line[0] == kSectionMark && (line.size() < 2 || line[1] != kSectionMark);
 }
 
-dosrt::ScanResult read_section_line(std::string_view line, SectionFields& f, char* behind) {
+dosrt::ScanResult scan_section_fields(std::string_view line, SectionFields& f, char* behind) {
   dosrt::ScanResult result;
   SectionReader reader;  // not SectionReader(): that would zero its buffer first
   if (reader.read(line.substr(1), behind, f, result)) return result;
   return dosrt::scan(line.substr(1), kSectionPattern,
                      {&f.t2, &f.t1, &f.str1, &f.t2, &f.field5, &f.rashod, &f.dav1, &f.dav2, &f.diam});
+}
+
+void Extents::take_node(const strkoord& node) {
+  const auto x = static_cast<float>(node.xx);
+  const auto y = static_cast<float>(node.yy);
+  if (x < minx) minx = x;
+  if (x > maxx) maxx = x;
+  if (y < miny) miny = y;
+  if (y > maxy) maxy = y;
+}
+
+void Extents::take_length(float length) {
+  if (length < minluch) minluch = length;
+  if (length > maxluch) maxluch = length;
 }
 
 std::string header_text(const Extents& e) {
@@ -370,4 +384,4 @@ bool fits_real_column(float value) {
   return format_fixed(value, 8, 2).size() == 8;
 }
 
-}  // namespace schemgeo
+}  // namespace workfiles

@@ -1,40 +1,30 @@
-// The layouts of the node work file TALVO.WK1 and the section work file
-// TALVO.WK2: what is read from their lines and the fixed columns written back.
+// The columns of TALVO.WK1 and TALVO.WK2 as schemgeo reads and writes them:
+// the conversions of the header, node and section lines into their fields,
+// and the texts written into the fixed columns. The whole-line readers and
+// writers for other programs are in lines.hpp.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dosrt/scan.hpp"
-#include "geometry.hpp"
+#include "workfiles/layout.hpp"
+#include "workfiles/nodetable.hpp"
 
-namespace schemgeo {
-
-// Line read limits: every line of TALVO.WK1 holds at most 98 characters, every
-// line of TALVO.WK2 at most 128.
-inline constexpr std::size_t kHeaderFirstLimit = 120;
-inline constexpr std::size_t kWk1Limit = 100;
-inline constexpr std::size_t kWk2Limit = 130;
-inline constexpr std::size_t kWk1MaxText = kWk1Limit - 2;
-
-// Columns written: [from, to) of the line.
-struct Columns {
-  int from;
-  int to;
-  int width() const { return to - from; }
-};
-inline constexpr Columns kHeaderColumns{5, 58};    // six reals, "%8.2f" with one blank between
-inline constexpr Columns kNodeColumns{26, 36};     // pressure "%8.2f" and free-quadrant digit "%1d"
-inline constexpr Columns kSectionColumns{85, 125};  // x1 y1 x2 y2 "%8.2f" and class "%4d"
+namespace workfiles {
 
 // The node count of the header line, "  %d".
-dosrt::ScanResult read_node_count(std::string_view header, std::int16_t& nuzl);
+dosrt::ScanResult scan_node_count(std::string_view header, std::int16_t& nuzl);
+
+// hdr2 and hdr3 of the header line as ressplit takes them: "%d%d%d" from
+// the line's start, the first result stored in hdr3 and replaced by the third,
+// so a line of two integers leaves the first in hdr3.
+dosrt::ScanResult scan_header_integers(std::string_view header, std::int16_t& hdr2, std::int16_t& hdr3);
 
 // Node number and coordinates of a node line, "%4d%5d%5d"; members that do not
 // convert keep their values.
-dosrt::ScanResult read_node_line(std::string_view line, strkoord& node);
+dosrt::ScanResult scan_node_fields(std::string_view line, strkoord& node);
 
 // A line whose first character is "*" and whose second is not.
 bool is_section_line(std::string_view line);
@@ -56,9 +46,20 @@ struct SectionFields {
 // `behind`, when given, is the byte right behind the line, which may be
 // written: the line is then read where it lies, that byte borrowed to end it
 // and put back before the call returns.
-dosrt::ScanResult read_section_line(std::string_view line, SectionFields& fields, char* behind = nullptr);
+dosrt::ScanResult scan_section_fields(std::string_view line, SectionFields& fields, char* behind = nullptr);
 
-// The texts written into the columns above.
+// The six reals of the header line: the drawing extents of the node
+// coordinates and the shortest and longest section.
+struct Extents {
+  float minx = 9999.0F, miny = 9999.0F, maxx = -9999.0F, maxy = -9999.0F;
+  float minluch = 9999.0F, maxluch = -9999.0F;
+
+  void take_node(const strkoord& node);
+  void take_length(float luch);
+  bool operator==(const Extents&) const = default;
+};
+
+// The texts written into the columns.
 std::string header_text(const Extents& e);
 // The section columns, from the coordinates of its end nodes and its class,
 // are built into `text`, whose room the pass keeps.
@@ -78,4 +79,4 @@ std::string node_text(float dav, int digit);
 // Whether a real fits its 8 columns as "%8.2f".
 bool fits_real_column(float value);
 
-}  // namespace schemgeo
+}  // namespace workfiles

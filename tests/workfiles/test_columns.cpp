@@ -11,9 +11,9 @@
 
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
-#include "workfiles.hpp"
+#include "workfiles/columns.hpp"
 
-namespace schemgeo {
+namespace workfiles {
 namespace {
 
 TEST(WorkFiles, NodeLines) {
@@ -31,7 +31,7 @@ TEST(WorkFiles, NodeLines) {
   };
   for (const auto& c : cases) {
     strkoord node;
-    read_node_line(c.line, node);
+    scan_node_fields(c.line, node);
     EXPECT_EQ(node.nn, c.nn) << c.line;
     EXPECT_EQ(node.xx, c.xx) << c.line;
     EXPECT_EQ(node.yy, c.yy) << c.line;
@@ -50,7 +50,7 @@ TEST(WorkFiles, SectionLineRecognition) {
 
 TEST(WorkFiles, SectionFieldsAndTheirCarryOver) {
   SectionFields f;
-  read_section_line("*  1    5 -    2   0   12.500   2.00   1.90    57", f);
+  scan_section_fields("*  1    5 -    2   0   12.500   2.00   1.90    57", f);
   EXPECT_EQ(f.t1, 5);
   EXPECT_EQ(f.t2, 2);
   EXPECT_EQ(f.dav1, 2.0F);
@@ -58,7 +58,7 @@ TEST(WorkFiles, SectionFieldsAndTheirCarryOver) {
   EXPECT_EQ(f.diam, 57);
 
   // Field 5 written with a point: every later field shifts by one.
-  read_section_line("* 1 7 - 8 12.5 3.0 2.10 2.05 108", f);
+  scan_section_fields("* 1 7 - 8 12.5 3.0 2.10 2.05 108", f);
   EXPECT_EQ(f.t1, 7);
   EXPECT_EQ(f.t2, 8);
   EXPECT_EQ(f.rashod, 0.5F);
@@ -67,14 +67,14 @@ TEST(WorkFiles, SectionFieldsAndTheirCarryOver) {
   EXPECT_EQ(f.diam, 2);
 
   // Stops after field 2: t2 holds field 1, the rest keeps the last line's values.
-  read_section_line("* 9 4", f);
+  scan_section_fields("* 9 4", f);
   EXPECT_EQ(f.t2, 9);
   EXPECT_EQ(f.t1, 4);
   EXPECT_EQ(f.dav1, 3.0F);
   EXPECT_EQ(f.diam, 2);
 
   // Without a character between fields 2 and 4, field 4's first digit is field 3.
-  read_section_line("* 1 5 23 0 1 2 3 4", f);
+  scan_section_fields("* 1 5 23 0 1 2 3 4", f);
   EXPECT_EQ(f.str1, '2');
   EXPECT_EQ(f.t2, 3);
 }
@@ -115,7 +115,7 @@ TEST(WorkFiles, SectionLinesReadAsTheGeneralConversionDoes) {
     const std::string before = held;
     for (char* behind : {static_cast<char*>(nullptr), held.data() + line.size()}) {
       SectionFields a = start;
-      const dosrt::ScanResult ra = read_section_line(std::string_view(held.data(), line.size()), a, behind);
+      const dosrt::ScanResult ra = scan_section_fields(std::string_view(held.data(), line.size()), a, behind);
       ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
                   a.t1 == b.t1 && a.t2 == b.t2 && a.str1 == b.str1 && a.field5 == b.field5 && a.diam == b.diam &&
                   bits(a.rashod) == bits(b.rashod) && bits(a.dav1) == bits(b.dav1) && bits(a.dav2) == bits(b.dav2))
@@ -147,7 +147,7 @@ TEST(WorkFiles, NodeLinesReadAsTheGeneralConversionDoes) {
       }
     }
     strkoord a{.nn = 11, .xx = 22, .yy = 33}, b = a;
-    const dosrt::ScanResult ra = read_node_line(line, a);
+    const dosrt::ScanResult ra = scan_node_fields(line, a);
     const dosrt::ScanResult rb = dosrt::scan(line, "%4d%5d%5d", {&b.nn, &b.xx, &b.yy});
     complete += ra.assigned == 3 ? 1 : 0;
     ASSERT_TRUE(ra.assigned == rb.assigned && ra.out_of_range == rb.out_of_range && ra.consumed == rb.consumed &&
@@ -237,4 +237,4 @@ TEST(WorkFiles, ColumnTexts) {
 }
 
 }  // namespace
-}  // namespace schemgeo
+}  // namespace workfiles

@@ -1,0 +1,73 @@
+// migrate, workfiles and header: between the database and a working
+// directory of the utilities.
+#include <iostream>
+
+#include "netdesk/cli/commands.hpp"
+#include "netdesk/core/migrate.hpp"
+#include "netdesk/core/workfiles.hpp"
+
+namespace netdesk::cli {
+namespace {
+
+struct WorkdirArgs {
+  std::string file;
+  std::string dir;
+};
+
+void migrate(const WorkdirArgs& args) {
+  std::error_code ec;
+  bool created = !std::filesystem::exists(args.file, ec);
+  std::optional<Database> db(created ? Database::create(args.file) : Database::open(args.file));
+  MigrateReport report;
+  try {
+    report = migrate_workdir(*db, args.dir);
+  } catch (...) {
+    // A database made for this migration goes with it.
+    if (created) {
+      db.reset();
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(args.file + suffix, ec);
+    }
+    throw;
+  }
+  for (const std::string& line : report.not_taken) std::cout << "не перенесено: " << line << "\n";
+  for (const std::string& line : report.to_check) std::cout << "проверить: " << line << "\n";
+  for (const ImportedFile& file : report.imported.files)
+    std::cerr << "netdesk: " << file.file.substr(0, file.file.find('.')) << ": записей " << file.rows << "\n";
+  std::cerr << "netdesk: не перенесено строк: " << report.not_taken.size()
+            << ", значений проверить: " << report.to_check.size() << "\n";
+}
+
+void workfiles(const WorkdirArgs& args) {
+  Database db = Database::open(args.file);
+  WorkfilesSummary summary = write_workfiles(db, args.dir);
+  for (const std::string& note : summary.notes) std::cerr << "netdesk: " << note << "\n";
+  std::cout << "TALVO.WK1: узлов " << summary.nodes << "\nTALVO.WK2: участков " << summary.sections
+            << "\ntrub.wrk: труб " << summary.pipes << "\n";
+}
+
+}  // namespace
+
+void register_workfile_commands(CLI::App& app) {
+  auto args = std::make_shared<WorkdirArgs>();
+  CLI::App* migrate_command = app.add_subcommand(
+      "migrate", "перенести рабочую папку комплекса (TALVO.WK1, TALVO.WK2, trub.wrk, razbor.txt) в новую базу данных");
+  migrate_command->add_option("DB", args->file, "файл базы данных (создаётся; существующий должен быть пуст)")->required();
+  migrate_command->add_option("WORKDIR", args->dir, "рабочая папка")->required();
+  migrate_command->callback([args] { migrate(*args); });
+
+  CLI::App* workfiles_command = app.add_subcommand(
+      "workfiles", "записать TALVO.WK1, TALVO.WK2 и trub.wrk для schemgeo и ressplit");
+  workfiles_command->add_option("DB", args->file, "файл базы данных")->required();
+  workfiles_command->add_option("DIR", args->dir, "рабочая папка")->required();
+  workfiles_command->callback([args] { workfiles(*args); });
+
+  CLI::App* header_command = app.add_subcommand(
+      "header", "подготовить строку заголовка TALVO.WK1 для ressplit после schemgeo (байты 5–57 пустые)");
+  header_command->add_option("DIR", args->dir, "рабочая папка")->required();
+  header_command->callback([args] {
+    prepare_header(args->dir);
+    std::cout << "Заголовок TALVO.WK1 подготовлен\n";
+  });
+}
+
+}  // namespace netdesk::cli

@@ -1,0 +1,345 @@
+#include "netdesk/core/migrate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "dosrt/cp866.hpp"
+#include "dosrt/filename.hpp"
+#include "dosrt/scan.hpp"
+#include "netdesk/core/csv.hpp"
+#include "netdesk/core/files.hpp"
+#include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/tables.hpp"
+#include "netdesk/core/values.hpp"
+#include "workfiles/layout.hpp"
+#include "workfiles/lines.hpp"
+#include "workfiles/report.hpp"
+#include "workfiles/splitfiles.hpp"
+
+namespace netdesk {
+namespace {
+
+constexpr char kNoBreakSpace = '\xFF';  // a blank inside a field of the pipe list
+
+// A work file's lines as the utilities read them in text mode: CR dropped,
+// the first Ctrl-Z the end, an LF the end of a line.
+std::optional<std::vector<std::string>> text_lines(const std::filesystem::path& dir, std::string_view name) {
+  std::filesystem::path file = dosrt::resolve_name(dir, name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::string bytes = files::read(file);
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::erase(bytes, '\r');
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string utf8(std::string_view cp866) {
+  std::string text = dosrt::cp866_to_utf8(cp866);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+std::string where(std::string_view file, std::size_t line) { return std::string(file) + ":" + std::to_string(line) + ": "; }
+
+std::string number(double value) { return format_real(std::round(value * 1000) / 1000); }
+
+struct Node {
+  int x = 0, y = 0;
+  std::string name;
+};
+
+struct Pipe {
+  double outer = 0, wall = 0;
+  std::string name;
+};
+
+struct Section {
+  std::int64_t number;
+  int node1, node2;
+  double length;
+  int pipe;
+};
+
+class Migration {
+ public:
+  Migration(const std::filesystem::path& workdir, MigrateReport& report) : dir_(workdir), report_(report) {}
+
+  void run() {
+    read_nodes();
+    read_pipes();
+    read_sections();
+    read_report();
+    fill_general();
+  }
+
+  // The seven CSV files, for the import to check and take in one transaction.
+  void write_csv(const std::filesystem::path& folder) const {
+    auto file = [&](std::string_view name, std::vector<std::vector<std::string>> rows) {
+      std::string text;
+      for (const auto& row : rows) text += csv::line(row);
+      files::replace(folder / std::string(name), text);
+    };
+    std::vector<std::vector<std::string>> rows{{"number", "x", "y", "name"}};
+    for (const auto& [n, node] : nodes_) rows.push_back({std::to_string(n), std::to_string(node.x), std::to_string(node.y), node.name});
+    file("nodes.csv", rows);
+    rows = {{"type", "name", "outer_mm", "wall_mm", "roughness_mm"}};
+    for (const auto& [t, pipe] : pipes_)
+      rows.push_back({std::to_string(t), pipe.name, number(pipe.outer), number(pipe.wall), number(kMigratedRoughnessMm)});
+    file("pipes.csv", rows);
+    rows = {{"number", "node1", "node2", "length_m", "pipe_type", "district"}};
+    for (const Section& s : sections_)
+      rows.push_back({std::to_string(s.number), std::to_string(s.node1), std::to_string(s.node2), number(s.length),
+                      std::to_string(s.pipe), ""});
+    file("sections.csv", rows);
+    file("consumers.csv", consumers_);
+    file("sources.csv", sources_);
+    file("districts.csv", {{"number", "name"}});
+    file("general.csv", general_);
+  }
+
+ private:
+  void not_taken(std::string_view file, std::size_t line, const std::string& why) {
+    report_.not_taken.push_back(where(file, line) + why);
+  }
+  void to_check(const std::string& table, std::int64_t number, const std::string& what) {
+    report_.to_check.push_back(table + " " + std::to_string(number) + ": " + what);
+  }
+  // A value the database would refuse, named against the line it came from.
+  bool acceptable(std::string_view table_name, const Fields& fields, std::string_view file, std::size_t line) {
+    std::vector<Value> values;
+    auto errors = parse_record(*find_table(table_name), fields, values);
+    for (const FieldError& error : errors) not_taken(file, line, error.column + ": " + error.message);
+    return errors.empty();
+  }
+
+  void read_nodes() {
+    auto lines = text_lines(dir_, workfiles::kNodeFile);
+    if (!lines || lines->empty()) {
+      report_.not_taken.push_back(std::string(workfiles::kNodeFile) + ": файла нет или он пуст: узлов нет");
+      return;
+    }
+    const std::string& header = lines->front();
+    if (auto parsed = workfiles::read_header_line(header)) title_ = utf8(parsed->title);
+    std::int16_t count = 0;
+    dosrt::scan(std::string_view(header).substr(0, workfiles::kHeaderCount.to), workfiles::kNodeCountPattern, {&count});
+    std::size_t last = std::min(lines->size() - 1, static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+    if (last < static_cast<std::size_t>(std::max<std::int16_t>(count, 0)))
+      not_taken(workfiles::kNodeFile, 1, "в заголовке узлов " + std::to_string(count) + ", а строк узлов " +
+                                             std::to_string(last));
+    for (std::size_t i = 1; i <= last; ++i) take_node((*lines)[i], i + 1);
+  }
+
+  void take_node(const std::string& text, std::size_t line) {
+    auto node = workfiles::read_node_line(text);
+    if (!node) return not_taken(workfiles::kNodeFile, line, "строка узла не читается (номер и координаты в байтах 0–13)");
+    std::string name = node->remark.empty() ? "" : utf8(node->remark);
+    Fields fields{{"number", std::to_string(node->nn)}, {"x", std::to_string(node->xx)},
+                  {"y", std::to_string(node->yy)}, {"name", name}};
+    if (!acceptable("nodes", fields, workfiles::kNodeFile, line)) return;
+    if (!nodes_.emplace(node->nn, Node{node->xx, node->yy, name}).second)
+      not_taken(workfiles::kNodeFile, line, "узел " + std::to_string(node->nn) + " уже был");
+  }
+
+  // netdesk's pipe list: the type, Dн, s, Ду and the name, each behind a blank.
+  void read_pipes() {
+    auto lines = text_lines(dir_, workfiles::kPipeFile);
+    if (!lines) return;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if ((*lines)[i].empty()) continue;
+      auto parsed = workfiles::read_pipe_file((*lines)[i] + "\r\n");
+      std::vector<std::string> fields = parsed ? parsed.value->front() : std::vector<std::string>{};
+      if (i == 0 && !fields.empty() && fields[0] == dosrt::utf8_to_cp866("№")) continue;  // the caption
+      if (!take_pipe(fields, i + 1))
+        not_taken(workfiles::kPipeFile, i + 1, "строка не в виде списка труб netdesk (* тип Dн s Ду наименование)");
+    }
+  }
+
+  bool take_pipe(const std::vector<std::string>& fields, std::size_t line) {
+    if (fields.size() < 3) return false;
+    std::string name;
+    for (std::size_t k = 4; k < fields.size(); ++k) name += (name.empty() ? "" : " ") + fields[k];
+    std::replace(name.begin(), name.end(), kNoBreakSpace, ' ');
+    Fields row{{"type", fields[0]}, {"outer_mm", fields[1]}, {"wall_mm", fields[2]},
+               {"roughness_mm", number(kMigratedRoughnessMm)}, {"name", utf8(name)}};
+    if (!acceptable("pipes", row, workfiles::kPipeFile, line)) return true;
+    int type = std::stoi(fields[0]);
+    if (!pipes_.emplace(type, Pipe{std::stod(fields[1]), std::stod(fields[2]), utf8(name)}).second)
+      not_taken(workfiles::kPipeFile, line, "тип трубы " + fields[0] + " уже был");
+    else
+      to_check("pipes", type, "roughness_mm: шероховатость в списке труб не указана, принята " +
+                                  number(kMigratedRoughnessMm) + " мм");
+    return true;
+  }
+
+  // The catalogue's type for a section: the one its line names when the
+  // diameters agree, else one of that outer diameter, else a new type.
+  int pipe_for(int named, int diameter, std::int64_t section) {
+    auto named_pipe = pipes_.find(named);
+    if (named > 0 && named_pipe != pipes_.end() && std::lround(named_pipe->second.outer) == diameter) return named;
+    for (const auto& [type, pipe] : pipes_)
+      if (std::lround(pipe.outer) == diameter) return type;
+    int type = named > 0 && named_pipe == pipes_.end() ? named : (pipes_.empty() ? 1 : pipes_.rbegin()->first + 1);
+    double wall = std::min(kMigratedWallMm, diameter / 4.0);
+    pipes_.emplace(type, Pipe{static_cast<double>(diameter), wall, ""});
+    to_check("pipes", type, "труба диаметром " + std::to_string(diameter) + " мм (участок " + std::to_string(section) +
+                                ") не найдена в списке труб: добавлена, толщина стенки принята " + number(wall) + " мм");
+    return type;
+  }
+
+  void read_sections() {
+    auto lines = text_lines(dir_, workfiles::kSectionFile);
+    if (!lines) {
+      report_.not_taken.push_back(std::string(workfiles::kSectionFile) + ": файла нет: участков нет");
+      return;
+    }
+    std::vector<std::pair<workfiles::SectionLine, std::size_t>> read;
+    std::set<std::int64_t> used;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      const std::string& text = (*lines)[i];
+      if (!workfiles::is_section_line(text)) continue;
+      auto section = workfiles::read_section_line(text);
+      if (!section) {
+        not_taken(workfiles::kSectionFile, i + 1, "строка участка не читается (девять полей до байта 85)");
+        continue;
+      }
+      if (!nodes_.count(section->t1) || !nodes_.count(section->t2)) {
+        not_taken(workfiles::kSectionFile, i + 1, "узла " + std::to_string(nodes_.count(section->t1) ? section->t2 : section->t1) +
+                                                      " нет в TALVO.WK1");
+        continue;
+      }
+      if (section->t1 == section->t2 || section->diam <= 0) {
+        not_taken(workfiles::kSectionFile, i + 1,
+                  section->diam <= 0 ? "диаметр должен быть больше 0" : "участок начинается и кончается в одном узле");
+        continue;
+      }
+      read.emplace_back(*section, i + 1);
+      used.insert(section->number);
+    }
+    std::set<std::int64_t> given;
+    std::int64_t next = used.empty() ? 1 : std::max<std::int64_t>(*used.rbegin(), 0) + 1;
+    for (auto& [s, line] : read) {
+      std::int64_t n = s.number;
+      if (n < 1 || !given.insert(n).second) {
+        n = next++;
+        given.insert(n);
+        to_check("sections", n, "номер участка в строке " + std::to_string(line) + " TALVO.WK2 (" +
+                                    std::to_string(s.number) + ") не годится или повторяется: дан номер " + std::to_string(n));
+      }
+      const Node& a = nodes_.at(s.t1);
+      const Node& b = nodes_.at(s.t2);
+      double drawn = std::hypot(a.x - b.x, a.y - b.y);
+      double length = drawn > 0 ? std::round(drawn * 10) / 10 : 1.0;
+      to_check("sections", n, "length_m: длина принята по чертежу (расстояние между узлами), " + number(length) + " м");
+      sections_.push_back({n, s.t1, s.t2, length, pipe_for(s.field5, s.diam, n)});
+    }
+    std::sort(sections_.begin(), sections_.end(), [](const Section& x, const Section& y) { return x.number < y.number; });
+  }
+
+  static std::string field(std::string_view line, int n) {
+    std::string text(workfiles::getfield(line, n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+  void read_report() {
+    consumers_ = {{"number", "node", "load_m3_h", "name"}};
+    sources_ = {{"node", "pressure_kpa", "name"}};
+    auto lines = text_lines(dir_, workfiles::kReportFile);
+    if (!lines) return;
+    std::set<std::int64_t> source_nodes;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      std::string line = (*lines)[i] + "\n";
+      const workfiles::BlockLayout* block = workfiles::block_of(line);
+      if (!block) continue;
+      if (block->kind == workfiles::Block::Node) take_consumer(line, i + 1);
+      if (block->kind == workfiles::Block::Source) take_source(line, i + 1, source_nodes);
+      if (block->kind == workfiles::Block::General && title_.empty()) title_ = utf8(field(line, 11));
+    }
+  }
+
+  void take_consumer(const std::string& line, std::size_t at) {
+    double load = dosrt::decimal_prefix_value(field(line, 9));
+    if (load == 0) return;  // a junction: ressplit gives it no consumer line either
+    std::string node = field(line, 8);
+    std::string number = std::to_string(consumers_.size());
+    Fields row{{"number", number}, {"node", node}, {"load_m3_h", format_real(load)}};
+    if (!acceptable("consumers", row, workfiles::kReportFile, at)) return;
+    if (!nodes_.count(std::stoll(node))) return not_taken(workfiles::kReportFile, at, "узла " + node + " нет в TALVO.WK1");
+    consumers_.push_back({number, node, format_real(load), ""});
+  }
+
+  void take_source(const std::string& line, std::size_t at, std::set<std::int64_t>& taken) {
+    std::string node = field(line, 8);
+    double kgf = dosrt::decimal_prefix_value(field(line, 9));
+    std::string kpa = number(kgf * kKpaPerKgfCm2);
+    Fields row{{"node", node}, {"pressure_kpa", kpa}};
+    if (!acceptable("sources", row, workfiles::kReportFile, at)) return;
+    std::int64_t n = std::stoll(node);
+    if (!nodes_.count(n)) return not_taken(workfiles::kReportFile, at, "узла " + node + " нет в TALVO.WK1");
+    if (!taken.insert(n).second) return not_taken(workfiles::kReportFile, at, "источник в узле " + node + " уже был");
+    sources_.push_back({node, kpa, ""});
+    highest_kpa_ = std::max(highest_kpa_, kgf * kKpaPerKgfCm2);
+    to_check("sources", n, "pressure_kpa: давление отчёта " + field(line, 9) + " принято в кгс/см², это " + kpa + " кПа");
+  }
+
+  // The pressure class from the highest source pressure: low up to 5 kPa,
+  // medium up to 300 kPa, high above.
+  void fill_general() {
+    std::string category = highest_kpa_ > 300 ? "high" : highest_kpa_ > 5 ? "medium" : "low";
+    general_ = {{"name", "category"}, {title_, category}};
+    report_.to_check.push_back("general: category: категория давления принята по давлению источников: " + category);
+  }
+
+  std::filesystem::path dir_;
+  MigrateReport& report_;
+  std::string title_;
+  std::map<std::int64_t, Node> nodes_;
+  std::map<int, Pipe> pipes_;
+  std::vector<Section> sections_;
+  std::vector<std::vector<std::string>> consumers_, sources_, general_;
+  double highest_kpa_ = 0;
+};
+
+bool is_empty(const Database& db) {
+  for (const Table& table : tables())
+    if (db.list(table.name, 1, 1).total > 0) return false;
+  return true;
+}
+
+}  // namespace
+
+MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(workdir, ec)) throw Refusal("Нет папки " + workdir.string());
+  if (!is_empty(db)) throw Refusal("База данных не пуста: рабочую папку переносят в новую базу (netdesk init)");
+  MigrateReport report;
+  Migration migration(workdir, report);
+  migration.run();
+  std::string pattern = (std::filesystem::temp_directory_path() / "netdesk-migrate-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw Refusal("Не удалось создать временную папку для переноса");
+  std::filesystem::path folder = pattern;
+  try {
+    migration.write_csv(folder);
+    report.imported = import_folder(db, folder);
+  } catch (...) {
+    std::filesystem::remove_all(folder, ec);
+    throw;
+  }
+  std::filesystem::remove_all(folder, ec);
+  return report;
+}
+
+}  // namespace netdesk

@@ -1,0 +1,32 @@
+// A working directory of the complex taken into a new database: nodes and
+// their names from TALVO.WK1, sections from TALVO.WK2, the pipe catalogue
+// from trub.wrk, consumers and sources from razbor.txt where it is there.
+// What the files cannot give is filled by a stated rule and listed to be
+// checked; every line that cannot be taken is reported with its file and line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "netdesk/core/database.hpp"
+#include "netdesk/core/interchange.hpp"
+
+namespace netdesk {
+
+// Rules for what the work files do not hold.
+inline constexpr double kMigratedRoughnessMm = 0.1;   // steel pipe
+inline constexpr double kMigratedWallMm = 3.0;        // or a quarter of a smaller outer diameter
+inline constexpr double kKpaPerKgfCm2 = 98.0665;      // the report's pressures are kgf/cm²
+
+struct MigrateReport {
+  ImportSummary imported;
+  std::vector<std::string> not_taken;  // "TALVO.WK2:7: ..." lines left out
+  std::vector<std::string> to_check;   // "sections 12: length_m: ..." values filled by a rule
+};
+
+// Into an empty database (refused otherwise), in one transaction. Refused,
+// with nothing written, when nothing at all can be taken.
+MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir);
+
+}  // namespace netdesk

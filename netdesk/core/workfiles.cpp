@@ -1,0 +1,215 @@
+#include "netdesk/core/workfiles.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "dosrt/cp866.hpp"
+#include "dosrt/filename.hpp"
+#include "netdesk/core/files.hpp"
+#include "netdesk/core/records.hpp"
+#include "netdesk/core/sqlite.hpp"
+#include "workfiles/diameter.hpp"
+#include "workfiles/layout.hpp"
+#include "workfiles/lines.hpp"
+#include "workfiles/splitfiles.hpp"
+
+namespace netdesk {
+namespace {
+
+// CP866's no-break space: a blank inside a pipe's name, which the pipe list
+// cannot hold between its fields' separators.
+constexpr char kNoBreakSpace = '\xFF';
+
+struct Sections {
+  std::unordered_map<std::int64_t, double> pressure;                 // node -> kPa
+  std::unordered_map<std::int64_t, double> flow;                     // section -> m3/h
+};
+
+class Lines {
+ public:
+  void add(std::string line) { lines_.push_back(std::move(line)); }
+  std::string file() const { return workfiles::crlf_file(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The longest beginning of a UTF-8 text of at most `chars` characters.
+std::string first_chars(const std::string& text, std::size_t chars) {
+  std::size_t at = 0, count = 0;
+  while (at < text.size() && count < chars) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    ++count;
+  }
+  return text.substr(0, at);
+}
+
+std::string header(sqlite3* db, std::int64_t nodes, WorkfilesSummary& summary) {
+  workfiles::HeaderLine line;
+  line.nuzl = static_cast<std::int16_t>(nodes);
+  line.hdr2 = kHeaderLayout;
+  line.hdr3 = kHeaderVariant;
+  sql::Statement general(db, "SELECT name FROM general");
+  std::string name = general.step() ? general.text(0) : "";
+  std::string title = dosrt::utf8_to_cp866(name);
+  // The title is for people reading the file; the line has room for a part of a long one.
+  std::size_t room = workfiles::kWk1MaxText - workfiles::header_line(line).size() - 1;
+  if (title.size() > room) {
+    title = dosrt::utf8_to_cp866(first_chars(name, room));
+    summary.notes.push_back("название сети в заголовке TALVO.WK1 сокращено до " + std::to_string(room) + " знаков");
+  }
+  line.title = title;
+  return workfiles::header_line(line);
+}
+
+std::string node_file(sqlite3* db, WorkfilesSummary& summary) {
+  summary.nodes = sql::single_integer(db, "SELECT count(*) FROM nodes");
+  Lines lines;
+  lines.add(header(db, summary.nodes, summary));
+  sql::Statement nodes(db, "SELECT number, x, y, name FROM nodes ORDER BY number");
+  while (nodes.step()) {
+    workfiles::NodeLine line;
+    line.nn = static_cast<std::int16_t>(nodes.integer(0));
+    line.xx = static_cast<std::int16_t>(nodes.integer(1));
+    line.yy = static_cast<std::int16_t>(nodes.integer(2));
+    line.remark = dosrt::utf8_to_cp866(nodes.text(3));
+    lines.add(workfiles::node_line(line));
+  }
+  return lines.file();
+}
+
+std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary& summary,
+                         std::vector<std::string>& problems) {
+  Lines lines;
+  sql::Statement sections(db,
+                          "SELECT s.number, s.node1, s.node2, s.pipe_type, p.outer_mm FROM sections s "
+                          "JOIN pipes p ON p.type = s.pipe_type ORDER BY s.number");
+  auto pressure = [&](std::int64_t node) {
+    auto it = results.pressure.find(node);
+    return static_cast<float>(it == results.pressure.end() ? 0.0 : it->second);
+  };
+  while (sections.step()) {
+    std::int64_t number = sections.integer(0);
+    if (number > kLargestSectionNumber) {
+      problems.push_back("sections " + std::to_string(number) +
+                         ": номер участка больше " + std::to_string(kLargestSectionNumber) +
+                         " не помещается в строку участка TALVO.WK2");
+      continue;
+    }
+    workfiles::SectionLine line;
+    line.number = static_cast<std::int16_t>(number);
+    line.t1 = static_cast<std::int16_t>(sections.integer(1));
+    line.t2 = static_cast<std::int16_t>(sections.integer(2));
+    line.field5 = static_cast<std::int16_t>(sections.integer(3));
+    line.diam = static_cast<std::int16_t>(std::lround(sections.real(4)));
+    if (auto flow = results.flow.find(number); flow != results.flow.end())
+      line.rashod = static_cast<float>(flow->second);
+    line.dav1 = pressure(sections.integer(1));
+    line.dav2 = pressure(sections.integer(2));
+    lines.add(workfiles::section_line(line));
+    ++summary.sections;
+  }
+  return lines.file();
+}
+
+std::string pipe_name(const std::string& name) {
+  std::string text = dosrt::utf8_to_cp866(name);
+  for (char& c : text)
+    if (c == ' ') c = kNoBreakSpace;
+  return text;
+}
+
+std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::string>& problems) {
+  Lines lines;
+  const std::vector<std::string> caption{"№", "Dн", "s", "Ду", "материал"};
+  std::vector<std::string> cp866_caption;
+  for (const std::string& text : caption) cp866_caption.push_back(dosrt::utf8_to_cp866(text));
+  lines.add(workfiles::pipe_line(cp866_caption));
+  sql::Statement pipes(db, records::select_sql(*find_table("pipes")) + " ORDER BY 1");
+  while (pipes.step()) {
+    Record pipe = records::read_row(*find_table("pipes"), pipes);
+    const std::string& name = pipe.fields.at("name");
+    if (name.find('*') != std::string::npos) {
+      problems.push_back("pipes " + std::to_string(pipe.number) +
+                         ": name: звёздочка в наименовании трубы не может стоять в списке труб trub.wrk");
+      continue;
+    }
+    auto outer = static_cast<std::int16_t>(std::lround(std::stod(pipe.fields.at("outer_mm"))));
+    std::vector<std::string> fields{pipe.fields.at("type"), pipe.fields.at("outer_mm"), pipe.fields.at("wall_mm"),
+                                    std::to_string(workfiles::diamgost(outer))};
+    // Blanks at the ends of a name are no part of what the list shows.
+    std::string shown = name;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    if (!shown.empty()) fields.push_back(pipe_name(shown));
+    lines.add(workfiles::pipe_line(fields));
+    ++summary.pipes;
+  }
+  return lines.file();
+}
+
+Sections current_results(const Database& db, const StoredResults* results, WorkfilesSummary& summary) {
+  Sections taken;
+  if (!results) return taken;
+  if (results->summary.input_version != db.input_version()) {
+    summary.notes.push_back("результаты расчёта устарели (исходные данные изменены после расчёта): "
+                            "расходы и давления записаны нулями");
+    return taken;
+  }
+  for (const NodeResult& node : results->nodes) taken.pressure[node.node] = node.pressure_kpa;
+  for (const SectionResult& section : results->sections) taken.flow[section.number] = section.flow_m3_h;
+  summary.with_results = true;
+  return taken;
+}
+
+}  // namespace
+
+WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path& dir,
+                                 const StoredResults* results) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) throw Refusal("Нет папки " + dir.string());
+  WorkfilesSummary summary;
+  Sections taken = current_results(db, results, summary);
+  std::vector<std::string> problems;
+  std::string nodes, sections, pipes;
+  {
+    sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
+    try {
+      nodes = node_file(db.handle(), summary);
+      sections = section_file(db.handle(), taken, summary, problems);
+      pipes = pipe_file(db.handle(), summary, problems);
+    } catch (const std::invalid_argument& error) {
+      problems.push_back(std::string("строка рабочего файла не может быть записана: ") + error.what());
+    }
+  }
+  if (!problems.empty()) {
+    std::string message = "Рабочие файлы не записаны:";
+    for (const std::string& problem : problems) message += "\n" + problem;
+    throw Refusal(message);
+  }
+  files::replace(dosrt::resolve_name(dir, workfiles::kNodeFile), nodes);
+  files::replace(dosrt::resolve_name(dir, workfiles::kSectionFile), sections);
+  files::replace(dosrt::resolve_name(dir, workfiles::kPipeFile), pipes);
+  return summary;
+}
+
+void prepare_header(const std::filesystem::path& dir) {
+  std::filesystem::path file = dosrt::resolve_name(dir, workfiles::kNodeFile);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw Refusal("Нет файла " + file.string());
+  std::string text = files::read(file);
+  std::size_t end = text.find("\r\n");
+  if (end == std::string::npos) throw Refusal("В файле " + file.string() + " нет строки заголовка с концом строки");
+  std::optional<workfiles::HeaderLine> line = workfiles::read_header_line(std::string_view(text).substr(0, end));
+  if (!line)
+    throw Refusal("Заголовок " + file.string() +
+                  " не в том виде, в каком его пишет netdesk: запишите рабочие файлы заново (netdesk workfiles)");
+  line->extents.reset();
+  line->hdr2 = kHeaderLayout;
+  line->hdr3 = kHeaderVariant;
+  files::replace(file, workfiles::header_line(*line) + text.substr(end));
+}
+
+}  // namespace netdesk

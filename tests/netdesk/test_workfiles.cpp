@@ -1,0 +1,274 @@
+// Work files made from the database and working directories taken into one:
+// the sample's files again in every column its data defines, the geometry
+// schemgeo computes on them, the header-line contract through real runs of
+// schemgeo and ressplit, and migrate then workfiles giving the same files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dosrt/cp866.hpp"
+#include "dosrt/filename.hpp"
+#include "netdesk/core/datacheck.hpp"
+#include "netdesk/core/interchange.hpp"
+#include "netdesk/core/migrate.hpp"
+#include "netdesk/core/workfiles.hpp"
+#include "support.hpp"
+#include "workfiles/lines.hpp"
+#include "workfiles/splitfiles.hpp"
+
+namespace {
+
+using netdesk::Database;
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+  std::string bytes = testkit::read_file(file);
+  auto lines = workfiles::crlf_lines(bytes);
+  EXPECT_TRUE(lines) << file;
+  return lines ? std::vector<std::string>(lines->begin(), lines->end()) : std::vector<std::string>{};
+}
+
+std::vector<workfiles::SectionLine> sections_of(const std::filesystem::path& file) {
+  std::vector<workfiles::SectionLine> sections;
+  for (const std::string& line : lines_of(file))
+    if (auto section = workfiles::read_section_line(line)) sections.push_back(*section);
+  return sections;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+class SampleWorkfiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+    std::filesystem::create_directories(dir / "made");
+    netdesk::write_workfiles(db, dir / "made");
+  }
+  std::filesystem::path sample(std::string_view file) const {
+    return testkit::source_dir() / "examples" / "sample" / std::string(file);
+  }
+  testkit::ScratchDir dir;
+};
+
+TEST_F(SampleWorkfiles, NodeLinesAndHeaderHoldTheSamplesValues) {
+  std::vector<std::string> made = lines_of(dir / "made" / "TALVO.WK1");
+  std::vector<std::string> today = lines_of(sample("TALVO.WK1"));
+  ASSERT_EQ(made.size(), today.size());
+  auto header = workfiles::read_header_line(made[0]);
+  auto old_header = workfiles::read_header_line(today[0]);
+  ASSERT_TRUE(header && old_header);
+  EXPECT_EQ(header->nuzl, old_header->nuzl);
+  EXPECT_EQ(trimmed(header->title), trimmed(old_header->title));
+  EXPECT_EQ(workfiles::ressplit_integers(made[0]), workfiles::ressplit_integers(today[0]));
+  for (std::size_t i = 1; i < made.size(); ++i) {
+    auto node = workfiles::read_node_line(made[i]);
+    auto old_node = workfiles::read_node_line(today[i]);
+    ASSERT_TRUE(node && old_node) << i;
+    EXPECT_EQ(node->nn, old_node->nn);
+    EXPECT_EQ(node->xx, old_node->xx);
+    EXPECT_EQ(node->yy, old_node->yy);
+    EXPECT_EQ(node->remark, old_node->remark);
+    EXPECT_FALSE(node->written);
+  }
+}
+
+TEST_F(SampleWorkfiles, SectionLinesHoldTheSamplesEndsTypesAndDiameters) {
+  std::vector<workfiles::SectionLine> made = sections_of(dir / "made" / "TALVO.WK2");
+  std::vector<workfiles::SectionLine> today = sections_of(sample("TALVO.WK2"));
+  ASSERT_EQ(made.size(), 76u);
+  ASSERT_EQ(made.size(), today.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i].number, today[i].number);
+    EXPECT_EQ(made[i].t1, today[i].t1);
+    EXPECT_EQ(made[i].t2, today[i].t2);
+    EXPECT_EQ(made[i].field5, today[i].field5);
+    EXPECT_EQ(made[i].diam, today[i].diam);
+  }
+}
+
+// The sample's pipe list stands in columns between asterisks; netdesk's has
+// each field behind a blank. The values are the same.
+TEST_F(SampleWorkfiles, ThePipeListHoldsTheSamplesPipes) {
+  auto made = workfiles::read_pipe_file(testkit::read_file(dir / "made" / "trub.wrk"));
+  ASSERT_TRUE(made) << made.error;
+  std::vector<std::string> today = lines_of(sample("trub.wrk"));
+  ASSERT_EQ(made.value->size(), today.size());
+  for (std::size_t i = 1; i < today.size(); ++i) {
+    std::vector<std::string> columns;
+    std::string rest = today[i].substr(1);
+    for (std::size_t star; (star = rest.find('*')) != std::string::npos; rest.erase(0, star + 1))
+      columns.push_back(trimmed(rest.substr(0, star)));
+    const std::vector<std::string>& fields = (*made.value)[i];
+    ASSERT_EQ(fields.size(), 5u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(std::stod(fields[k]), std::stod(columns[k])) << i << " " << k;
+    std::string name = dosrt::cp866_to_utf8(fields[4]);
+    for (std::size_t at; (at = name.find("\u00A0")) != std::string::npos;) name.replace(at, 2, " ");
+    EXPECT_EQ(name, dosrt::cp866_to_utf8(columns[4]));
+  }
+}
+
+// schemgeo on the files netdesk makes draws the sample's geometry: the same
+// extents, section ends, diameter classes and free quadrants.
+TEST_F(SampleWorkfiles, SchemgeoComputesTheSamplesGeometryOnThem) {
+  std::filesystem::create_directories(dir / "today");
+  for (const char* file : {"TALVO.WK1", "TALVO.WK2"})
+    std::filesystem::copy_file(sample(file), dir / "today" / file);
+  for (const char* where : {"made", "today"})
+    ASSERT_EQ(ndtest::run_program(SCHEMGEO_BIN, {}, dir / where).code, 0) << where;
+  std::vector<std::string> made = lines_of(dir / "made" / "TALVO.WK1");
+  std::vector<std::string> today = lines_of(dir / "today" / "TALVO.WK1");
+  EXPECT_EQ(workfiles::header_columns(made[0]).values, workfiles::header_columns(today[0]).values);
+  for (std::size_t i = 1; i < made.size(); ++i)
+    EXPECT_EQ(workfiles::node_columns(made[i]).values.digit, workfiles::node_columns(today[i]).values.digit) << i;
+  std::vector<workfiles::SectionLine> made_sections = sections_of(dir / "made" / "TALVO.WK2");
+  std::vector<workfiles::SectionLine> today_sections = sections_of(dir / "today" / "TALVO.WK2");
+  ASSERT_EQ(made_sections.size(), today_sections.size());
+  for (std::size_t i = 0; i < made_sections.size(); ++i) EXPECT_EQ(made_sections[i].written, today_sections[i].written) << i;
+}
+
+// What ressplit reads from the header: netdesk's integers as written; schemgeo's
+// reals in their place after it has run; netdesk's again after `netdesk header`,
+// with every other byte of the file as schemgeo left it.
+TEST_F(SampleWorkfiles, RessplitGetsTheContractsIntegersWhateverRanBefore) {
+  std::filesystem::path work = dir / "made";
+  auto integers = [&] { return workfiles::ressplit_integers(lines_of(work / "TALVO.WK1")[0]); };
+  const workfiles::HeaderIntegers contract{netdesk::kHeaderLayout, netdesk::kHeaderVariant};
+  EXPECT_EQ(integers(), contract);
+  ASSERT_EQ(ndtest::run_program(SCHEMGEO_BIN, {}, work).code, 0);
+  EXPECT_NE(integers(), contract);
+  std::string before = testkit::read_file(work / "TALVO.WK1");
+  ASSERT_EQ(ndtest::netdesk({"header", work.string()}).code, 0);
+  EXPECT_EQ(integers(), contract);
+  std::string after = testkit::read_file(work / "TALVO.WK1");
+  EXPECT_EQ(after.substr(after.find("\r\n")), before.substr(before.find("\r\n")));
+  std::filesystem::copy_file(sample("razbor.txt"), work / "razbor.txt");
+  EXPECT_EQ(ndtest::run_program(RESSPLIT_BIN, {}, work).code, 6);
+  std::vector<std::string> talvo = lines_of(work / "talvo.wrk");
+  EXPECT_TRUE(talvo.back().ends_with("  2  1")) << talvo.back();
+  EXPECT_EQ(lines_of(work / "uch.wrk")[0].substr(0, 3), "8  ");  // hdr2 = 2: the pipe type first
+  // A second preparation changes nothing.
+  ASSERT_EQ(ndtest::netdesk({"header", work.string()}).code, 0);
+  EXPECT_EQ(testkit::read_file(work / "TALVO.WK1"), after);
+}
+
+TEST(Workfiles, MigrateThenWorkfilesGivesTheSameFiles) {
+  for (int nodes : {61, 1500}) {
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "a.db");
+    if (nodes == 61) {
+      netdesk::import_folder(db, ndtest::sample_csv());
+    } else {
+      ndtest::write_city(dir / "city", nodes, 11);
+      netdesk::import_folder(db, dir / "city");
+    }
+    std::filesystem::create_directories(dir / "one");
+    std::filesystem::create_directories(dir / "two");
+    netdesk::write_workfiles(db, dir / "one");
+    Database migrated = Database::create(dir / "b.db");
+    netdesk::MigrateReport report = netdesk::migrate_workdir(migrated, dir / "one");
+    EXPECT_TRUE(report.not_taken.empty()) << report.not_taken.front();
+    netdesk::write_workfiles(migrated, dir / "two");
+    for (const char* file : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"})
+      EXPECT_EQ(dir.read(std::string("two/") + file), dir.read(std::string("one/") + file)) << nodes << " " << file;
+    EXPECT_EQ(migrated.list("nodes", 1, 1).total, nodes);
+  }
+}
+
+TEST(Workfiles, TheWorkedExamplesMigrateAndComeBack) {
+  testkit::ScratchDir dir;
+  std::filesystem::path worked = testkit::source_dir() / "examples" / "worked";
+  Database db = Database::create(dir / "net.db");
+  netdesk::MigrateReport report = netdesk::migrate_workdir(db, worked);
+  EXPECT_TRUE(report.not_taken.empty());
+  EXPECT_EQ(db.list("sections", 1, 10).total, 5);
+  // Lengths and the pipes the list lacks are filled by rule and listed.
+  EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(),
+                      "sections 1: length_m: длина принята по чертежу (расстояние между узлами), 22.4 м"),
+            report.to_check.end());
+  std::filesystem::create_directories(dir / "out");
+  netdesk::write_workfiles(db, dir / "out");
+  std::vector<workfiles::SectionLine> made = sections_of(dir / "out" / "TALVO.WK2");
+  std::vector<workfiles::SectionLine> today = sections_of(worked / "TALVO.WK2");
+  ASSERT_EQ(made.size(), today.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(std::tie(made[i].number, made[i].t1, made[i].t2, made[i].diam),
+              std::tie(today[i].number, today[i].t1, today[i].t2, today[i].diam));
+  }
+  std::vector<std::string> nodes = lines_of(dir / "out" / "TALVO.WK1");
+  std::vector<std::string> old_nodes = lines_of(worked / "TALVO.WK1");
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    auto a = workfiles::read_node_line(nodes[i]), b = workfiles::read_node_line(old_nodes[i]);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::tie(a->nn, a->xx, a->yy, a->remark), std::tie(b->nn, b->xx, b->yy, b->remark));
+  }
+}
+
+TEST(Workfiles, MigrateNamesEveryLineItCannotTake) {
+  testkit::ScratchDir dir;
+  std::string wk1 = "    4" + std::string(53, ' ') + " 2 1 Тест\r\n";
+  for (const char* node : {"   1    0    0", "   2  100    0", "   1   50   50", "garbage"})
+    wk1 += std::string(node) + std::string(36 - std::string(node).size(), ' ') + "\r\n";
+  std::filesystem::create_directories(dir / "work");
+  testkit::write_file(dir / "work" / "TALVO.WK1", dosrt::utf8_to_cp866(wk1));
+  std::string section(125, ' ');
+  auto line = [&](const char* fields) { return std::string(fields) + section.substr(std::string(fields).size()) + "\r\n"; };
+  testkit::write_file(dir / "work" / "talvo.wk2", "** comment\r\n" + line("* 1 1 - 2 0 0 0 0 57") +
+                                                     line("* 2 1 - 9 0 0 0 0 57") + line("* 3 2 x") +
+                                                     line("* 1 2 - 1 0 0 0 0 57"));
+  testkit::write_file(dir / "work" / "razbor.txt", "'USEL',0,0,0,0,0,0,0,2,3.5,0\r\n'USEL',0,0,0,0,0,0,0,7,1,0\r\n"
+                                                   "'ISTK',0,0,0,0,0,0,0,1,0.03,0,0\r\n");
+  Database db = Database::create(dir / "net.db");
+  netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
+  EXPECT_EQ(report.not_taken,
+            (std::vector<std::string>{"TALVO.WK1:4: узел 1 уже был",
+                                      "TALVO.WK1:5: строка узла не читается (номер и координаты в байтах 0–13)",
+                                      "TALVO.WK2:3: узла 9 нет в TALVO.WK1",
+                                      "TALVO.WK2:4: строка участка не читается (девять полей до байта 85)",
+                                      "razbor.txt:2: узла 7 нет в TALVO.WK1"}));
+  // The repeated section number gets a new one, listed to be checked.
+  EXPECT_EQ(db.get("sections", 2)->fields.at("node1"), "2");
+  EXPECT_EQ(db.get("consumers", 1)->fields.at("load_m3_h"), "3.5");
+  EXPECT_EQ(db.get("sources", 1)->fields.at("pressure_kpa"), "2.942");
+  EXPECT_EQ(db.get("general", 1)->fields.at("category"), "low");
+  EXPECT_EQ(db.get("general", 1)->fields.at("name"), "Тест");
+  // Only into an empty database.
+  EXPECT_THROW(netdesk::migrate_workdir(db, dir / "work"), netdesk::Refusal);
+}
+
+TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  dir.write("talvo.wk1", "old");
+  db.put("sections", {{"number", "40000"}, {"node1", "1"}, {"node2", "3"}, {"length_m", "5"}, {"pipe_type", "1"}},
+         std::nullopt);
+  try {
+    netdesk::write_workfiles(db, dir.path());
+    ADD_FAILURE() << "a section number over 32767 was written";
+  } catch (const netdesk::Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("sections 40000: номер участка больше 32767"), std::string::npos);
+  }
+  EXPECT_EQ(dir.read("talvo.wk1"), "old");
+  EXPECT_FALSE(dir.exists("TALVO.WK2"));
+  std::vector<netdesk::Problem> problems = netdesk::check_database(db);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(netdesk::problem_line(problems[0]),
+            "sections 40000: номер участка больше 32767 не помещается в строку участка TALVO.WK2");
+  db.remove("sections", 40000, std::nullopt);
+  // A long name is shortened in the header, and the file found in lower case is the one replaced.
+  db.put("general", {{"name", std::string(60, 'N')}}, db.get("general", 1)->version);
+  netdesk::WorkfilesSummary summary = netdesk::write_workfiles(db, dir.path());
+  ASSERT_EQ(summary.notes.size(), 1u);
+  std::string header = lines_of(dir / "talvo.wk1")[0];
+  EXPECT_EQ(header.size(), 98u);
+  int spellings = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    spellings += dosrt::equal_ignoring_case(entry.path().filename().string(), "TALVO.WK1");
+  EXPECT_EQ(spellings, 1);
+}
+
+}  // namespace

@@ -12,9 +12,12 @@
 #include <set>
 
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/migrate.hpp"
+#include "netdesk/core/workfiles.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
+#include "netdesk/web/results.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -195,6 +198,93 @@ void export_csv(Exchange& ex) {
   ex.res.set_content(read_file(scratch.path() / std::string(t->file)), "text/csv; charset=utf-8");
 }
 
+// The files of a working directory the migration reads, each uploaded in
+// an input of its own name.
+constexpr std::string_view workdir_files[] = {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt"};
+
+// A working directory for the migration: the uploaded files in a folder of
+// their own, or a folder named inside the work folder. nullopt: answered.
+std::optional<fs::path> migration_source(Exchange& ex, const Scratch& scratch) {
+  bool uploaded = false;
+  for (std::string_view name : workdir_files) {
+    if (!ex.req.has_file(std::string(name).c_str())) continue;
+    const auto& part = ex.req.get_file_value(std::string(name).c_str());
+    if (part.filename.empty() && part.content.empty()) continue;
+    std::ofstream(scratch.path() / std::string(name), std::ios::binary) << part.content;
+    uploaded = true;
+  }
+  if (uploaded) return scratch.path();
+  std::string dir = ex.field("dir").value_or("");
+  if (dir.empty()) {
+    send_report(ex, 422, "Перенос рабочего каталога", "error", "Выберите файлы рабочего каталога или укажите папку.", {});
+    return std::nullopt;
+  }
+  auto folder = confine(ex.app.work_dir, dir);
+  std::error_code ec;
+  if (!folder) {
+    send_report(ex, 403, "Перенос рабочего каталога", "error", "Папка «" + dir + "» выходит за рабочую папку сервера: отказано.", {});
+    return std::nullopt;
+  }
+  if (!fs::is_directory(*folder, ec)) {
+    send_report(ex, 404, "Перенос рабочего каталога", "error", "В рабочей папке сервера нет папки «" + dir + "».", {});
+    return std::nullopt;
+  }
+  return folder;
+}
+
+void migrate(Exchange& ex) {
+  Scratch scratch(ex.app.work_dir, "migrate");
+  auto source = migration_source(ex, scratch);
+  if (!source) return;
+  auto db = ex.app.pool.lease();
+  try {
+    MigrateReport report = migrate_workdir(*db, *source);
+    std::vector<std::string> lines;
+    for (const auto& f : report.imported.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
+    for (const auto& line : report.not_taken) lines.push_back("не перенесено: " + line);
+    for (const auto& line : report.to_check) lines.push_back("проверить: " + line);
+    send_report(ex, 200, "Перенос рабочего каталога", "ok", "Рабочий каталог перенесён в базу данных.", lines);
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const auto& e : refusal.errors) lines.push_back(e.column.empty() ? e.message : e.column + ": " + e.message);
+    send_report(ex, 422, "Перенос рабочего каталога", "error", std::string("Ничего не перенесено: ") + refusal.what(), lines);
+  }
+}
+
+// The work files for the utilities, in the work folder's "workfiles" folder,
+// with the stored results' flows and pressures when they are current.
+void workfiles(Exchange& ex) {
+  fs::path dir = ex.app.work_dir / "workfiles";
+  fs::create_directories(dir);
+  auto db = ex.app.pool.lease();
+  auto results = stored_results(*db);
+  try {
+    WorkfilesSummary summary = write_workfiles(*db, dir, results ? &*results : nullptr);
+    std::string body = message_box("ok", "Рабочие файлы записаны в папку " + dir.string() + ".", "message");
+    body += "<ul class=\"report\" id=\"report\">";
+    const std::pair<std::string_view, std::string> files[] = {
+        {"TALVO.WK1", "узлов " + std::to_string(summary.nodes)},
+        {"TALVO.WK2", "участков " + std::to_string(summary.sections)},
+        {"trub.wrk", "труб " + std::to_string(summary.pipes)}};
+    for (const auto& [name, count] : files) {
+      body += "<li><a href=\"/service/file/workfiles/" + std::string(name) + "\">" + std::string(name) + "</a>: " + esc(count) + "</li>";
+    }
+    for (const auto& note : summary.notes) body += "<li>" + esc(note) + "</li>";
+    body += "</ul><p>" + std::string(summary.with_results ? "Расходы и давления — из последнего расчёта." : "Результатов расчёта для этих данных нет: расходы и давления нулевые.") +
+            "</p><p><a href=\"/service\">Сервис</a></p>";
+    send_page(ex, 200, "Рабочие файлы", body);
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const auto& e : refusal.errors) lines.push_back(e.column.empty() ? e.message : e.column + ": " + e.message);
+    send_report(ex, 422, "Рабочие файлы", "error", std::string("Рабочие файлы не записаны: ") + refusal.what(), lines);
+  }
+}
+
+std::string action_form(const Exchange& ex, std::string_view action, std::string_view id, std::string_view button) {
+  return "<form method=\"post\" action=\"" + std::string(action) + "\" id=\"" + std::string(id) + "\">" + csrf_field(ex) +
+         "<button type=\"submit\" name=\"" + std::string(id) + "\" value=\"1\">" + std::string(button) + "</button></form>";
+}
+
 void show(Exchange& ex) {
   std::string body;
   std::string exports = "<ul>";
@@ -208,6 +298,15 @@ void show(Exchange& ex) {
   body += section("import", "Загрузка CSV", "<p>Таблицы из файлов с этими именами заменяются целиком; ошибка в одной строке — и не меняется ничего.</p>" +
                   upload_form(ex, "/service/import", "import", csv_inputs, "Загрузить"));
   body += section("export", "Выгрузка CSV", exports);
+  std::string wd_inputs;
+  for (std::string_view name : workdir_files) {
+    wd_inputs += "<label>" + std::string(name) + " <input type=\"file\" name=\"" + std::string(name) + "\"></label> ";
+  }
+  wd_inputs += "<p><label for=\"migrate-dir\">или папка внутри рабочей папки сервера</label> <input type=\"text\" id=\"migrate-dir\" name=\"dir\"></p>";
+  body += section("migrate", "Перенос рабочего каталога",
+                  "<p>Узлы и участки из TALVO.WK1 и TALVO.WK2, трубы из trub.wrk, потребители и источники из razbor.txt — в пустую базу данных.</p>" +
+                      upload_form(ex, "/service/migrate", "migrate", wd_inputs, "Перенести"));
+  body += section("workfiles", "Рабочие файлы", action_form(ex, "/service/workfiles", "workfiles", "Записать TALVO.WK1, TALVO.WK2, trub.wrk"));
   body += section("backup", "Резервная копия", "<p><a id=\"backup-link\" href=\"/service/backup\">Скачать копию базы данных</a></p>");
   body += "<p class=\"hint\">Рабочая папка сервера: " + esc(ex.app.work_dir.string()) + "</p>";
   send_page(ex, 200, "Сервис", body);
@@ -220,6 +319,8 @@ void add_service_routes(Routes& routes) {
   routes.get("/service/backup", backup);
   routes.get("/service/file/(.+)", work_file);
   routes.post("/service/import", import_csv);
+  routes.post("/service/migrate", migrate);
+  routes.post("/service/workfiles", workfiles);
   routes.get(R"(/service/export/([A-Za-z]+\.csv))", export_csv);
 }
 

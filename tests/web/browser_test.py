@@ -213,6 +213,14 @@ class Check:
         field.send_keys(value)
 
     def click(self, css):
+        """A click that loads another page: waits until the new page is there."""
+        old = self.el("html")
+        self.el(css).click()
+        self.wait(EC.staleness_of(old))
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    def press(self, css):
+        """A click that stays on the page (the map's controls)."""
         self.el(css).click()
 
     def js_errors(self):
@@ -356,7 +364,7 @@ def map_sample(c, out):
     legend = c.text("#legend")
     expect("источник" in legend, "the legend names the symbols: " + legend)
     c.el("#find-number").send_keys("25")
-    c.click("#find-button")
+    c.press("#find-button")
     c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
     popup = c.text(".leaflet-popup-content")
     expect("Узел 25" in popup, popup)
@@ -392,7 +400,7 @@ def map_city(c, numbers, out):
     # Find a node of the outskirts, then click a node on the canvas.
     target = numbers[-3]
     c.type("#find-number", str(target))
-    c.click("#find-button")
+    c.press("#find-button")
     c.wait(lambda d: "Узел %d" % target in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
                                              if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
     c.d.execute_script("window.netdeskMap.map.closePopup();")
@@ -404,7 +412,7 @@ def map_city(c, numbers, out):
     expect("Узел %d" % target in c.text(".leaflet-popup-content"), "a click on the node shows its values")
     Select(c.el("#find-kind")).select_by_value("section")
     c.type("#find-number", "999999")
-    c.click("#find-button")
+    c.press("#find-button")
     expect("не найден" in c.text("#map-status"), c.text("#map-status"))
     Select(c.el("#quantity")).select_by_value("velocity")
     expect("Скорость" in c.text("#legend") or "Результатов" in c.text("#legend"), c.text("#legend"))

@@ -67,6 +67,65 @@ TEST_F(Service, AGoodImportReplacesItsTableAndExportGivesItBack) {
   EXPECT_EQ(browser->get("/service/export/streets.csv")->status, 404);
 }
 
+std::string slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Service, TheWorkFilesAreWrittenIntoTheWorkFolderAndServedFromIt) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto result = browser->post("/service/workfiles", {{"workfiles", "1"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  auto wk1 = browser->get("/service/file/workfiles/TALVO.WK1");
+  ASSERT_EQ(wk1->status, 200);
+  EXPECT_EQ(wk1->body, slurp(live->server().work_dir() / "workfiles" / "TALVO.WK1"));
+  // The node count in bytes 0-4, lines ended CR LF.
+  EXPECT_EQ(std::stoi(wk1->body.substr(0, 5)), static_cast<int>(open().list("nodes", 1, 1).total));
+  EXPECT_NE(wk1->body.find("\r\n"), std::string::npos);
+  EXPECT_EQ(browser->get("/service/file/workfiles/TALVO.WK2")->status, 200);
+  EXPECT_EQ(browser->get("/service/file/workfiles/trub.wrk")->status, 200);
+}
+
+TEST_F(Service, AMigrationIsRefusedIntoAFilledDatabaseAndFromOutsideTheWorkFolder) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto before = open().list("nodes", 1, 1).total;
+  const struct {
+    const char* what;
+    httplib::MultipartFormDataItems items;
+    int status;
+  } cases[] = {
+      {"into a filled database", {{"TALVO.WK1", slurp(std::filesystem::path(TALVO_SOURCE_DIR) / "examples/sample/TALVO.WK1"), "TALVO.WK1", ""},
+                                  {"TALVO.WK2", slurp(std::filesystem::path(TALVO_SOURCE_DIR) / "examples/sample/TALVO.WK2"), "TALVO.WK2", ""}}, 422},
+      {"a folder above the work folder", {{"dir", "../", "", ""}}, 403},
+      {"an absolute folder", {{"dir", "/etc", "", ""}}, 403},
+      {"a folder that is not there", {{"dir", "nowhere", "", ""}}, 404},
+      {"nothing chosen", {}, 422},
+  };
+  for (const auto& c : cases) {
+    auto result = browser->upload("/service/migrate", c.items);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, c.status) << c.what << "\n" << result->body;
+    EXPECT_EQ(open().list("nodes", 1, 1).total, before) << c.what;
+  }
+}
+
+class EmptyDatabase : public WebTest {
+ protected:
+  int network_size() const override { return 0; }
+};
+
+TEST_F(EmptyDatabase, AWorkingDirectoryUploadedIsMigrated) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto sample = std::filesystem::path(TALVO_SOURCE_DIR) / "examples" / "sample";
+  httplib::MultipartFormDataItems items;
+  for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt"}) items.push_back({name, slurp(sample / name), name, ""});
+  auto result = browser->upload("/service/migrate", items);
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(open().list("nodes", 1, 1).total, 61);
+  EXPECT_GT(open().list("sections", 1, 1).total, 0);
+  EXPECT_NE(result->body.find("проверить"), std::string::npos) << "lengths from the drawing are listed to be checked";
+}
+
 TEST_F(Service, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   netdesk::web::Options options;
   options.database = db_file;

@@ -161,7 +161,7 @@ void WebTest::SetUp() {
   db_file = dir / "net.sqlite";
   {
     Database db = Database::create(db_file);
-    nodes = fill_network(db, network_size(), 7);
+    if (network_size() > 0) nodes = fill_network(db, network_size(), 7);
   }
   netdesk::web::Options options;
   options.database = db_file;

@@ -404,9 +404,10 @@ def map_city(c, numbers, out):
     c.wait(lambda d: "Узел %d" % target in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
                                              if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
     c.d.execute_script("window.netdeskMap.map.closePopup();")
+    time.sleep(0.5)  # the pan to the node has ended
     point = c.d.execute_script(
-        "var m = window.netdeskMap.map, c = m.getCenter(), p = m.latLngToContainerPoint(c), s = m.getSize();"
-        "return [p.x - s.x / 2, p.y - s.y / 2];")
+        "var m = window.netdeskMap.map, p = m.latLngToContainerPoint(window.netdeskMap.nodeAt(arguments[0])), s = m.getSize();"
+        "return [p.x - s.x / 2, p.y - s.y / 2];", target)
     ActionChains(c.d).move_to_element_with_offset(c.el("#map"), int(point[0]), int(point[1])).click().perform()
     c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
     expect("Узел %d" % target in c.text(".leaflet-popup-content"), "a click on the node shows its values")

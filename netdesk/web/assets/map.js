@@ -95,10 +95,15 @@
       });
     });
     state.pressureRange = lo <= hi ? [lo, hi] : null;
+    var lengths = [];
     data.sections.forEach(function (s) {
       var r = flows.get(s[0]) || {};
       state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], flow: r.flow, velocity: r.velocity, dp: r.dp });
+      var a = state.nodes.get(s[1]), b = state.nodes.get(s[2]);
+      if (a && b) { lengths.push(Math.abs(a.latlng.lat - b.latlng.lat) + Math.abs(a.latlng.lng - b.latlng.lng)); }
     });
+    lengths.sort(function (x, y) { return x - y; });
+    state.typicalLength = lengths.length ? Math.max(lengths[Math.floor(lengths.length / 2)], 1) : 100;
   }
 
   function pressureColour(p) {
@@ -146,6 +151,7 @@
         L.circleMarker(n.latlng, { renderer: state.renderer, radius: 8, weight: 3, color: '#c00', fill: false, interactive: false })
           .addTo(state.map);
       }
+      n.radius = options.radius;
       n.layer = new ShapeMarker(n.latlng, options).on('click', function () { showNode(n.number); }).addTo(state.map);
       count++;
     });
@@ -354,7 +360,20 @@
     if (kind === 'node') { showNode(number); } else { showSection(number, at); }
   }
 
-  function redrawOverlays() { drawArrows(); placeLabels(); }
+  // Symbols shrink where sections are shorter on screen than the symbols are
+  // wide, so that a dense centre seen from afar stays a network, not a blot.
+  function symbolScale() {
+    var px = state.typicalLength * Math.pow(2, state.map.getZoom());
+    return px >= 24 ? 1 : px >= 10 ? 0.6 : 0.35;
+  }
+  function resizeSymbols() {
+    var scale = symbolScale();
+    if (scale === state.scale) { return; }
+    state.scale = scale;
+    state.nodes.forEach(function (n) { if (n.layer) { n.layer.setRadius(n.radius * scale); } });
+  }
+
+  function redrawOverlays() { resizeSymbols(); drawArrows(); placeLabels(); }
 
   function start(data) {
     var t0 = performance.now();
@@ -381,6 +400,7 @@
     $('find-form').addEventListener('submit', find);
     if (!points.length) { status('В сети нет узлов с координатами.'); }
     api.map = map;
+    api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? n.latlng : null; };
     api.stats.nodes = count;
     api.stats.sections = state.sections.size;
     api.stats.buildMs = performance.now() - t0;

@@ -282,8 +282,8 @@ Fields submitted_fields(const Exchange& ex, const Table& t) {
 void send_refused(Exchange& ex, const Table& t, const Database& db, View view, int status) {
   view.page = load_page(db, t, static_cast<int>(ex.number("page").value_or(1)), page_size(ex));
   if (view.original) {
-    if (db.neighbour(t.name, *view.original, -1)) view.previous = db.neighbour(t.name, *view.original, -1)->number;
-    if (db.neighbour(t.name, *view.original, +1)) view.next = db.neighbour(t.name, *view.original, +1)->number;
+    if (auto prev = db.neighbour(t.name, *view.original, -1)) view.previous = prev->number;
+    if (auto next = db.neighbour(t.name, *view.original, +1)) view.next = next->number;
   }
   send_view(ex, view, status);
 }

@@ -6,12 +6,8 @@
 #   cd build && cpack -G DEB                       talvo-tools_<version>_<arch>.deb
 include(GNUInstallDirs)
 
-set(talvo_programs "")
-foreach(program schemgeo ressplit schemview)
-  if(TARGET ${program})
-    list(APPEND talvo_programs ${program})
-  endif()
-endforeach()
+# Every program made with talvo_add_program (cmake/Programs.cmake).
+get_property(talvo_programs GLOBAL PROPERTY TALVO_PROGRAMS)
 
 # On Windows the executables stand at the top of the installed tree (and of
 # the ZIP), ready to be dropped into a working directory or one on PATH.
@@ -21,6 +17,12 @@ else()
   set(talvo_bindir ${CMAKE_INSTALL_BINDIR})
 endif()
 install(TARGETS ${talvo_programs} RUNTIME DESTINATION ${talvo_bindir})
+# The licence: Debian's copyright file, or LICENSE.txt beside the executables.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/talvo-tools RENAME copyright)
+endif()
 
 # Manual pages, gzipped as Debian installs them; a program without a page in
 # docs/man/ is installed without one.
@@ -60,6 +62,7 @@ endif()
 set(CPACK_PACKAGE_NAME talvo-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TALVO tools maintainers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "TALVO tools maintainers <maintainers@talvo-tools.invalid>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "work-file utilities for gas-distribution network calculation")
@@ -73,12 +76,9 @@ set(description
   "and section work files TALVO.WK1 and TALVO.WK2 in place, and ressplit splits"
   "the calculation report razbor.txt into the work files talvo.wrk, potr.wrk,"
   "uch.wrk and istk.wrk and copies the pipe list trub.wrk into trub1.wrk, both"
-  "byte for byte as the old DOS utilities did.")
-if(TARGET schemview)
-  list(APPEND description
-    "schemview draws the schematic as an SVG image for an A3 sheet and checks"
-    "the node and section work files.")
-endif()
+  "byte for byte as the old DOS utilities did."
+  "schemview draws the schematic as an SVG image for an A3 sheet and checks"
+  "the node and section work files.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${description})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

@@ -4,7 +4,10 @@
 // of about a hundred bytes: one compare per byte kind and block, no call.
 //
 // On x86-64 (Linux and Windows alike) SSE2 is always there and does a block in
-// a few instructions; elsewhere a plain loop gives the same masks.
+// a few instructions; elsewhere a plain loop gives the same masks. A build
+// with DOSRT_BYTESCAN_SCALAR takes the plain loop on x86-64 too, so that its
+// tests run there; the two forms live in namespaces of their own, so a program
+// may hold both.
 #pragma once
 
 #include <algorithm>
@@ -13,12 +16,17 @@
 #include <cstdint>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(DOSRT_BYTESCAN_SCALAR)
 #include <emmintrin.h>
 #define DOSRT_BYTESCAN_SSE2 1
 #endif
 
 namespace dosrt {
+#ifdef DOSRT_BYTESCAN_SSE2
+inline namespace bytescan_sse2 {
+#else
+inline namespace bytescan_scalar {
+#endif
 
 inline constexpr std::size_t kScanBlock = 16;
 
@@ -119,4 +127,5 @@ inline std::string_view before_nul(std::string_view text) {
   return text.substr(0, find_any<'\0'>(text.data(), text.size()));
 }
 
+}  // inline namespace
 }  // namespace dosrt

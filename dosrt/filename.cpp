@@ -17,19 +17,24 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+void NameChoice::offer(std::string_view entry) {
+  if (exact_ || !equal_ignoring_case(entry, name_)) return;
+  exact_ = entry == name_;
+  if (exact_ || !chosen_ || entry < *chosen_) chosen_ = std::string(entry);
+}
+
 std::filesystem::path resolve_name(const std::filesystem::path& dir, std::string_view name) {
   namespace fs = std::filesystem;
   const fs::path exact = dir / fs::path(std::string(name));
   std::error_code ec;
+  // The exact name is looked up first: a directory of many files is not read for it.
   if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
 
-  std::optional<std::string> best;
+  NameChoice choice(name);
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (equal_ignoring_case(entry, name) && (!best || entry < *best)) best = std::move(entry);
-  }
-  return best ? dir / *best : exact;
+       it.increment(ec))
+    choice.offer(it->path().filename().string());
+  return choice.chosen() ? dir / *choice.chosen() : exact;
 }
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {

@@ -10,10 +10,10 @@ const std::string* MemoryFiles::get(std::string_view name) const {
 }
 
 std::string* MemoryFiles::find(std::string_view name) {
-  if (const auto it = files_.find(name); it != files_.end()) return &it->second;
-  for (auto& [spelling, bytes] : files_)  // in byte order
-    if (equal_ignoring_case(spelling, name)) return &bytes;
-  return nullptr;
+  NameChoice choice(name);
+  for (const auto& entry : files_) choice.offer(entry.first);
+  if (!choice.chosen()) return nullptr;
+  return &files_.find(*choice.chosen())->second;
 }
 
 std::string& MemoryFiles::create(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "scan.hpp"
 
 #include "bytescan.hpp"
+#include "numbers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +15,6 @@ namespace dosrt {
 
 namespace {
 
-// Blank, TAB, LF, VT, FF, CR.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text up to its first NUL, copied with a NUL behind it. The NUL ends
 // every loop of the conversions, which so look at each character once and
@@ -56,8 +54,6 @@ struct Input {
   }
 };
 
-// The value of a decimal digit; 10 or more for any other character.
-unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 // An integer at the start of the text: its characters (0 when there is none)
 // and its value, held at a million once beyond it, far enough out of range to
@@ -150,17 +146,10 @@ long decimal_magnitude(std::string_view t) {
 
 // Converts a decimal real text; sets out_of_range beyond the float range.
 float to_float(std::string_view t, const RealText& digits, bool& out_of_range) {
-  static constexpr std::array<float, 11> kPow10 = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
-                                                    1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
   const bool negative = !t.empty() && t.front() == '-';
-  // Digits that make at most 2^24 and at most ten decimals: the number and the
-  // power of ten are exact floats, so one division rounds the value correctly,
-  // as the full conversion does.
-  if (!digits.exponent && digits.digits <= 19 && digits.mantissa <= (1U << 24) &&
-      digits.decimals < static_cast<int>(kPow10.size())) {
-    const float value = static_cast<float>(digits.mantissa) / kPow10[static_cast<std::size_t>(digits.decimals)];
+  if (float value = 0;
+      !digits.exponent && short_decimal_float(digits.mantissa, digits.digits, digits.decimals, value))
     return negative ? -value : value;
-  }
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
   float value = 0;
   const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
@@ -239,12 +228,6 @@ ScanResult scan(std::string_view text, std::string_view pattern, std::initialize
 }
 
 double decimal_prefix_value(std::string_view text) {
-  // A number without exponent of at most 15 digits and 22 decimals is the
-  // quotient of two exact doubles, so one division rounds it correctly, as the
-  // full conversion does.
-  static constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const TerminatedText terminated(text);
   Input in{terminated.data()};
   in.skip_space();
@@ -254,8 +237,8 @@ double decimal_prefix_value(std::string_view text) {
   const bool negative = t.front() == '-';
   if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
   double value = 0;
-  if (!r.exponent && r.digits <= 15 && r.decimals < static_cast<int>(kPow10.size())) {
-    value = static_cast<double>(r.mantissa) / kPow10[static_cast<std::size_t>(r.decimals)];
+  if (!r.exponent && short_decimal_double(r.mantissa, r.digits, r.decimals, value)) {
+    // exact
   } else if (std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general).ec ==
              std::errc::result_out_of_range) {
     value = decimal_magnitude(t) < 0 ? 0.0 : std::numeric_limits<double>::infinity();

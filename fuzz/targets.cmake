@@ -6,15 +6,12 @@
 # Every target is fuzz/targets/<name>.cpp with one LLVMFuzzerTestOneInput.
 set(TALVO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-set(TALVO_FUZZ_TARGETS gets scan schemgeo)
+set(TALVO_FUZZ_TARGETS gets scan schemgeo getfield ressplit)
 set(TALVO_FUZZ_LIBS_gets dosrt)
 set(TALVO_FUZZ_LIBS_scan dosrt)
 set(TALVO_FUZZ_LIBS_schemgeo schemgeo_core)
-if(TARGET ressplit_core)
-  list(APPEND TALVO_FUZZ_TARGETS getfield ressplit)
-  set(TALVO_FUZZ_LIBS_getfield ressplit_core)
-  set(TALVO_FUZZ_LIBS_ressplit ressplit_core)
-endif()
+set(TALVO_FUZZ_LIBS_getfield ressplit_core)
+set(TALVO_FUZZ_LIBS_ressplit ressplit_core)
 
 # talvo_fuzz_support(NAME): the support library of the targets.
 function(talvo_fuzz_support name)

@@ -14,6 +14,7 @@
 
 #include "dosrt/runtime.hpp"
 #include "dosrt/stream.hpp"
+#include "ressplit.hpp"
 #include "workfiles/layout.hpp"
 #include "workfiles/report.hpp"
 
@@ -47,8 +48,5 @@ void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std
 void report_write_failure(dosrt::Runtime& rt, std::string_view name);
 // That message, and the run ends with 100.
 [[noreturn]] void write_failed(dosrt::Runtime& rt, std::string_view name);
-
-// Status of a run that lost written data.
-inline constexpr int kStatusIoFailure = 100;
 
 }  // namespace ressplit

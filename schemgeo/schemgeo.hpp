@@ -8,6 +8,17 @@
 
 namespace schemgeo {
 
+// Exit codes.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 100;  // after err's message, or none for a code beyond 0..4
+
+// err's failure codes, each with its numbered message.
+inline constexpr int kErrSyntax = 0;  // "Синтаксическая ошибка в команде:", never raised
+inline constexpr int kErrGeneral = 1;  // "Ошибка ", with what went wrong
+inline constexpr int kErrOpen = 2;     // "Не открывается файл ", with the file's name
+inline constexpr int kErrRead = 3;     // "Не читается файл "
+inline constexpr int kErrSeek = 4;     // "Ошибка при позизионировании "
+
 // One whole run; returns the exit code (0, or 100 after a message).
 int run(dosrt::Runtime& rt);
 

@@ -6,6 +6,7 @@
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
+#include "dosrt/numbers.hpp"
 
 namespace schemview {
 
@@ -17,8 +18,12 @@ std::string num(long v) { return dosrt::format_int(v, 1); }
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
 std::string counted(long n, std::string_view thing) { return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s"); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || c == '\t'; }
+using dosrt::is_digit;
+
+using workfiles::Columns;
+// "bytes 0-3": a range of columns as the messages name it.
+std::string bytes(Columns c) { return num(c.from) + "-" + num(c.to - 1); }
+std::string longer_than(std::size_t most) { return "longer than " + num(static_cast<long>(most)) + " characters"; }
 
 // Where one conversion of a pattern took its text from.
 struct Span {
@@ -59,7 +64,7 @@ std::size_t numbers_end(const std::vector<Span>& s) {
 
 std::string number_text(std::string_view text, const Span& s) {
   std::string_view t = text.substr(s.from, s.to - s.from);
-  while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
+  while (!t.empty() && dosrt::is_blank_or_tab(t.front())) t.remove_prefix(1);
   return dosrt::cp866_to_utf8(t);
 }
 
@@ -82,7 +87,7 @@ class Report {
 
 std::string too_short(std::size_t length, std::string_view what, workfiles::Columns c) {
   return "line has " + num(static_cast<long>(length)) + " characters, too short for the " + std::string(what) +
-         " that schemgeo writes in bytes " + num(c.from) + "-" + num(c.to - 1) + " (it needs " + num(c.to) + ")";
+         " that schemgeo writes in bytes " + bytes(c) + " (it needs " + num(c.to) + ")";
 }
 
 void check_header(const Network& net, Report& report) {
@@ -93,7 +98,7 @@ void check_header(const Network& net, Report& report) {
   const Header& h = *net.header;
   const std::string_view text = h.record.text;
   if (h.record.cut || text.size() > workfiles::kWk1MaxText)
-    report.add(kNodeFile, 1, "the header line is longer than 98 characters: schemgeo refuses it");
+    report.add(kNodeFile, 1, "the header line is " + longer_than(workfiles::kWk1MaxText) + ": schemgeo refuses it");
   if (h.count_scan.assigned == 0) {
     report.add(kNodeFile, 1, "there is no node count at the start of the header line");
   } else {
@@ -103,7 +108,9 @@ void check_header(const Network& net, Report& report) {
     else if (h.count < 0)
       report.add(kNodeFile, 1, "the node count " + num(h.count) + " is negative");
     if (h.count_scan.consumed > static_cast<std::size_t>(workfiles::kHeaderColumns.from))
-      report.add(kNodeFile, 1, "the node count runs past byte 4 into the extents that schemgeo writes from byte 5");
+      report.add(kNodeFile, 1, "the node count runs past byte " + num(workfiles::kHeaderCount.to - 1) +
+                                     " into the extents that schemgeo writes from byte " +
+                                     num(workfiles::kHeaderColumns.from));
   }
   if (text.size() < static_cast<std::size_t>(workfiles::kHeaderColumns.to))
     report.add(kNodeFile, 1, too_short(text.size(), "extents and section lengths", workfiles::kHeaderColumns));
@@ -123,7 +130,7 @@ void check_header(const Network& net, Report& report) {
 }
 
 constexpr std::array<std::string_view, 3> kNodeNumbers = {"node number", "x coordinate", "y coordinate"};
-constexpr std::array<std::size_t, 3> kNodeWidths = {4, 5, 5};
+using workfiles::kNodeWidths;
 
 // "%4d%5d%5d" takes at most 4 and 5 characters; a number that fills its width
 // with a digit right behind it has been cut, and the rest read as the next number.
@@ -131,13 +138,14 @@ bool ran_together(std::string_view text, const std::vector<Span>& s) {
   for (std::size_t k = 0; k < s.size(); ++k) {
     if (!s[k].converted) break;
     std::size_t from = s[k].from;
-    while (from < s[k].to && is_space(text[from])) ++from;
-    if (s[k].to - from == kNodeWidths[k] && s[k].to < text.size() && is_digit(text[s[k].to])) return true;
+    while (from < s[k].to && dosrt::is_blank_or_tab(text[from])) ++from;
+    if (s[k].to - from == static_cast<std::size_t>(kNodeWidths[k]) && s[k].to < text.size() && is_digit(text[s[k].to])) return true;
   }
   return false;
 }
 
-std::optional<std::int16_t> fixed_column(std::string_view text, std::size_t from, std::size_t width) {
+std::optional<std::int16_t> fixed_column(std::string_view text, Columns c) {
+  const auto from = static_cast<std::size_t>(c.from), width = static_cast<std::size_t>(c.width());
   if (text.size() < from + width) return std::nullopt;
   const std::string_view slice = text.substr(from, width);
   std::int16_t v = 0;
@@ -154,11 +162,15 @@ std::string node_at(long nn, long x, long y) { return "node " + num(nn) + " at (
 void check_run_together(const Node& n, const std::vector<Span>& s, const workfiles::strkoord& read, Report& report) {
   const std::string_view text = n.record.text;
   if (!ran_together(text, s)) return;
-  const auto nn = fixed_column(text, 0, 4), x = fixed_column(text, 4, 5), y = fixed_column(text, 9, 5);
+  const auto nn = fixed_column(text, workfiles::kNodeNumber), x = fixed_column(text, workfiles::kNodeX),
+             y = fixed_column(text, workfiles::kNodeY);
   const bool fixed = nn && x && y;
   if (fixed && *nn == read.nn && *x == read.xx && *y == read.yy) return;
-  std::string message = "the numbers run together: \"%4d%5d%5d\" reads " + node_at(read.nn, read.xx, read.yy);
-  if (fixed) message += "; in the columns 0-3, 4-8 and 9-13 the line says " + node_at(*nn, *x, *y);
+  std::string message = "the numbers run together: \"" + std::string(workfiles::kNodePattern) + "\" reads " +
+                        node_at(read.nn, read.xx, read.yy);
+  if (fixed)
+    message += "; in the columns " + bytes(workfiles::kNodeNumber) + ", " + bytes(workfiles::kNodeX) + " and " +
+               bytes(workfiles::kNodeY) + " the line says " + node_at(*nn, *x, *y);
   report.add(kNodeFile, n.record.line, message + ": put a blank before each number");
 }
 
@@ -166,7 +178,7 @@ void check_node(const Node& n, Report& report) {
   const std::string_view text = n.record.text;
   const std::size_t line = n.record.line;
   if (n.record.cut)
-    report.add(kNodeFile, line, "the line is longer than 98 characters: schemgeo reads its rest as the next node line");
+    report.add(kNodeFile, line, "the line is " + longer_than(workfiles::kWk1MaxText) + ": schemgeo refuses it");
   workfiles::strkoord read;
   const auto s = spans(text, workfiles::kNodePattern, {&read.nn, &read.xx, &read.yy});
   for (std::size_t k = 0; k < s.size(); ++k)
@@ -181,7 +193,9 @@ void check_node(const Node& n, Report& report) {
                                     (assigned == 1 ? "x and y are" : "y is") + " taken as 0");
   check_run_together(n, s, read, report);
   if (numbers_end(s) > static_cast<std::size_t>(workfiles::kNodeColumns.from))
-    report.add(kNodeFile, line, "the numbers run past byte 25 into the pressure that schemgeo writes from byte 26");
+    report.add(kNodeFile, line, "the numbers run past byte " + num(workfiles::kNodeColumns.from - 1) +
+                                    " into the pressure that schemgeo writes from byte " +
+                                    num(workfiles::kNodeColumns.from));
   if (text.size() < static_cast<std::size_t>(workfiles::kNodeColumns.to))
     report.add(kNodeFile, line, too_short(text.size(), "pressure and free-quadrant digit", workfiles::kNodeColumns));
 }
@@ -220,7 +234,8 @@ void check_end(const Network& net, const NodeIndex& index, const Section& s, std
 void check_pressure(const Section& s, int field, float value, std::int16_t nn, Report& report) {
   if (s.scan.assigned < field || workfiles::fits_real_column(value)) return;
   report.add(kSectionFile, s.record.line, "the pressure " + real(value) + " of end node " + num(nn) +
-                                              " does not fit the 8 columns of its node line (-9999.99 to 99999.99)");
+                                              " does not fit the " + num(workfiles::kRealWidth) +
+                                              " columns of its node line (-9999.99 to 99999.99)");
 }
 
 void check_section(const Network& net, const NodeIndex* index, const Section& s, Report& report) {
@@ -240,7 +255,9 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
                                                  : "fields " + num(k + 1) + " to 9 keep their values") +
                                        " from the section line before");
   if (1 + numbers_end(sp) > static_cast<std::size_t>(workfiles::kSectionColumns.from))
-    report.add(kSectionFile, line, "the nine fields run past byte 84 into the columns that schemgeo writes from byte 85");
+    report.add(kSectionFile, line, "the nine fields run past byte " + num(workfiles::kSectionColumns.from - 1) +
+                                       " into the columns that schemgeo writes from byte " +
+                                       num(workfiles::kSectionColumns.from));
   if (index != nullptr) {
     check_end(net, *index, s, s.fields.t1, report);
     if (s.fields.t2 != s.fields.t1) check_end(net, *index, s, s.fields.t2, report);
@@ -253,7 +270,7 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
 
 void check_sections(const Network& net, Report& report) {
   for (const std::size_t line : net.cut_wk2_lines)
-    report.add(kSectionFile, line, "the line is longer than 128 characters: schemgeo reads its rest as a line of its own");
+    report.add(kSectionFile, line, "the line is " + longer_than(workfiles::kWk2MaxText) + ": schemgeo reads its rest as a line of its own");
   // Without a usable node count schemgeo builds no node table to look ends up in.
   const bool has_table = net.header && net.header->count_scan.assigned > 0 && !net.header->count_scan.out_of_range &&
                          net.header->count >= 0;

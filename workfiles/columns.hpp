@@ -76,6 +76,9 @@ void coordinate_text(std::int16_t x, std::int16_t y, CoordinateText& text);
 void put_section_columns(char* out, const CoordinateText& a, const CoordinateText& b, std::int16_t klass);
 std::string node_text(float dav, int digit);
 
+// "%8.2f", the real of every fixed column.
+std::string real_column(float value);
+
 // Whether a real fits its 8 columns as "%8.2f".
 bool fits_real_column(float value);
 

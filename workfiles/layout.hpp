@@ -56,6 +56,7 @@ inline constexpr Columns kHeaderCount{0, 5};
 inline constexpr Columns kHeaderColumns{5, 58};
 inline constexpr int kHeaderReals = 6;
 inline constexpr int kRealWidth = 8;      // "%8.2f"
+inline constexpr int kRealDecimals = 2;
 inline constexpr int kRealStride = 9;     // a real and the blank behind it
 inline constexpr std::string_view kNodeCountPattern = "  %d";
 inline constexpr std::string_view kHeaderIntegersPattern = "%d%d%d";

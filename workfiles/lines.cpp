@@ -1,11 +1,13 @@
 #include "workfiles/lines.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "dosrt/format.hpp"
+#include "dosrt/numbers.hpp"
 #include "dosrt/scan.hpp"
 
 namespace workfiles {
@@ -34,7 +36,7 @@ void check_length(std::string_view what, std::size_t size, std::size_t most) {
 }
 
 // Blanks and tabs: what a column left alone holds.
-bool blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+bool blank(std::string_view s) { return std::all_of(s.begin(), s.end(), dosrt::is_blank_or_tab); }
 
 std::string_view slice(std::string_view line, Columns c) {
   return line.substr(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.width()));
@@ -64,7 +66,7 @@ std::optional<std::array<float, N>> real_columns(std::string_view text) {
 
 std::string real_text(float value) {
   if (!fits_real_column(value)) refuse("the value " + dosrt::format_fixed(value, 1, 2) + " does not fit 8 columns");
-  return dosrt::format_fixed(value, kRealWidth, 2);
+  return real_column(value);
 }
 
 // The shortest text that reads back as the same float, with no exponent

@@ -39,7 +39,9 @@ programs=()
 while IFS= read -r path; do
   programs+=("$(basename "$path")")
 done < <(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep '^\./usr/bin/.' | sort)
-[ ${#programs[@]} -gt 0 ] || fail "no program in /usr/bin"
+for program in schemgeo ressplit schemview; do
+  [[ " ${programs[*]} " == *" $program "* ]] || fail "$program is not in /usr/bin"
+done
 echo "package: programs ${programs[*]}"
 listing=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for program in "${programs[@]}"; do
@@ -66,38 +68,15 @@ for program in "${programs[@]}"; do
   [ -z "$warnings" ] || fail "manual page of $program: $warnings"
 done
 
-# The end-to-end cases, run by the installed programs: every directory
-# tests/cases/<program>/<case>/ with input/ and expected/ (tests/e2e/run_case.cmake).
-cases_of() {
-  local dir
-  for dir in "$repo/tests/cases/$1"/*/; do
-    [ -d "$dir" ] && echo "${dir%/}"
-  done
-  return 0
-}
-
-passed=0 failed=0
-for program in "${programs[@]}"; do
-  mapfile -t cases < <(cases_of "$program")
-  case $program in
-    schemgeo | ressplit) [ ${#cases[@]} -gt 0 ] || fail "no end-to-end case for $program" ;;
-  esac
-  for case_dir in "${cases[@]}"; do
-    name=$program.$(basename "$case_dir")
-    if cmake -DPROGRAM="$root/usr/bin/$program" -DEMULATOR= -DCASE="$case_dir" \
-             -DWORK="$scratch/work/$name" -P "$repo/tests/e2e/run_case.cmake"; then
-      echo "package: ok   $name"
-      passed=$((passed + 1))
-    else
-      echo "package: FAIL $name" >&2
-      failed=$((failed + 1))
-    fi
-  done
+# The end-to-end cases, run by the installed programs through the runner ctest uses.
+source .ci/lib.sh
+for program in schemgeo ressplit; do
+  run_cases package "$program" "$root/usr/bin/$program" "$scratch/work"
 done
 
 # schemview on the worked example as schemgeo leaves it: the check finds
 # nothing, and the drawing is made.
-if [[ " ${programs[*]} " == *" schemview "* ]]; then
+{
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
@@ -109,7 +88,7 @@ if [[ " ${programs[*]} " == *" schemview "* ]]; then
     echo "package: FAIL schemview.worked (see $view)" >&2
     failed=$((failed + 1))
   fi
-fi
+}
 
 dpkg_root --remove "$(dpkg-deb --field "$deb" Package)"
 left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)

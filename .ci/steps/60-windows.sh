@@ -31,11 +31,10 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-
       -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
-programs=()
-for program in schemgeo ressplit schemview; do
-  [ -f "$build/bin/$program.exe" ] && programs+=("$program")
+programs=(schemgeo ressplit schemview)
+for program in "${programs[@]}"; do
+  [ -f "$build/bin/$program.exe" ] || fail "$program.exe was not built"
 done
-[ ${#programs[@]} -gt 0 ] || fail "no program built"
 
 # The ZIP for Windows users holds every executable at its top; the checks and
 # the cases below run the executables taken out of it, as shipped.
@@ -90,78 +89,20 @@ if ! why=$(wine_starts); then
 fi
 echo "$why"
 
-# Every directory tests/cases/<program>/<case>/ with input/ and expected/ is
-# a case (tests/e2e/run_case.cmake).
-cases_of() {
-  local dir
-  for dir in "$repo/tests/cases/$1"/*/; do
-    [ -d "$dir" ] && echo "${dir%/}"
-  done
-  return 0
-}
-
-passed=0 failed=0
-for program in "${programs[@]}"; do
-  mapfile -t cases < <(cases_of "$program")
-  case $program in
-    schemgeo | ressplit) [ ${#cases[@]} -gt 0 ] || fail "no end-to-end case for $program" ;;
-  esac
-  for case_dir in "${cases[@]}"; do
-    name=$program.$(basename "$case_dir")
-    if cmake -DPROGRAM="$dist/$program.exe" -DEMULATOR=wine -DCASE="$case_dir" \
-             -DWORK="$scratch/work/$name" -P "$repo/tests/e2e/run_case.cmake"; then
-      echo "windows: ok   $name"
-      passed=$((passed + 1))
-    else
-      echo "windows: FAIL $name" >&2
-      failed=$((failed + 1))
-    fi
-  done
-done
-
-# The same cases with every input file named in lower case, in a work
-# directory with a Cyrillic name and a blank, as Russian users' directories
-# are: the programs find their fixed names ("TALVO.WK1", "razbor.txt")
-# whatever their case, and write into the file they found rather than beside
-# it. Each expected file must be the one file of that name, in any case.
-lower_case_run() {
-  local program=$1 case_dir=$2 work=$3 file name actual expected_code=0 code=0
-  rm -rf "$work" && mkdir -p "$work/dir"
-  for file in "$case_dir"/input/*; do
-    [ -e "$file" ] && cp "$file" "$work/dir/$(basename "$file" | tr 'A-Z' 'a-z')"
-  done
-  (cd "$work/dir" && wine "$dist/$program.exe" >"$work/_stdout" 2>"$work/_stderr") || code=$?
-  [ -f "$case_dir/expected/_code" ] && expected_code=$(head -n 1 "$case_dir/expected/_code")
-  [ "$code" = "$expected_code" ] || { echo "  exit code $code, expected $expected_code"; return 1; }
-  for file in "$case_dir"/expected/*; do
-    name=$(basename "$file")
-    case $name in
-      _code) continue ;;
-      _stdout | _stderr) actual=$work/$name ;;
-      *) actual=$(find "$work/dir" -maxdepth 1 -iname "$name")
-         [ "$(wc -l <<<"$actual")" -eq 1 ] && [ -n "$actual" ] ||
-           { echo "  $name: $(wc -w <<<"$actual") files of that name"; return 1; } ;;
-    esac
-    cmp -s "$file" "$actual" || { echo "  $name differs (see $actual)"; return 1; }
-  done
-}
+# The end-to-end cases under wine, through the runner ctest uses; then the
+# same cases with every input file named in lower case, in a work directory
+# with a Cyrillic name and a blank, as Russian users' directories are: the
+# programs find their fixed names ("TALVO.WK1", "razbor.txt") whatever their
+# case, and write into the file they found rather than beside it.
+source .ci/lib.sh
 for program in schemgeo ressplit; do
-  [ -f "$dist/$program.exe" ] || continue
-  for case_dir in $(cases_of "$program"); do
-    name=$program.$(basename "$case_dir").lower-case
-    if lower_case_run "$program" "$case_dir" "$scratch/work/$name/рабочая папка"; then
-      echo "windows: ok   $name"
-      passed=$((passed + 1))
-    else
-      echo "windows: FAIL $name" >&2
-      failed=$((failed + 1))
-    fi
-  done
+  run_cases windows "$program" "$dist/$program.exe" "$scratch/work" wine
+  run_cases windows "$program" "$dist/$program.exe" "$scratch/work/рабочая папка" wine ON
 done
 
 # schemview on the worked example as schemgeo leaves it: the check finds
 # nothing, and the drawing is made.
-if [[ " ${programs[*]} " == *" schemview "* ]]; then
+{
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
@@ -185,7 +126,7 @@ if [[ " ${programs[*]} " == *" schemview "* ]]; then
     echo "windows: FAIL schemview.cyrillic-directory (see $scratch/work/named.err)" >&2
     failed=$((failed + 1))
   fi
-fi
+}
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -193,8 +193,7 @@ Record Database::put(std::string_view table_name, const Fields& fields, std::opt
   sql::Transaction transaction(db_, sql::Transaction::Write);
   std::optional<Record> stored = find_record(db_, table, number);
   if (stored && !read_version) {
-    std::string message = table.key.empty() ? record_name(table, number) + " уже есть"
-                                            : record_name(table, number) + " уже есть";
+    std::string message = record_name(table, number) + " уже есть";
     throw Refusal(message, {{std::string(table.key), message}});
   }
   check_version(table, number, stored, read_version);

@@ -85,6 +85,8 @@ class Migration {
     fill_general();
   }
 
+  bool has_nodes() const { return !nodes_.empty(); }
+
   // The seven CSV files, for the import to check and take in one transaction.
   void write_csv(const std::filesystem::path& folder) const {
     auto file = [&](std::string_view name, std::vector<std::vector<std::string>> rows) {
@@ -328,6 +330,11 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
   MigrateReport report;
   Migration migration(workdir, report);
   migration.run();
+  if (!migration.has_nodes()) {
+    std::string message = "Из папки " + workdir.string() + " нечего перенести: нет ни одного узла";
+    for (const std::string& line : report.not_taken) message += "\n" + line;
+    throw Refusal(message);
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "netdesk-migrate-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw Refusal("Не удалось создать временную папку для переноса");
   std::filesystem::path folder = pattern;

@@ -25,6 +25,10 @@ constexpr Column at_least(double low, Column c) {
   c.min = low;
   return c;
 }
+constexpr Column at_most(double high, Column c) {
+  c.max = high;
+  return c;
+}
 constexpr Column above(double low, Column c) {
   c.min = low;
   c.min_exclusive = true;
@@ -60,6 +64,11 @@ constexpr int kNodeNameChars = 98 - 36;
 // Pipe types stand in three columns of the pipe list.
 constexpr double kPipeTypeMax = 999;
 constexpr double kNumberMax = 999999;
+// A section line carries the diameter in whole millimetres, 16 bits; no
+// street main is near it.
+constexpr double kLargestDiameterMm = 9999;
+// 1000 km: a length beyond it is a slip of the keyboard, not a pipe.
+constexpr double kLongestSectionM = 1e6;
 
 constexpr std::array general_columns{
     in_work_files(col("name", T::Text, false, "Название сети")),
@@ -73,7 +82,7 @@ constexpr std::array general_columns{
 constexpr std::array pipe_columns{
     within(1, kPipeTypeMax, col("type", T::Integer, true, "Тип трубы")),
     in_work_files(col("name", T::Text, false, "Наименование")),
-    above(0, col("outer_mm", T::Real, true, "Наружный диаметр", "мм")),
+    at_most(kLargestDiameterMm, above(0, col("outer_mm", T::Real, true, "Наружный диаметр", "мм"))),
     above(0, col("wall_mm", T::Real, true, "Толщина стенки", "мм")),
     at_least(0, col("roughness_mm", T::Real, true, "Шероховатость", "мм")),
 };
@@ -98,7 +107,7 @@ constexpr std::array section_columns{
     within(1, kNumberMax, col("number", T::Integer, true, "Номер участка")),
     key_of("nodes", col("node1", T::Integer, true, "Начальный узел")),
     key_of("nodes", col("node2", T::Integer, true, "Конечный узел")),
-    above(0, col("length_m", T::Real, true, "Длина", "м")),
+    at_most(kLongestSectionM, above(0, col("length_m", T::Real, true, "Длина", "м"))),
     key_of("pipes", col("pipe_type", T::Integer, true, "Тип трубы")),
     key_of("districts", col("district", T::Integer, false, "Район")),
 };

@@ -38,6 +38,8 @@ bool has_control(std::string_view text) {
 }
 
 std::string range_text(const Column& column) {
+  if (column.min && column.max && column.min_exclusive)
+    return "больше " + format_real(*column.min) + " и не больше " + format_real(*column.max);
   if (column.min && column.max) return "от " + format_real(*column.min) + " до " + format_real(*column.max);
   if (column.min) return (column.min_exclusive ? "больше " : "не меньше ") + format_real(*column.min);
   return "не больше " + format_real(*column.max);
@@ -109,9 +111,15 @@ std::string parse_text(const Column& column, std::string_view text, Value& value
 }  // namespace
 
 std::string format_real(double value) {
-  char buffer[64];
+  char buffer[400];
   auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ptr);
+  std::string text(buffer, ptr);
+  // Whole numbers as people write them: 1000000, not 1e+06.
+  if (text.find('e') != std::string::npos && value == std::trunc(value) && std::fabs(value) < 1e16) {
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    text.assign(buffer, end);
+  }
+  return text;
 }
 
 std::string format_value(const Value& value) {

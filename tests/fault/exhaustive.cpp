@@ -16,9 +16,7 @@
 #include "faultkit.hpp"
 #include "schemgeo.hpp"
 #include "testkit.hpp"
-#ifdef TALVO_HAVE_RESSPLIT
 #include "ressplit.hpp"
-#endif
 
 namespace {
 
@@ -75,7 +73,6 @@ TEST_P(EveryFault, SchemgeoOnTheWorkedExample) {
   }
 }
 
-#ifdef TALVO_HAVE_RESSPLIT
 
 const std::vector<std::string> kInputs = {"TALVO.WK1", "razbor.txt", "trub.wrk"};
 const std::vector<std::string> kOutputs = {"talvo.wrk", "potr.wrk", "uch.wrk", "istk.wrk", "trub1.wrk"};
@@ -162,7 +159,6 @@ TEST_P(EveryFault, RessplitOnTheWorkedExample) {
   }
 }
 
-#endif
 
 // 64 bytes: many hand-overs in a run, and still room for the longest single
 // write (a section line's 40 columns), which a window takes whole, so that a

@@ -68,7 +68,8 @@ TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
 TEST_F(Command, HelpListsEveryCommandInRussian) {
   ndtest::Run help = netdesk({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* command : {"init", "check", "import", "export", "list", "get", "put", "delete", "Коды завершения"})
+  for (const char* command : {"init", "check", "import", "export", "list", "get", "put", "delete", "migrate", "workfiles",
+                              "header", "Коды завершения"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   ndtest::Run put = netdesk({"put", "--help"});
   EXPECT_EQ(put.code, 0);
@@ -94,6 +95,30 @@ TEST_F(Command, CheckNamesEachProblemWithItsTableAndRecord) {
   EXPECT_NE(check.err.find("найдено ошибок: 3"), std::string::npos);
   netdesk({"delete", db(), "sources", "1"});
   EXPECT_NE(netdesk({"check", db()}).out.find("sources: нет ни одного источника\n"), std::string::npos);
+}
+
+TEST_F(Command, MigrateReportsAndARefusedOneLeavesNoDatabaseBehind) {
+  std::string worked = (testkit::source_dir() / "examples" / "worked").string();
+  ndtest::Run run = netdesk({"migrate", (dir / "worked.db").string(), worked});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("проверить: sections 1: length_m: длина принята по чертежу"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("nodes: записей 5"), std::string::npos) << run.err;
+  ndtest::Run into_full = netdesk({"migrate", db(), worked});
+  EXPECT_EQ(into_full.code, 1);
+  EXPECT_NE(into_full.err.find("База данных не пуста"), std::string::npos);
+  EXPECT_TRUE(dir.exists("net.db"));
+  for (std::string from : {(dir / "no such dir").string(),
+                           (testkit::source_dir() / "examples" / "ressplit-worked").string()}) {
+    ndtest::Run nothing = netdesk({"migrate", (dir / "new.db").string(), from});
+    EXPECT_EQ(nothing.code, 1) << from;
+    EXPECT_FALSE(dir.exists("new.db")) << from;
+    EXPECT_FALSE(dir.exists("new.db-wal")) << from;
+  }
+  // A header line without node lines: nothing to take, and said why.
+  ndtest::Run header_only =
+      netdesk({"migrate", (dir / "new.db").string(), (testkit::source_dir() / "examples" / "ressplit-worked").string()});
+  EXPECT_NE(header_only.err.find("нечего перенести"), std::string::npos);
+  EXPECT_NE(header_only.err.find("TALVO.WK1:1: в заголовке узлов 12, а строк узлов 0"), std::string::npos);
 }
 
 TEST_F(Command, ExportWritesTheSevenFiles) {

@@ -59,6 +59,8 @@ TEST_F(Records, EveryConstraintIsRefusedWithItsFieldAndNothingChanges) {
       {"sections", {{"number", "1"}, {"pipe_type", "9"}}, false, "pipe_type", "нет записи 9"},
       {"sections", {{"number", "1"}, {"district", "5"}}, false, "district", "нет записи 5"},
       {"pipes", {{"type", "1"}, {"outer_mm", "0"}}, false, "outer_mm", "больше 0"},
+      {"pipes", {{"type", "1"}, {"outer_mm", "1e300"}}, false, "outer_mm", "больше 0 и не больше 9999"},
+      {"sections", {{"number", "1"}, {"length_m", "2e6"}}, false, "length_m", "не больше 1000000"},
       {"pipes", {{"type", "1"}, {"wall_mm", "28.5"}}, false, "wall_mm", "половины наружного диаметра"},
       {"pipes", {{"type", "1000"}, {"outer_mm", "10"}, {"wall_mm", "1"}, {"roughness_mm", "0"}}, true, "type", "от 1 до 999"},
       {"consumers", {{"number", "1"}, {"node", "500"}}, false, "node", "нет записи 500"},

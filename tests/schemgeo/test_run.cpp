@@ -154,6 +154,10 @@ std::vector<RunCase> cases() {
                {{section(1, 2, 1, 1, 50)}},
                " Ошибка  короткая строка: нужно не меньше 36 символов в строке 3 файла TALVO.WK1\n", 100, {},
                true, true});
+  // A node line of 99 characters comes in two pieces: the line itself is refused, not its rest.
+  c.push_back({"node line too long", {{header(3), node(1, 0, 0), pad(node(2, 10, 10), 99), node(3, 5, 5)}},
+               {{section(1, 2, 1, 1, 50)}}, " Ошибка  строка 3 файла TALVO.WK1 длиннее 98 символов\n", 100, {}, true,
+               true});
   c.push_back({"section line too short", {{header(2), node(1, 0, 0), node(2, 10, 10)}},
                {{section(1, 2, 1, 1, 50), pad("* 1 1 - 2 0 1 1 1 50", 124)}},
                " Ошибка  короткая строка: нужно не меньше 125 символов в строке 2 файла TALVO.WK2\n", 100,
@@ -198,6 +202,18 @@ TEST_P(RunCases, OutputExitCodeAndFileBytes) {
       EXPECT_EQ(line.substr(std::min(e.column, line.size())), e.text) << "file " << e.file << " line " << e.line;
     }
   }
+}
+
+// Nothing follows a last node line of 99 characters without a line end: it is
+// read whole, as before, and its columns written.
+TEST(RunEdges, ALastNodeLineOf99CharactersWithoutLineEndIsReadWhole) {
+  testkit::ScratchDir dir;
+  dir.write("TALVO.WK1", file({header(2), node(1, 0, 0)}) + pad(node(2, 10, 10), 99));
+  dir.write("TALVO.WK2", file({section(1, 2, 1, 1, 50)}));
+  const auto r = testkit::run_in(dir.path(), schemgeo::run);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(dir.read("TALVO.WK1").substr(dir.read("TALVO.WK1").size() - 99 + 26, 10), "    1.00 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RunCases, ::testing::Values(dosrt::kDefaultWindow, 16));

@@ -119,7 +119,7 @@ std::vector<CheckCase> cases() {
       {"NodeLineLongerThanItsReadLimit",
        {header(3), node(1, 0, 0), pad(node(2, 10, 0), 120), node(3, 20, 0)},
        kSections,
-       {"TALVO.WK1:3: the line is longer than 98 characters: schemgeo reads its rest as the next node line"}},
+       {"TALVO.WK1:3: the line is longer than 98 characters: schemgeo refuses it"}},
       {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: the file is empty: there is no header line with the node count"}},
   };
 }

@@ -13,6 +13,8 @@
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 #include "dosrt/scan.hpp"
+#include "workfiles/columns.hpp"
+#include "workfiles/layout.hpp"
 #include "lines.hpp"
 #include "ressplit.hpp"
 #include "trubcopy.hpp"
@@ -23,31 +25,28 @@ namespace {
 
 using namespace dosrt::literals;
 
+// ressplit opens the node work file by this name; names match without regard to case.
 constexpr std::string_view kTalvoWk1 = "talvo.wk1";
-constexpr std::string_view kRazbor = "razbor.txt";
-constexpr std::string_view kTalvoWrk = "talvo.wrk";
-constexpr std::string_view kPotrWrk = "potr.wrk";
-constexpr std::string_view kUchWrk = "uch.wrk";
-constexpr std::string_view kIstkWrk = "istk.wrk";
+using workfiles::kConsumerFile;
+using workfiles::kGeneralFile;
+using workfiles::kReportFile;
+using workfiles::kSectionResultFile;
+using workfiles::kSourceFile;
 
-constexpr int kStatusNoFile = 1;
-constexpr std::string_view kSep = "  ";
-constexpr std::size_t kCountColumn = 9;  // the section count opens the closing line, left-aligned
-
-// Field numbers of each layout, in the order they are written, two blanks apart.
-constexpr std::array kPotrFields = {8, 9};
-constexpr std::array kUchFields = {1, 2, 4, 3, 5, 6};
-constexpr std::array kUchFieldsWithSeven = {7, 1, 2, 4, 3, 5, 6};
-constexpr std::array kIstkFields = {8, 10, 9};
-constexpr std::array kSummaryFields = {18, 19, 20, 21, 22};
-constexpr int kFirstObsLine = 11, kLastObsLine = 17;  // written one a line into talvo.wrk
+using workfiles::kConsumerFields;
+using workfiles::kCountColumn;
+using workfiles::kSectionResultFields;
+using workfiles::kSectionResultFieldsWithSeven;
+using workfiles::kSourceFields;
+using workfiles::kSummaryFields;
+constexpr std::string_view kSep = workfiles::kSeparator;
 
 // Every field is a part of one line, so a built line has a fixed upper bound;
 // its buffer is sized for it once and never cuts or grows.
 constexpr std::size_t kNumberMax = 24;  // a count or header integer in decimal
 constexpr std::size_t bound(std::size_t fields) { return fields * (kLineMax + kSep.size()); }
-constexpr std::size_t kPotrMax = bound(kPotrFields.size());
-constexpr std::size_t kUchMax = bound(kUchFieldsWithSeven.size());
+constexpr std::size_t kPotrMax = bound(kConsumerFields.size());
+constexpr std::size_t kUchMax = bound(kSectionResultFieldsWithSeven.size());
 constexpr std::size_t kSummaryMax = bound(kSummaryFields.size());
 constexpr std::size_t kClosingMax = kSummaryMax + 4 * (kNumberMax + kSep.size());
 
@@ -106,6 +105,7 @@ class Run {
     int first_field, last_field;  // the fields the handler takes
     bool in_place;  // lines of this kind may be handled without their line end
   };
+  static Block block(workfiles::Block kind, Handler handle, bool in_place);
   static const std::array<Block, 4> blocknames;
 
   [[noreturn]] void fail(std::string_view message, int status) {
@@ -145,12 +145,17 @@ class Run {
   std::string obsline_;  // the closing line of talvo.wrk
 };
 
-// Tested in this order; no keyword is the beginning of another.
+Run::Block Run::block(workfiles::Block kind, Handler handle, bool in_place) {
+  const workfiles::BlockLayout& b = workfiles::layout_of(kind);
+  return {b.keyword, handle, b.first_field, b.last_field, in_place};
+}
+
+// In the order of workfiles::kBlocks, in which they are tested.
 const std::array<Run::Block, 4> Run::blocknames = {{
-    {"'USEL'", &Run::node, 8, 9, true},
-    {"'UCHAST'", &Run::section, 1, 7, true},
-    {"'ISTK'", &Run::source, 8, 10, true},
-    {"'OBS'", &Run::general, 11, 22, false},  // drops field 22's last character, the line end
+    block(workfiles::Block::Node, &Run::node, true),
+    block(workfiles::Block::Section, &Run::section, true),
+    block(workfiles::Block::Source, &Run::source, true),
+    block(workfiles::Block::General, &Run::general, false),  // drops field 22's last character, the line end
 }};
 
 // The header line of TALVO.WK1 is converted with "%d%d%d" from its beginning.
@@ -165,7 +170,7 @@ void Run::read_header() {
   const std::string_view header = readstr(rt_, line_, *wk1);
   // A value beyond 16 bits would come out wrapped; it is refused before any
   // work file is touched.
-  if (dosrt::scan(header, "%d%d%d", {&hdr3_, &hdr2_, &hdr3_}).out_of_range)
+  if (workfiles::scan_header_integers(header, hdr2_, hdr3_).out_of_range)
     fail("Число вне диапазона в заголовке TALVO.WK1\n"_cp866, kStatusIoFailure);
 }
 
@@ -176,12 +181,12 @@ dosrt::Stream* Run::create(std::string_view name, std::string_view message) {
 }
 
 void Run::open_files() {
-  razbor_ = rt_.open(kRazbor, dosrt::Mode::Read);
+  razbor_ = rt_.open(kReportFile, dosrt::Mode::Read);
   if (razbor_ == nullptr) fail("Файл razbor.txt не найден\n"_cp866, kStatusNoFile);
-  talvo_ = create(kTalvoWrk, "Не могу открыть файл talvo.wrk\n"_cp866);
-  potr_ = create(kPotrWrk, "Не могу открыть файл potr.wrk\n"_cp866);
-  uch_ = create(kUchWrk, "Не могу открыть файл uch.wrk\n"_cp866);
-  istk_ = create(kIstkWrk, "Не могу открыть файл istk.wrk\n"_cp866);
+  talvo_ = create(kGeneralFile, "Не могу открыть файл talvo.wrk\n"_cp866);
+  potr_ = create(kConsumerFile, "Не могу открыть файл potr.wrk\n"_cp866);
+  uch_ = create(kSectionResultFile, "Не могу открыть файл uch.wrk\n"_cp866);
+  istk_ = create(kSourceFile, "Не могу открыть файл istk.wrk\n"_cp866);
 }
 
 void Run::dispatch(std::string_view line) {
@@ -241,22 +246,22 @@ void Run::split_report() {
 void Run::node(const Fields& fields) {
   if (dosrt::decimal_prefix_is_zero(fields[9])) return;
   ++npotr_;
-  write_fields(*potr_, kPotrWrk, fields, kPotrFields, "", potrline_);
+  write_fields(*potr_, kConsumerFile, fields, kConsumerFields, "", potrline_);
 }
 
 // Field 7 leads the line only when the header's hdr2 asks for it (2 or more).
 void Run::section(const Fields& fields) {
   ++nuch_;
   if (hdr2_ > 1) {
-    write_fields(*uch_, kUchWrk, fields, kUchFieldsWithSeven, kSep, uchline_);
+    write_fields(*uch_, kSectionResultFile, fields, kSectionResultFieldsWithSeven, kSep, uchline_);
   } else {
-    write_fields(*uch_, kUchWrk, fields, kUchFields, kSep, uchline_);
+    write_fields(*uch_, kSectionResultFile, fields, kSectionResultFields, kSep, uchline_);
   }
 }
 
 void Run::source(const Fields& fields) {
   ++nistk_;
-  write_fields(*istk_, kIstkWrk, fields, kIstkFields, "", uchline_);
+  write_fields(*istk_, kSourceFile, fields, kSourceFields, "", uchline_);
 }
 
 // Writes the fields with the given numbers, two blanks apart, and `tail` as one
@@ -286,7 +291,7 @@ void Run::write_fields(dosrt::Stream& out, std::string_view name, const Fields& 
 // character behind field 22 is the line end that a plain last field carries,
 // and it is dropped whatever it is.
 void Run::general(const Fields& fields) {
-  for (int n = kFirstObsLine; n <= kLastObsLine; ++n) writestr(rt_, fields[n], *talvo_, kTalvoWrk);
+  for (int n = workfiles::kFirstGeneralLine; n <= workfiles::kLastGeneralLine; ++n) writestr(rt_, fields[n], *talvo_, kGeneralFile);
   summary_.clear();
   join(summary_, fields, kSummaryFields);
   summary_.pop_back();
@@ -304,7 +309,7 @@ void Run::write_closing_line() {
   for (const long value : {nistk_, npotr_, static_cast<long>(hdr2_)})
     obsline_.append(dosrt::format_int(value, 0)).append(kSep);
   obsline_ += dosrt::format_int(hdr3_, 0);
-  writestr(rt_, obsline_, *talvo_, kTalvoWrk);
+  writestr(rt_, obsline_, *talvo_, kGeneralFile);
 }
 
 // What was written only reaches the files here, for the most part: a file that
@@ -313,7 +318,7 @@ std::optional<int> Run::close_files() {
   const dosrt::CloseAllResult closed = rt_.close_all();
   bool lost = false;
   for (const std::string& name : closed.failed) {
-    if (name == kTalvoWk1 || name == kRazbor) continue;  // read only, nothing to lose
+    if (name == kTalvoWk1 || name == kReportFile) continue;  // read only, nothing to lose
     report_write_failure(rt_, name);
     lost = true;
   }

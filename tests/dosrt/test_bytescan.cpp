@@ -9,6 +9,11 @@
 
 #include "dosrt/bytescan.hpp"
 
+// test_bytescan_scalar is built with the plain loop, whatever the host has.
+#if defined(DOSRT_BYTESCAN_SCALAR) && defined(DOSRT_BYTESCAN_SSE2)
+#error "the scalar build of the byte search took the SSE2 path"
+#endif
+
 namespace {
 
 template <char... Set>

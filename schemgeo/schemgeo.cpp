@@ -33,7 +33,7 @@ void err(dosrt::Runtime& rt, int n, std::string_view t) {
       "Не читается файл "_cp866, "Ошибка при позизионировании "_cp866,
   };
   if (n >= 0 && n < static_cast<int>(kMessages.size())) prt(rt, kMessages[static_cast<std::size_t>(n)], t);
-  rt.exit(100);
+  rt.exit(kExitFailed);
 }
 
 namespace {
@@ -52,6 +52,12 @@ std::string where(std::size_t line, std::string_view file) {
          std::string(file);
 }
 
+// "строка 5 файла TALVO.WK1 длиннее 98 символов"
+std::string too_long(std::size_t line, std::string_view file, std::size_t most) {
+  return std::string("строка "_cp866) + std::to_string(line) + std::string(" файла "_cp866) + std::string(file) +
+         std::string(" длиннее "_cp866) + std::to_string(most) + std::string(" символов"_cp866);
+}
+
 // The characters of a line before its line end, counted in the file: a CR
 // dropped in reading still counts, and so does the CR of a CR LF line end's
 // neighbour text; only the line end itself is left out.
@@ -68,7 +74,7 @@ class Run {
   int main();
 
  private:
-  [[noreturn]] void fail(std::string_view text) { err(rt_, 1, text); }
+  [[noreturn]] void fail(std::string_view text) { err(rt_, kErrGeneral, text); }
   [[noreturn]] void write_failed(std::string_view file) {
     fail(std::string("не записывается файл "_cp866) + std::string(file));
   }
@@ -91,6 +97,10 @@ class Run {
   // False at the end of the file or on a read error. The line is filled where
   // it lies: built elsewhere and copied, its record costs more than the reading.
   bool read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line);
+  // Whether the read limit cut the line: its rest would come as the next line.
+  static bool cut(Stream* s, const Line& line, std::size_t limit) {
+    return !line.in_place && !line.lf && line.chars == limit - 1 && s->getc() != dosrt::kEof;
+  }
   void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
@@ -203,7 +213,7 @@ void Run::require_plain(Stream* s, const Line& line, std::size_t limit, std::siz
 // Every positioning step is checked: a write after a failed one would land
 // in the wrong place.
 void Run::seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file) {
-  if (!s->seek(offset, whence)) err(rt_, 4, file);
+  if (!s->seek(offset, whence)) err(rt_, kErrSeek, file);
 }
 
 void Run::put(Stream* s, const std::string& text, Columns columns, std::string_view file) {
@@ -236,7 +246,7 @@ void Run::require_room(const Line& line, Columns columns, std::size_t number, st
 
 void Run::read_header() {
   Line header;
-  if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, 3, kWk1);
+  if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, kErrRead, kWk1);
   const auto count = scan_node_count(header.front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
@@ -256,9 +266,10 @@ void Run::first_pass() {
     if (!read_line(fp1_, kWk1Limit, kNodeColumns, kWk1, line)) {
       // The end of the file ends the pass; a read error would leave the rest
       // of the nodes out of a run that looks complete.
-      if (fp1_->read_error()) err(rt_, 3, kWk1);
+      if (fp1_->read_error()) err(rt_, kErrRead, kWk1);
       break;
     }
+    if (cut(fp1_, line, kWk1Limit)) fail(too_long(n + 1, kWk1, kWk1MaxText));
     const std::int64_t start = line.start;
     strkoord& node = (*koord_)[n];
     if (scan_node_fields(line.front, node).out_of_range)
@@ -278,7 +289,7 @@ void Run::section_pass() {
   Line line;
   for (std::size_t number = 1;; ++number) {
     if (!read_line(fp2_, kWk2Limit, kSectionColumns, kWk2, line)) {
-      if (fp2_->read_error()) err(rt_, 3, kWk2);
+      if (fp2_->read_error()) err(rt_, kErrRead, kWk2);
       break;
     }
     // The first two characters tell; a NUL, which ends the text, is neither "*".
@@ -321,7 +332,7 @@ void Run::section_pass() {
 
 void Run::write_header() {
   seek(fp1_, 0, Whence::Set, kWk1);
-  if (!read(fp1_, kWk1Limit)) err(rt_, 3, kWk1);
+  if (!read(fp1_, kWk1Limit)) err(rt_, kErrRead, kWk1);
   seek(fp1_, kHeaderColumns.from, Whence::Set, kWk1);
   put(fp1_, header_text(extents_), kHeaderColumns, kWk1);
   seek(fp1_, 0, Whence::Set, kWk1);
@@ -341,7 +352,7 @@ void Run::node_pass() {
     put(fp1_, node_text(node.dav, free_quadrant(node.naprav)), kNodeColumns, kWk1);
     seek(fp1_, pos, Whence::Set, kWk1);
   }
-  if (fp1_->read_error()) err(rt_, 3, kWk1);
+  if (fp1_->read_error()) err(rt_, kErrRead, kWk1);
 }
 
 void Run::finish() {
@@ -354,16 +365,16 @@ void Run::finish() {
 
 int Run::main() {
   fp1_ = rt_.open(namefile_, dosrt::Mode::Update);
-  if (fp1_ == nullptr) err(rt_, 2, kWk1);
+  if (fp1_ == nullptr) err(rt_, kErrOpen, kWk1);
   read_header();
   first_pass();
   fp2_ = rt_.open(kWk2, dosrt::Mode::Update);
-  if (fp2_ == nullptr) err(rt_, 2, kWk2);
+  if (fp2_ == nullptr) err(rt_, kErrOpen, kWk2);
   section_pass();
   write_header();
   node_pass();
   finish();
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace

@@ -52,6 +52,16 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
   return {};
 }
 
+// The address asked for, less the access token.
+std::string without_access(const httplib::Request& req) {
+  std::string query;
+  for (const auto& [name, value] : req.params) {
+    if (name == "access") continue;
+    query += (query.empty() ? "?" : "&") + url_part(name) + "=" + url_part(value);
+  }
+  return req.path + query;
+}
+
 void refuse(httplib::Response& res, int status, std::string_view message) {
   res.status = status;
   res.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
@@ -98,7 +108,7 @@ struct Server::Impl final : Routes {
     if (req.method == "GET" && req.has_param("access") && same_secret(req.get_param_value("access"), app.access_token)) {
       // Into a cookie, and out of the address bar and the history.
       res.set_header("Set-Cookie", access_cookie() + "=" + app.access_token + "; Path=/; HttpOnly; SameSite=Strict");
-      res.set_redirect(req.path, 303);
+      res.set_redirect(without_access(req), 303);
       return false;
     }
     refuse(res, 401, "Нужен ключ доступа: откройте адрес, который сервер напечатал при запуске.");

@@ -193,8 +193,8 @@ TEST_F(WithToken, NothingAnswersWithoutTheAccessToken) {
   // After the printed address, the cookie carries the token; the address
   // bar loses it.
   Browser user(live->port());
-  auto first = user.get("/?access=" + token);
-  EXPECT_EQ(first->get_header_value("Location"), "/");
+  auto first = user.get("/table/nodes?record=" + std::to_string(nodes[3]) + "&access=" + token);
+  EXPECT_EQ(first->get_header_value("Location"), "/table/nodes?record=" + std::to_string(nodes[3]));
   EXPECT_EQ(user.get("/")->status, 200);
   EXPECT_EQ(user.get("/api/network")->status, 200);
 }

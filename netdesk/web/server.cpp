@@ -1,6 +1,9 @@
 #include "netdesk/web/server.hpp"
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <stdexcept>
 
@@ -84,6 +87,7 @@ void add_safety_headers(httplib::Response& res) {
 struct Server::Impl final : Routes {
   App app;
   httplib::Server http;
+  std::atomic<bool> run_entered{false}, run_finished{false}, stop_requested{false};
 
   explicit Impl(Options options)
       : app{options,
@@ -244,8 +248,21 @@ int Server::bind() {
   return port;
 }
 
-void Server::run() { impl_->http.listen_after_bind(); }
-void Server::stop() { impl_->http.stop(); }
+void Server::run() {
+  impl_->run_entered = true;
+  if (!impl_->stop_requested) impl_->http.listen_after_bind();
+  impl_->run_finished = true;
+}
+
+// The library's stop() does nothing before its accept loop is running, so a
+// stop that comes just after run() began waits for the loop to be there.
+void Server::stop() {
+  impl_->stop_requested = true;
+  while (impl_->run_entered && !impl_->run_finished && !impl_->http.is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  impl_->http.stop();
+}
 
 std::string Server::address() const {
   const App& app = impl_->app;

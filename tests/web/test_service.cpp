@@ -1,6 +1,8 @@
 // The service screen's backup, and two servers on one database.
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "webkit.hpp"
@@ -140,6 +142,26 @@ TEST_F(Service, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   ASSERT_EQ(other.post("/table/nodes", form)->status, 303);
   auto seen = browser->get("/table/nodes?record=" + std::to_string(n));
   EXPECT_EQ(webkit::input_value(seen->body, "y"), "4321");
+}
+
+}  // namespace
+
+namespace {
+
+// A stop that comes at once after the start must not leave the server
+// blocked in its accept loop (the library's stop does nothing before it).
+TEST(Lifetime, AServerStoppedRightAfterItStartsStops) {
+  auto dir = std::filesystem::temp_directory_path() / ("netdesk-web-life-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  { netdesk::Database::create(dir / "n.sqlite"); }
+  netdesk::web::Options options;
+  options.database = dir / "n.sqlite";
+  options.log_requests = false;
+  for (int i = 0; i < 50; ++i) {
+    LiveServer live(options);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

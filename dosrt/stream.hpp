@@ -68,6 +68,11 @@ class Stream {
   // (a line record handed back by value and copied cost as much as finding
   // the line).
   bool take_plain_line(std::size_t limit, WindowLine& line);
+  // Gives back the line take_plain_line() just took, with no operation on the
+  // stream since: the stream stands at its start again, and gets() reads it
+  // as it is. The line lies in the window, so this never fails and never
+  // moves the window.
+  void untake(const WindowLine& line) { cur_ = static_cast<std::size_t>(line.bytes - buf_.get()); }
 
   // Writes `text` over the bytes of `line` from its byte `at` on, as write()
   // would at that place; `line` is the last one take_plain_line() gave. Text

@@ -115,8 +115,9 @@ class Run {
   dosrt::Stream* create(std::string_view name, std::string_view message);
   void read_header();
   void open_files();
-  void dispatch(std::string_view line);
-  bool dispatch_in_place(const dosrt::WindowLine& line);
+  static const Block* block_of(std::string_view line);
+  void dispatch(std::string_view line, const Block* block);
+  bool dispatch_in_place(const dosrt::WindowLine& line, const Block*& block);
   void split_report();
   void node(const Fields& fields);
   void section(const Fields& fields);
@@ -189,12 +190,18 @@ void Run::open_files() {
   istk_ = create(kSourceFile, "Не могу открыть файл istk.wrk\n"_cp866);
 }
 
-void Run::dispatch(std::string_view line) {
-  for (const Block& block : blocknames) {
-    if (line.starts_with(block.keyword)) {
-      (this->*block.handle)(Fields(line, block.last_field));
-      return;
-    }
+// The block whose keyword begins the line, tested in table order; nullptr
+// for a line that begins with none.
+const Run::Block* Run::block_of(std::string_view line) {
+  for (const Block& block : blocknames)
+    if (line.starts_with(block.keyword)) return &block;
+  return nullptr;
+}
+
+void Run::dispatch(std::string_view line, const Block* block) {
+  if (block != nullptr) {
+    (this->*block->handle)(Fields(line, block->last_field));
+    return;
   }
   // The line keeps its line end, so the message ends where the line does.
   rt_.print_err("Неопознанное имя блока \n"_cp866);
@@ -204,36 +211,37 @@ void Run::dispatch(std::string_view line) {
 // A plain line of the report is handled where it lies in the stream's window,
 // without its line end, when that changes none of the fields its block takes
 // (none of them runs to the end of the line); false for any other line, which
-// is then read as it is. A NUL ends the text before the line end anyway.
-bool Run::dispatch_in_place(const dosrt::WindowLine& line) {
+// is then read as it is, and `block` is the block the line begins with. A NUL
+// ends the text before the line end anyway.
+bool Run::dispatch_in_place(const dosrt::WindowLine& line, const Block*& block) {
   const std::string_view text(line.bytes, line.text);
   if (line.before_nul < line.text) {
-    dispatch(text.substr(0, line.before_nul));
+    const std::string_view cut = text.substr(0, line.before_nul);
+    dispatch(cut, block_of(cut));
     return true;
   }
-  for (const Block& block : blocknames) {
-    if (!text.starts_with(block.keyword)) continue;
-    if (!block.in_place) return false;
-    const Fields fields(text, block.last_field);
-    if (!fields.same_with_line_end(block.first_field, block.last_field)) return false;
-    (this->*block.handle)(fields);
-    return true;
-  }
-  return false;  // an unknown block: its message shows the line with its line end
+  block = block_of(text);
+  if (block == nullptr || !block->in_place) return false;  // an unknown block's message shows the line end
+  const Fields fields(text, block->last_field);
+  if (!fields.same_with_line_end(block->first_field, block->last_field)) return false;
+  (this->*block->handle)(fields);
+  return true;
 }
 
 void Run::split_report() {
   for (;;) {
-    const std::int64_t start = razbor_->tell();
+    const Block* block = nullptr;
+    bool matched = false;  // the line given back begins as read again, with the same block
     if (razbor_->take_plain_line(kLineLimit, placed_)) {
-      if (dispatch_in_place(placed_)) continue;
-      if (!razbor_->seek(start, dosrt::Whence::Set)) break;  // within the window: fails only as a read would
+      if (dispatch_in_place(placed_, block)) continue;
+      razbor_->untake(placed_);  // read again as it is
+      matched = true;
     } else if (razbor_->read_error()) {
       break;
     }
     const auto line = read_line(*razbor_, line_);
     if (!line) break;
-    dispatch(*line);
+    dispatch(*line, matched ? block : block_of(*line));
   }
   // A read error is not the end of the report: the blocks behind it would be
   // missing from complete-looking work files.

@@ -144,7 +144,7 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
       return true;
     }
     line.in_place = false;
-    seek(s, start, Whence::Set, file);  // too short for its columns: read as any line, to be refused
+    s->untake(placed);  // too short for its columns: read as any line, to be refused
   } else if (s->read_error()) {
     return false;
   }

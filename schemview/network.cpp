@@ -93,20 +93,22 @@ std::size_t Network::counted_nodes() const {
   return std::min(nodes.size(), static_cast<std::size_t>(header->count));
 }
 
-NodeIndex::NodeIndex(const Network& network) : first_(65536, 0) {
-  const std::size_t counted = network.counted_nodes();
-  for (std::size_t i = counted; i-- > 0;)
-    first_[static_cast<std::size_t>(network.nodes[i].fields.nn + 32768)] = static_cast<std::int32_t>(i + 1);
-  has_empty_records_ = network.header && network.header->count > 0 &&
-                       static_cast<std::size_t>(network.header->count) > counted;
+NodeIndex::NodeIndex(const Network& network)
+    : table_(network.header && network.header->count > 0 ? network.header->count : 0),
+      counted_(network.counted_nodes()) {
+  for (std::size_t i = 0; i < counted_; ++i) table_[static_cast<int>(i) + 1] = network.nodes[i].fields;
+  table_.build_index();
 }
 
 NodeIndex::Found NodeIndex::find(std::int16_t nn) const {
   Found f;
-  if (const std::int32_t i = first_[static_cast<std::size_t>(nn + 32768)]; i != 0)
-    f.node = static_cast<std::size_t>(i - 1);
+  const workfiles::FoundNode* found = table_.find(nn);
+  if (found == nullptr) return f;
+  const auto record = static_cast<std::size_t>(found->record);
+  if (record <= counted_)
+    f.node = record - 1;
   else
-    f.empty_record = nn == 0 && has_empty_records_;
+    f.empty_record = true;  // a record TALVO.WK1 ended before: number 0 at (0, 0)
   return f;
 }
 

@@ -80,9 +80,10 @@ struct Network {
   std::size_t counted_nodes() const;
 };
 
-// schemgeo's node table: records 1..count, the counted node records and, when
-// TALVO.WK1 ends early, empty records at (0, 0) after them. A section finds the
-// first record with its node number; a later one with the same number never.
+// schemgeo's node table (workfiles::NodeTable): records 1..count, the counted
+// node records and, when TALVO.WK1 ends early, empty records at (0, 0) after
+// them. A section finds the first record with its node number; a later one
+// with the same number never.
 class NodeIndex {
  public:
   explicit NodeIndex(const Network& network);
@@ -95,8 +96,8 @@ class NodeIndex {
   Found find(std::int16_t nn) const;
 
  private:
-  std::vector<std::int32_t> first_;  // by node number + 32768: index + 1, 0 when none
-  bool has_empty_records_ = false;
+  workfiles::NodeTable table_;
+  std::size_t counted_ = 0;  // the records that hold node lines
 };
 
 struct LoadResult {

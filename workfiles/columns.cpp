@@ -175,19 +175,19 @@ bool plain_section_columns(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
 
 void coordinate_text(std::int16_t x, std::int16_t y, CoordinateText& text) {
   dosrt::put_fixed_8_2(text.data(), static_cast<std::int16_t>(x > -10000 ? x : 0));
-  dosrt::put_fixed_8_2(text.data() + 8, static_cast<std::int16_t>(y > -10000 ? y : 0));
+  dosrt::put_fixed_8_2(text.data() + kRealWidth, static_cast<std::int16_t>(y > -10000 ? y : 0));
 }
 
 void put_section_columns(char* out, const CoordinateText& a, const CoordinateText& b, std::int16_t klass) {
-  std::memcpy(out, a.data(), 8);
-  out[8] = ' ';
-  std::memcpy(out + 9, a.data() + 8, 8);
-  out[17] = ' ';
-  std::memcpy(out + 18, b.data(), 8);
-  out[26] = ' ';
-  std::memcpy(out + 27, b.data() + 8, 8);
-  out[35] = ' ';
-  put_class(out + 36, klass);
+  // x1 y1 x2 y2, each "%8.2f" and a blank, then the class.
+  constexpr std::size_t kWidth = kRealWidth, kStride = kRealStride;
+  const std::array<const char*, 4> reals = {a.data(), a.data() + kWidth, b.data(), b.data() + kWidth};
+  for (std::size_t k = 0; k < reals.size(); ++k) {
+    std::memcpy(out + k * kStride, reals[k], kWidth);
+    out[k * kStride + kWidth] = ' ';
+  }
+  static_assert(4 * kStride == kSectionClassAt - kSectionColumns.from);
+  put_class(out + 4 * kStride, klass);
 }
 
 void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
@@ -206,10 +206,10 @@ void section_text(std::string& text, std::int16_t x1, std::int16_t y1, std::int1
 
 // Made once for each of up to 32767 node lines.
 std::string node_text(float dav, int digit) {
-  std::string text(10, ' ');
+  std::string text(static_cast<std::size_t>(kNodeColumns.width()), ' ');
   if (digit < 0 || digit > 9 || !dosrt::put_fixed_8_2(text.data(), dav))
     return real_column(dav) + ' ' + format_int(digit, 1);
-  text[9] = static_cast<char>('0' + digit);
+  text[kNodeDigitAt - kNodeColumns.from] = static_cast<char>('0' + digit);
   return text;
 }
 

@@ -274,4 +274,77 @@ std::optional<SectionLine> read_section_line(std::string_view line) {
   return s;
 }
 
+// ---------------------------------------------------------------- whole files
+
+std::string node_file(const NodeFile& file) {
+  if (static_cast<std::size_t>(file.header.nuzl) != file.nodes.size())
+    refuse("the header counts " + std::to_string(file.header.nuzl) + " nodes, but " +
+           std::to_string(file.nodes.size()) + " are given");
+  std::vector<std::string> lines = {header_line(file.header)};
+  for (const NodeLine& n : file.nodes) lines.push_back(node_line(n));
+  return crlf_file(lines);
+}
+
+Parsed<NodeFile> read_node_file(std::string_view bytes) {
+  Parsed<NodeFile> p;
+  const auto lines = crlf_lines(bytes);
+  if (!lines || lines->empty()) {
+    p.error = lines ? "the file is empty: there is no header line" : "a line is not ended by CR LF";
+    return p;
+  }
+  NodeFile file;
+  const auto header = read_header_line(lines->front());
+  if (!header) {
+    p.line = 1;
+    p.error = "not a header line: the node count in bytes 0-4, bytes 5-57 blank or six reals, then hdr2 and hdr3";
+    return p;
+  }
+  file.header = *header;
+  for (std::size_t i = 1; i < lines->size(); ++i) {
+    const auto node = read_node_line((*lines)[i]);
+    if (!node) {
+      p.line = i + 1;
+      p.error = "not a node line: the node number, x and y before byte 26, bytes 26-35 blank or schemgeo's";
+      return p;
+    }
+    file.nodes.push_back(*node);
+  }
+  if (file.nodes.size() != static_cast<std::size_t>(file.header.nuzl)) {
+    p.line = 1;
+    p.error = "the header counts " + std::to_string(file.header.nuzl) + " nodes, but " +
+              std::to_string(file.nodes.size()) + " node lines follow";
+    return p;
+  }
+  p.value = std::move(file);
+  return p;
+}
+
+std::string section_file(std::span<const SectionLine> sections) {
+  std::vector<std::string> lines;
+  for (const SectionLine& s : sections) lines.push_back(section_line(s));
+  return crlf_file(lines);
+}
+
+Parsed<std::vector<SectionLine>> read_section_file(std::string_view bytes) {
+  Parsed<std::vector<SectionLine>> p;
+  const auto lines = crlf_lines(bytes);
+  if (!lines) {
+    p.error = "a line is not ended by CR LF";
+    return p;
+  }
+  std::vector<SectionLine> sections;
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    if (!is_section_line((*lines)[i])) continue;
+    const auto s = read_section_line((*lines)[i]);
+    if (!s) {
+      p.line = i + 1;
+      p.error = "not a section line: nine fields before byte 85, bytes 85-124 blank or schemgeo's";
+      return p;
+    }
+    sections.push_back(*s);
+  }
+  p.value = std::move(sections);
+  return p;
+}
+
 }  // namespace workfiles

@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workfiles/columns.hpp"
 #include "workfiles/layout.hpp"
+#include "workfiles/textfile.hpp"
 
 namespace workfiles {
 
@@ -137,5 +140,23 @@ WrittenColumns<SectionColumns> section_columns(std::string_view line);
 // nullopt unless the line is a section line whose nine fields all convert and
 // end before byte 85, with bytes 85-124 blank or schemgeo's columns.
 std::optional<SectionLine> read_section_line(std::string_view line);
+
+// ---------------------------------------------------------------- whole files
+
+// TALVO.WK1: the header line and one node line per node, CR LF after each.
+struct NodeFile {
+  HeaderLine header;
+  std::vector<NodeLine> nodes;
+  bool operator==(const NodeFile&) const = default;
+};
+// Throws std::invalid_argument as the line writers do, and when the header's
+// count is not the number of nodes.
+std::string node_file(const NodeFile& file);
+Parsed<NodeFile> read_node_file(std::string_view bytes);
+
+// TALVO.WK2: one section line per section, CR LF after each. The reader
+// passes over the lines that are not section lines ("**" remarks and the like).
+std::string section_file(std::span<const SectionLine> sections);
+Parsed<std::vector<SectionLine>> read_section_file(std::string_view bytes);
 
 }  // namespace workfiles

@@ -20,23 +20,9 @@
 #include <vector>
 
 #include "workfiles/layout.hpp"
+#include "workfiles/textfile.hpp"
 
 namespace workfiles {
-
-// What a reader made of a file: the value, or the line (from 1) and why not.
-template <typename T>
-struct Parsed {
-  std::optional<T> value;
-  std::size_t line = 0;
-  std::string error;
-  explicit operator bool() const { return value.has_value(); }
-};
-
-// The lines of a text file, each ended by CR LF (the last too); nullopt when a
-// line end is missing or a CR stands alone.
-std::optional<std::vector<std::string_view>> crlf_lines(std::string_view bytes);
-// The lines with CR LF behind each.
-std::string crlf_file(std::span<const std::string> lines);
 
 // potr.wrk: field 8 (the node) and field 9 (its load) of every node block
 // whose load reads as a non-zero number.
@@ -84,6 +70,8 @@ struct GeneralFile {
   ClosingLine closing;
   bool operator==(const GeneralFile&) const = default;
 };
+// The section count is parted from what follows only below 10^8: a count of
+// nine digits or more fills its nine columns and runs into the next item.
 std::string closing_line(const ClosingLine& c);
 std::optional<ClosingLine> read_closing_line(std::string_view line);
 Parsed<GeneralFile> read_general_file(std::string_view bytes);

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-ci-schemview
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TALVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$build" -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target schemgeo schemview >/dev/null
 bin=$PWD/$build/bin

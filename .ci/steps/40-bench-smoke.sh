@@ -8,7 +8,7 @@ build=build-bench-smoke
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF &&
-       cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"; } >"$tmp/build.log" 2>&1; then
+       cmake --build "$build" -j "${TALVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"; } >"$tmp/build.log" 2>&1; then
   cat "$tmp/build.log"
   exit 1
 fi

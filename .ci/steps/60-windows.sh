@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
 build=$repo/build-win
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TALVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fail() { echo "windows: $*" >&2; exit 1; }
 
 # Scratch space, wine's prefix in it; kept when a case fails.

@@ -12,10 +12,10 @@ namespace netdesk::cli {
 // Exit codes of every command.
 enum ExitCode {
   kDone = 0,
-  kRefused = 1,      // the data or the request was refused, or `check` found problems: nothing changed
+  kRefused = 1,      // the data, the request or a file stood in the way, or `check` found problems: nothing changed
   kUsage = 2,        // the command line is wrong
   kNoDatabase = 3,   // the database file cannot be opened or created, or is not a network database
-  kFailed = 4,       // anything else went wrong (a file that cannot be written, ...)
+  kFailed = 4,       // anything else went wrong (an unexpected error of SQLite, ...)
 };
 
 // Ends a command with an exit code after it has said why.

@@ -23,12 +23,14 @@ void prepare(CLI::App& app) {
   formatter->label("DIR", "ПАПКА");
   formatter->column_width(34);
   app.set_help_flag("-h,--help", "показать эту справку и выйти")->group("Параметры");
+  app.set_version_flag("--version", std::string("netdesk ") + TALVO_VERSION, "показать версию и выйти")
+      ->group("Параметры");
   app.require_subcommand(1);
   app.option_defaults()->group("Параметры");
   app.footer(
-      "Коды завершения: 0 — выполнено; 1 — отказ (данные или запрос отвергнуты, база не изменена;\n"
-      "у check — найдены ошибки); 2 — ошибка в командной строке; 3 — файл базы данных не открывается\n"
-      "или не является базой данных сети; 4 — другой сбой (файл не записывается и т. п.).\n"
+      "Коды завершения: 0 — выполнено; 1 — отказ (данные, запрос или файл не позволили выполнить\n"
+      "команду, база не изменена; у check — найдены ошибки); 2 — ошибка в командной строке;\n"
+      "3 — файл базы данных не открывается или не является базой данных сети; 4 — другой сбой.\n"
       "«netdesk КОМАНДА --help» — справка по команде.\n");
 }
 
@@ -42,6 +44,9 @@ int run(CLI::App& app, int argc, char** argv) {
     return kDone;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << "netdesk " << TALVO_VERSION << "\n";
     return kDone;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);

@@ -207,6 +207,7 @@ Record Database::put(std::string_view table_name, const Fields& fields, std::opt
   std::int64_t version = records::next_input_version(db_);
   write_row(db_, table, values, version, stored.has_value());
   Record written = *find_record(db_, table, number);
+  records::finish_write(db_);
   transaction.commit();
   return written;
 }
@@ -238,6 +239,7 @@ void Database::remove(std::string_view table_name, std::int64_t number, std::opt
   sql::Statement statement(db_, "DELETE FROM " + std::string(table.name) + " WHERE " + schema::key_column(table) + " = ?");
   statement.bind(1, number);
   statement.run();
+  records::finish_write(db_);
   transaction.commit();
 }
 

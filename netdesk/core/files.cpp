@@ -28,7 +28,7 @@ std::string read(const std::filesystem::path& file) {
   return std::move(content).str();
 }
 
-void replace(const std::filesystem::path& file, std::string_view content) {
+void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
   std::filesystem::path temporary = file;
   temporary += ".netdesk-new";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -45,7 +45,7 @@ void replace(const std::filesystem::path& file, std::string_view content) {
     }
     done += static_cast<std::size_t>(n);
   }
-  int synced = ::fsync(fd);
+  int synced = durable ? ::fsync(fd) : 0;
   int error = errno;
   if (::close(fd) != 0 && synced == 0) {
     synced = -1;

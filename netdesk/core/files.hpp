@@ -11,6 +11,7 @@ namespace netdesk::files {
 
 // Throws Refusal naming the file when it cannot be read.
 std::string read(const std::filesystem::path& file);
-void replace(const std::filesystem::path& file, std::string_view content);
+// `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.
+void replace(const std::filesystem::path& file, std::string_view content, bool durable = true);
 
 }  // namespace netdesk::files

@@ -92,7 +92,7 @@ class Migration {
     auto file = [&](std::string_view name, std::vector<std::vector<std::string>> rows) {
       std::string text;
       for (const auto& row : rows) text += csv::line(row);
-      files::replace(folder / std::string(name), text);
+      files::replace(folder / std::string(name), text, false);
     };
     std::vector<std::vector<std::string>> rows{{"number", "x", "y", "name"}};
     for (const auto& [n, node] : nodes_) rows.push_back({std::to_string(n), std::to_string(node.x), std::to_string(node.y), node.name});
@@ -150,6 +150,14 @@ class Migration {
     std::string name = node->remark.empty() ? "" : utf8(node->remark);
     Fields fields{{"number", std::to_string(node->nn)}, {"x", std::to_string(node->xx)},
                   {"y", std::to_string(node->yy)}, {"name", name}};
+    // A remark the name column cannot hold (a tab, more than it takes) costs
+    // the node its name, not its place in the network.
+    std::vector<Value> values;
+    auto errors = parse_record(*find_table("nodes"), fields, values);
+    if (errors.size() == 1 && errors[0].column == "name") {
+      not_taken(workfiles::kNodeFile, line, "name: " + errors[0].message + "; узел перенесён без названия");
+      fields["name"] = name = "";
+    }
     if (!acceptable("nodes", fields, workfiles::kNodeFile, line)) return;
     if (!nodes_.emplace(node->nn, Node{node->xx, node->yy, name}).second)
       not_taken(workfiles::kNodeFile, line, "узел " + std::to_string(node->nn) + " уже был");
@@ -208,6 +216,7 @@ class Migration {
       return;
     }
     std::vector<std::pair<workfiles::SectionLine, std::size_t>> read;
+    bool results_given = false;
     std::set<std::int64_t> used;
     for (std::size_t i = 0; i < lines->size(); ++i) {
       const std::string& text = (*lines)[i];
@@ -222,13 +231,19 @@ class Migration {
                                                       " нет в TALVO.WK1");
         continue;
       }
-      if (section->t1 == section->t2 || section->diam <= 0) {
-        not_taken(workfiles::kSectionFile, i + 1,
-                  section->diam <= 0 ? "диаметр должен быть больше 0" : "участок начинается и кончается в одном узле");
+      if (section->t1 == section->t2) {
+        not_taken(workfiles::kSectionFile, i + 1, "участок начинается и кончается в одном узле");
+        continue;
+      }
+      Value ignored;
+      const Column& outer = *find_column(*find_table("pipes"), "outer_mm");
+      if (auto errors = parse_field(outer, std::to_string(section->diam), ignored); !errors.empty()) {
+        not_taken(workfiles::kSectionFile, i + 1, "диаметр " + std::to_string(section->diam) + ": " + errors[0].message);
         continue;
       }
       read.emplace_back(*section, i + 1);
       used.insert(section->number);
+      results_given = results_given || section->rashod != 0 || section->dav1 != 0 || section->dav2 != 0;
     }
     std::set<std::int64_t> given;
     std::int64_t next = used.empty() ? 1 : std::max<std::int64_t>(*used.rbegin(), 0) + 1;
@@ -248,6 +263,9 @@ class Migration {
       sections_.push_back({n, s.t1, s.t2, length, pipe_for(s.field5, s.diam, n)});
     }
     std::sort(sections_.begin(), sections_.end(), [](const Section& x, const Section& y) { return x.number < y.number; });
+    if (results_given)
+      report_.not_taken.push_back(std::string(workfiles::kSectionFile) +
+                                  ": расходы и давления участков не перенесены: это результаты расчёта, не исходные данные");
   }
 
   static std::string field(std::string_view line, int n) {

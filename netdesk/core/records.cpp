@@ -61,10 +61,12 @@ void bind_values(sql::Statement& statement, const std::vector<Value>& values, st
 }
 
 std::int64_t next_input_version(sqlite3* db) {
-  sql::Statement statement(db, "UPDATE state SET input_version = input_version + 1 RETURNING input_version");
+  sql::Statement statement(db, "UPDATE state SET input_version = input_version + 1, writer = 1 RETURNING input_version");
   if (!statement.step()) throw DatabaseError("В базе данных нет счётчика изменений (таблица state)");
   return statement.integer(0);
 }
+
+void finish_write(sqlite3* db) { sql::exec(db, "UPDATE state SET writer = NULL"); }
 
 std::size_t key_index(const Table& table) {
   for (std::size_t i = 0; i < table.columns.size(); ++i)

@@ -26,8 +26,10 @@ std::string update_sql(const Table& table);
 void bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version);
 
 // Raises the counter of input changes and returns its new value: the version
-// of every record the running command writes.
+// of every record the running command writes. The state row stays marked as
+// the command's until finish_write(), which every write calls before it commits.
 std::int64_t next_input_version(sqlite3* db);
+void finish_write(sqlite3* db);
 
 // The record number a record's values give (1 for the one general record).
 std::int64_t key_of(const Table& table, const std::vector<Value>& values);

@@ -78,15 +78,35 @@ std::vector<std::string> index_sql(const Table& table) {
   return sql;
 }
 
+// Every change of a record raises the counter of input changes, also one
+// made around netdesk (a script writing the file with SQL); such a write that
+// leaves the record's version as it was gets a new one, so that a screen
+// holding the record read before is refused too. netdesk's own commands raise
+// the counter once and mark the state row as theirs (`writer`) until they
+// commit, and the triggers then leave it alone: an import of 10^5 rows does
+// not count them one by one.
+std::string trigger_sql(const Table& table) {
+  std::string name(table.name), key = key_column(table);
+  const std::string when = " WHEN (SELECT writer FROM state) IS NULL BEGIN ";
+  const std::string bump = "UPDATE state SET input_version = input_version + 1;";
+  return "CREATE TRIGGER " + name + "_inserted AFTER INSERT ON " + name + when + bump + " END;" +
+         "CREATE TRIGGER " + name + "_deleted AFTER DELETE ON " + name + when + bump + " END;" +
+         "CREATE TRIGGER " + name + "_updated AFTER UPDATE ON " + name + when + bump + " UPDATE " + name +
+         " SET version = (SELECT input_version FROM state) WHERE NEW.version = OLD.version AND " + key + " = NEW." +
+         key + "; END;";
+}
+
 // Version 1: the seven tables and the counter of input changes.
 void version_1(sqlite3* db) {
+  sql::exec(db,
+            "CREATE TABLE state (id INTEGER PRIMARY KEY CHECK (id = 1), input_version INTEGER NOT NULL,"
+            " writer INTEGER) STRICT;"
+            "INSERT INTO state VALUES (1, 0, NULL)");
   for (const Table& table : tables()) {
     sql::exec(db, create_table_sql(table).c_str());
     for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
+    create_change_triggers(db, table);
   }
-  sql::exec(db,
-            "CREATE TABLE state (id INTEGER PRIMARY KEY CHECK (id = 1), input_version INTEGER NOT NULL) STRICT;"
-            "INSERT INTO state VALUES (1, 0)");
 }
 
 // The steps from each version to the next, in order: step i makes version i + 1.
@@ -110,6 +130,13 @@ void run_steps(sqlite3* db, int from) {
 
 int current_version() { return static_cast<int>(steps().size()); }
 
+void drop_change_triggers(sqlite3* db, const Table& table) {
+  for (const char* change : {"_inserted", "_deleted", "_updated"})
+    sql::exec(db, ("DROP TRIGGER IF EXISTS " + std::string(table.name) + change).c_str());
+}
+
+void create_change_triggers(sqlite3* db, const Table& table) { sql::exec(db, trigger_sql(table).c_str()); }
+
 std::string key_column(const Table& table) { return table.key.empty() ? "id" : std::string(table.key); }
 
 void configure(sqlite3* db) {
@@ -119,6 +146,9 @@ void configure(sqlite3* db) {
   if (!wal.step() || wal.text(0) != "wal")
     throw DatabaseError("База данных не может работать в режиме WAL (журнал упреждающей записи)");
   sql::exec(db, "PRAGMA synchronous = NORMAL");
+  // Room for an import's whole transaction in memory: spilling it to the
+  // write-ahead log page by page took most of an import's time.
+  sql::exec(db, "PRAGMA cache_size = -131072");
 }
 
 void create(sqlite3* db) { run_steps(db, 0); }

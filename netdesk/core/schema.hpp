@@ -30,6 +30,13 @@ void create(sqlite3* db);
 // network database or that a newer build has written.
 void upgrade(sqlite3* db);
 
+// The triggers that count changes made around netdesk, for one table. An
+// import drops and makes them again inside its transaction: a trigger makes
+// SQLite keep a statement journal for every row written, which tripled the
+// time of a large import.
+void drop_change_triggers(sqlite3* db, const Table& table);
+void create_change_triggers(sqlite3* db, const Table& table);
+
 // The CHECK constraint named by a failed statement's message, mapped back to
 // the column and Russian text of the rule it stands for.
 struct Violation {

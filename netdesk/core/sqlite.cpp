@@ -1,5 +1,7 @@
 #include "netdesk/core/sqlite.hpp"
 
+#include "netdesk/core/database.hpp"
+
 namespace netdesk::sql {
 
 void fail(sqlite3* db, int code) {
@@ -68,7 +70,14 @@ std::string Statement::text(int column) const {
 }
 
 Transaction::Transaction(sqlite3* db, Kind kind) : db_(db) {
-  exec(db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  try {
+    exec(db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  } catch (const Error& error) {
+    if ((error.code() & 0xFF) != SQLITE_BUSY) throw;
+    open_ = false;
+    throw Refusal("База данных занята: другая программа пишет в неё слишком долго; ничего не изменено, "
+                  "повторите позже");
+  }
 }
 
 Transaction::~Transaction() {

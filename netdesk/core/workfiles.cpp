@@ -13,6 +13,7 @@
 #include "workfiles/layout.hpp"
 #include "workfiles/lines.hpp"
 #include "workfiles/splitfiles.hpp"
+#include "workfiles/textfile.hpp"
 
 namespace netdesk {
 namespace {
@@ -26,14 +27,6 @@ struct Sections {
   std::unordered_map<std::int64_t, double> flow;                     // section -> m3/h
 };
 
-class Lines {
- public:
-  void add(std::string line) { lines_.push_back(std::move(line)); }
-  std::string file() const { return workfiles::crlf_file(lines_); }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // The longest beginning of a UTF-8 text of at most `chars` characters.
 std::string first_chars(const std::string& text, std::size_t chars) {
@@ -46,7 +39,7 @@ std::string first_chars(const std::string& text, std::size_t chars) {
   return text.substr(0, at);
 }
 
-std::string header(sqlite3* db, std::int64_t nodes, WorkfilesSummary& summary) {
+workfiles::HeaderLine header(sqlite3* db, std::int64_t nodes, WorkfilesSummary& summary) {
   workfiles::HeaderLine line;
   line.nuzl = static_cast<std::int16_t>(nodes);
   line.hdr2 = kHeaderLayout;
@@ -55,34 +48,32 @@ std::string header(sqlite3* db, std::int64_t nodes, WorkfilesSummary& summary) {
   std::string name = general.step() ? general.text(0) : "";
   std::string title = dosrt::utf8_to_cp866(name);
   // The title is for people reading the file; the line has room for a part of a long one.
-  std::size_t room = workfiles::kWk1MaxText - workfiles::header_line(line).size() - 1;
+  std::size_t room = workfiles::kWk1MaxText - workfiles::header_line(line).size() - 1;  // a blank before it
   if (title.size() > room) {
     title = dosrt::utf8_to_cp866(first_chars(name, room));
     summary.notes.push_back("название сети в заголовке TALVO.WK1 сокращено до " + std::to_string(room) + " знаков");
   }
   line.title = title;
-  return workfiles::header_line(line);
+  return line;
 }
 
 std::string node_file(sqlite3* db, WorkfilesSummary& summary) {
   summary.nodes = sql::single_integer(db, "SELECT count(*) FROM nodes");
-  Lines lines;
-  lines.add(header(db, summary.nodes, summary));
+  workfiles::NodeFile file{header(db, summary.nodes, summary), {}};
   sql::Statement nodes(db, "SELECT number, x, y, name FROM nodes ORDER BY number");
   while (nodes.step()) {
-    workfiles::NodeLine line;
+    workfiles::NodeLine& line = file.nodes.emplace_back();
     line.nn = static_cast<std::int16_t>(nodes.integer(0));
     line.xx = static_cast<std::int16_t>(nodes.integer(1));
     line.yy = static_cast<std::int16_t>(nodes.integer(2));
     line.remark = dosrt::utf8_to_cp866(nodes.text(3));
-    lines.add(workfiles::node_line(line));
   }
-  return lines.file();
+  return workfiles::node_file(file);
 }
 
 std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary& summary,
                          std::vector<std::string>& problems) {
-  Lines lines;
+  std::vector<workfiles::SectionLine> lines;
   sql::Statement sections(db,
                           "SELECT s.number, s.node1, s.node2, s.pipe_type, p.outer_mm FROM sections s "
                           "JOIN pipes p ON p.type = s.pipe_type ORDER BY s.number");
@@ -98,7 +89,7 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
                          " не помещается в строку участка TALVO.WK2");
       continue;
     }
-    workfiles::SectionLine line;
+    workfiles::SectionLine& line = lines.emplace_back();
     line.number = static_cast<std::int16_t>(number);
     line.t1 = static_cast<std::int16_t>(sections.integer(1));
     line.t2 = static_cast<std::int16_t>(sections.integer(2));
@@ -108,10 +99,9 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
       line.rashod = static_cast<float>(flow->second);
     line.dav1 = pressure(sections.integer(1));
     line.dav2 = pressure(sections.integer(2));
-    lines.add(workfiles::section_line(line));
     ++summary.sections;
   }
-  return lines.file();
+  return workfiles::section_file(lines);
 }
 
 std::string pipe_name(const std::string& name) {
@@ -122,11 +112,11 @@ std::string pipe_name(const std::string& name) {
 }
 
 std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::string>& problems) {
-  Lines lines;
+  std::vector<std::string> lines;
   const std::vector<std::string> caption{"№", "Dн", "s", "Ду", "материал"};
   std::vector<std::string> cp866_caption;
   for (const std::string& text : caption) cp866_caption.push_back(dosrt::utf8_to_cp866(text));
-  lines.add(workfiles::pipe_line(cp866_caption));
+  lines.push_back(workfiles::pipe_line(cp866_caption));
   sql::Statement pipes(db, records::select_sql(*find_table("pipes")) + " ORDER BY 1");
   while (pipes.step()) {
     Record pipe = records::read_row(*find_table("pipes"), pipes);
@@ -144,10 +134,10 @@ std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::s
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
     if (!shown.empty()) fields.push_back(pipe_name(shown));
-    lines.add(workfiles::pipe_line(fields));
+    lines.push_back(workfiles::pipe_line(fields));
     ++summary.pipes;
   }
-  return lines.file();
+  return workfiles::crlf_file(lines);
 }
 
 Sections current_results(const Database& db, const StoredResults* results, WorkfilesSummary& summary) {

@@ -2,6 +2,7 @@
 // positions, in-place writes, and the same results whatever the window size.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -121,6 +122,25 @@ TEST_P(StreamTest, AnOverwriteOutsideTheLineIsRefused) {
   EXPECT_FALSE(s->overwrite(line, 1, "x")) << "the stream stays failed";
   EXPECT_FALSE(rt.close(s)) << "the refused write is reported";
   EXPECT_EQ(dir.read("f"), "a0cdef\r\nghijkl\r\n");
+}
+
+// Every line taken and given back is read again by gets() as it is, and the
+// stream goes on behind it as after any read.
+TEST_P(StreamTest, ALineGivenBackIsReadAgainAsItIs) {
+  const std::string bytes = "ab\r\ncd\r\r\nef\ngh";
+  EXPECT_EQ(lines(bytes, 20), (Lines{{"ab\n", 4}, {"cd\n", 9}, {"ef\n", 12}, {"gh", 14}}));
+  dir.write("f", bytes);
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Read);
+  std::array<char, 20> buf{};
+  Lines got;
+  for (;;) {
+    if (dosrt::WindowLine line; s->take_plain_line(20, line)) s->untake(line);
+    const auto text = s->gets(buf.data(), buf.size());
+    if (!text) break;
+    got.emplace_back(std::string(*text), s->tell());
+  }
+  EXPECT_EQ(got, lines(bytes, 20));
 }
 
 TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {

@@ -71,6 +71,9 @@ TEST_F(Command, HelpListsEveryCommandInRussian) {
   for (const char* command : {"init", "check", "import", "export", "list", "get", "put", "delete", "migrate", "workfiles",
                               "header", "Коды завершения"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  ndtest::Run version = netdesk({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("netdesk ", 0), 0u);
   ndtest::Run put = netdesk({"put", "--help"});
   EXPECT_EQ(put.code, 0);
   EXPECT_NE(put.out.find("--version"), std::string::npos);

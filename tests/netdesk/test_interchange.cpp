@@ -6,6 +6,8 @@
 #include "netdesk/core/datacheck.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/core/workfiles.hpp"
+#include "workfiles/lines.hpp"
 #include "support.hpp"
 
 namespace {
@@ -36,6 +38,15 @@ TEST(Interchange, TheGeneratedTownImportsChecksCleanAndMakesItsWorkFiles) {
   netdesk::export_folder(again, dir / "two");
   for (const netdesk::Table& table : netdesk::tables())
     EXPECT_EQ(dir.read("two/" + std::string(table.file)), dir.read("one/" + std::string(table.file))) << table.file;
+  // Its work files go through schemgeo, and ressplit still reads netdesk's integers after `netdesk header`.
+  std::filesystem::create_directories(dir / "work");
+  netdesk::write_workfiles(db, dir / "work");
+  ndtest::Run schemgeo = ndtest::run_program(SCHEMGEO_BIN, {}, dir / "work");
+  EXPECT_EQ(schemgeo.code, 0) << schemgeo.out;
+  netdesk::prepare_header(dir / "work");
+  std::string header = dir.read("work/TALVO.WK1");
+  EXPECT_EQ(workfiles::ressplit_integers(header.substr(0, header.find("\r\n"))),
+            (workfiles::HeaderIntegers{netdesk::kHeaderLayout, netdesk::kHeaderVariant}));
 }
 
 // Hand-written files (columns in any order, a BOM, numbers as people write
@@ -81,6 +92,28 @@ TEST(Interchange, AnEmptyReferenceNeedsNoRecord) {
   Database db = Database::create(dir / "net.db");
   netdesk::import_folder(db, dir.path());
   EXPECT_EQ(db.get("sections", 1)->fields.at("district"), "");
+}
+
+// A folder from a spreadsheet on another system: names in any case, blanks
+// around the column names; problems name the files as they are called.
+TEST(Interchange, FilesAreFoundWhateverTheCaseOfTheirNames) {
+  testkit::ScratchDir dir;
+  dir.write("Nodes.csv", " number , x,y\r\n1,0,0\r\n2,10,0\r\n");
+  dir.write("PIPES.CSV", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,30,0.1\r\n");
+  Database db = Database::create(dir / "net.db");
+  try {
+    netdesk::import_folder(db, dir.path());
+    ADD_FAILURE() << "a wall over half the diameter was taken";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.errors.at(0).message.rfind("PIPES.CSV:2: wall_mm:", 0), 0u) << refusal.what();
+  }
+  dir.write("PIPES.CSV", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,3,0.1\r\n");
+  netdesk::ImportSummary summary = netdesk::import_folder(db, dir.path());
+  ASSERT_EQ(summary.files.size(), 2u);
+  EXPECT_EQ(summary.files[0].file, "PIPES.CSV");
+  EXPECT_EQ(summary.files[1].file, "Nodes.csv");
+  EXPECT_TRUE(summary.ignored.empty());
+  EXPECT_EQ(db.list("nodes", 1, 10).total, 2);
 }
 
 struct BadFile {

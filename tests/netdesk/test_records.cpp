@@ -163,6 +163,55 @@ TEST_F(Records, EveryWriteChangesTheInputVersionAndTheRecordsVersion) {
   EXPECT_GT(Database::open(file()).input_version(), after_insert + 1);
 }
 
+// A script that writes the file with SQL, past netdesk: its changes count
+// as changes (the stored results of a calculation are out of date), and a
+// screen holding a record it changed cannot write over it. The import,
+// which takes the counting triggers off while it runs, puts them back.
+TEST_F(Records, AChangeMadeAroundNetdeskIsAChangeToo) {
+  Database db = Database::open(file());
+  netdesk::Record held = db.get("nodes", 5).value();
+  auto raw = [&](const char* sql) {
+    sqlite3* other = nullptr;
+    sqlite3_open(file().c_str(), &other);
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+  };
+  for (const char* sql : {"UPDATE nodes SET name = 'script' WHERE number = 5",
+                          "INSERT INTO districts (number, name, version) VALUES (7, 'x', 0)",
+                          "DELETE FROM districts WHERE number = 7"}) {
+    std::int64_t before = db.input_version();
+    raw(sql);
+    EXPECT_GT(db.input_version(), before) << sql;
+  }
+  EXPECT_NE(db.get("nodes", 5)->version, held.version);
+  EXPECT_THROW(db.put("nodes", {{"number", "5"}, {"name", "screen"}}, held.version), Refusal);
+  EXPECT_EQ(db.get("nodes", 5)->fields.at("name"), "script");
+}
+
+// The same rules stand in the schema, for scripts that write with SQL.
+TEST_F(Records, TheSchemaRefusesWhatAWriteRefuses) {
+  std::string before = ndtest::snapshot(file());
+  sqlite3* other = nullptr;
+  sqlite3_open(file().c_str(), &other);
+  sqlite3_exec(other, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  for (const char* sql : {
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (10000, 0, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 40000, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 'left', 0, '', 1)",
+           "UPDATE pipes SET wall_mm = 40 WHERE type = 1",
+           "UPDATE sections SET node2 = node1 WHERE number = 1",
+           "UPDATE sections SET length_m = 0 WHERE number = 1",
+           "UPDATE sections SET node1 = 4444 WHERE number = 1",
+           "UPDATE general SET category = 'extreme'",
+           "INSERT INTO general (id, category, density_kg_m3, viscosity_m2_s, local_loss_percent, version) "
+           "VALUES (2, 'low', 1, 1, 1, 1)",
+           "DELETE FROM nodes WHERE number = 1",
+       })
+    EXPECT_NE(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(other);
+  EXPECT_EQ(ndtest::snapshot(file()), before);
+}
+
 TEST_F(Records, PagesAndNeighboursFollowTheRecordNumbers) {
   Database db = Database::open(file());
   netdesk::Page page = db.list("nodes", 3, 25);

@@ -155,6 +155,30 @@ TEST_F(SampleWorkfiles, RessplitGetsTheContractsIntegersWhateverRanBefore) {
   EXPECT_EQ(testkit::read_file(work / "TALVO.WK1"), after);
 }
 
+// Flows and pressures of a calculation of the current input go into the
+// section lines; results of older input do not.
+TEST(Workfiles, SectionLinesCarryResultsOfTheCurrentInputOnly) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  netdesk::StoredResults results;
+  results.summary.input_version = db.input_version();
+  results.nodes = {{1, 294.2}, {2, 290.5}};
+  results.sections = {{1, 488.25, 2.1, 3.7, 0, 0}};
+  netdesk::WorkfilesSummary summary = netdesk::write_workfiles(db, dir.path(), &results);
+  EXPECT_TRUE(summary.with_results);
+  workfiles::SectionLine first = sections_of(dir / "TALVO.WK2").at(0);
+  EXPECT_EQ(std::tie(first.rashod, first.dav1, first.dav2), std::make_tuple(488.25f, 294.2f, 290.5f));
+
+  db.put("nodes", {{"number", "2"}, {"name", "moved"}}, db.get("nodes", 2)->version);
+  summary = netdesk::write_workfiles(db, dir.path(), &results);
+  EXPECT_FALSE(summary.with_results);
+  ASSERT_EQ(summary.notes.size(), 1u);
+  EXPECT_NE(summary.notes[0].find("устарели"), std::string::npos);
+  first = sections_of(dir / "TALVO.WK2").at(0);
+  EXPECT_EQ(std::tie(first.rashod, first.dav1, first.dav2), std::make_tuple(0.0f, 0.0f, 0.0f));
+}
+
 TEST(Workfiles, MigrateThenWorkfilesGivesTheSameFiles) {
   for (int nodes : {61, 1500}) {
     testkit::ScratchDir dir;
@@ -183,7 +207,8 @@ TEST(Workfiles, TheWorkedExamplesMigrateAndComeBack) {
   std::filesystem::path worked = testkit::source_dir() / "examples" / "worked";
   Database db = Database::create(dir / "net.db");
   netdesk::MigrateReport report = netdesk::migrate_workdir(db, worked);
-  EXPECT_TRUE(report.not_taken.empty());
+  EXPECT_EQ(report.not_taken, std::vector<std::string>{"TALVO.WK2: расходы и давления участков не перенесены: это "
+                                                       "результаты расчёта, не исходные данные"});
   EXPECT_EQ(db.list("sections", 1, 10).total, 5);
   // Lengths and the pipes the list lacks are filled by rule and listed.
   EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(),
@@ -212,22 +237,27 @@ TEST(Workfiles, MigrateNamesEveryLineItCannotTake) {
   std::string wk1 = "    4" + std::string(53, ' ') + " 2 1 Тест\r\n";
   for (const char* node : {"   1    0    0", "   2  100    0", "   1   50   50", "garbage"})
     wk1 += std::string(node) + std::string(36 - std::string(node).size(), ' ') + "\r\n";
+  wk1.replace(wk1.find("   2  100    0") + 36, 0, "ул.\tЛесная");
   std::filesystem::create_directories(dir / "work");
   testkit::write_file(dir / "work" / "TALVO.WK1", dosrt::utf8_to_cp866(wk1));
   std::string section(125, ' ');
   auto line = [&](const char* fields) { return std::string(fields) + section.substr(std::string(fields).size()) + "\r\n"; };
   testkit::write_file(dir / "work" / "talvo.wk2", "** comment\r\n" + line("* 1 1 - 2 0 0 0 0 57") +
                                                      line("* 2 1 - 9 0 0 0 0 57") + line("* 3 2 x") +
+                                                     line("* 4 1 - 2 0 0 0 0 0") +
                                                      line("* 1 2 - 1 0 0 0 0 57"));
   testkit::write_file(dir / "work" / "razbor.txt", "'USEL',0,0,0,0,0,0,0,2,3.5,0\r\n'USEL',0,0,0,0,0,0,0,7,1,0\r\n"
                                                    "'ISTK',0,0,0,0,0,0,0,1,0.03,0,0\r\n");
   Database db = Database::create(dir / "net.db");
   netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
   EXPECT_EQ(report.not_taken,
-            (std::vector<std::string>{"TALVO.WK1:4: узел 1 уже был",
+            (std::vector<std::string>{"TALVO.WK1:3: name: управляющие знаки (перевод строки, табуляция) в тексте "
+                                      "недопустимы; узел перенесён без названия",
+                                      "TALVO.WK1:4: узел 1 уже был",
                                       "TALVO.WK1:5: строка узла не читается (номер и координаты в байтах 0–13)",
                                       "TALVO.WK2:3: узла 9 нет в TALVO.WK1",
                                       "TALVO.WK2:4: строка участка не читается (девять полей до байта 85)",
+                                      "TALVO.WK2:5: диаметр 0: значение должно быть больше 0 и не больше 9999",
                                       "razbor.txt:2: узла 7 нет в TALVO.WK1"}));
   // The repeated section number gets a new one, listed to be checked.
   EXPECT_EQ(db.get("sections", 2)->fields.at("node1"), "2");

@@ -196,6 +196,23 @@ TEST(HeaderLine, KnownLineAndRefusals) {
   EXPECT_THROW(header_line({1, 1, 0, {}, "a\rb"}), std::invalid_argument);
 }
 
+TEST(WholeFiles, ReadBackExactly) {
+  NodeFile file{{3, 2, 7, {}, "Сеть"}, {{1, 0, 0, {}, "a"}, {2, 26055, 5, {}, ""}, {-3, -9999, 32767, {}, "узел"}}};
+  const std::string bytes = node_file(file);
+  EXPECT_EQ(read_node_file(bytes).value, file);
+  file.header.nuzl = 2;
+  EXPECT_THROW(node_file(file), std::invalid_argument);
+  const std::vector<SectionLine> sections = {{1, 1, 'T', 2, 0, 1.5F, 2, 1.9F, 57, {}}, {2, 2, 'x', 3, 4, 0, 0, 0, 600, {}}};
+  EXPECT_EQ(read_section_file(section_file(sections)).value, sections);
+  // Remark lines are passed over; a section line that does not read is named.
+  const std::string mixed = "** remark\r\n" + section_file(sections) + "*bad\r\n";
+  const auto got = read_section_file(mixed);
+  EXPECT_FALSE(got);
+  EXPECT_EQ(got.line, 4U);
+  EXPECT_EQ(read_node_file("    1" + std::string(53, ' ') + " 1 0\r\n").line, 1U);  // counts 1, holds none
+  EXPECT_FALSE(read_node_file(""));
+}
+
 // Work files made by the writers go through schemgeo, which fills the columns
 // they left blank and leaves the rest alone; the readers then give the values
 // written and schemgeo's geometry.

@@ -129,6 +129,34 @@ TEST(SplitFiles, LinesReadBack) {
   EXPECT_THROW(pipe_line(std::vector<std::string>{""}), std::invalid_argument);
 }
 
+// Every line writer of ressplit's files, over random fields of the kind the
+// report carries, reads back through its reader.
+TEST(SplitFiles, EveryLineWriterReadsBack) {
+  for (int k = 0; k < 3000; ++k) {
+    const ConsumerLine c{field(12), field(12)};
+    ASSERT_EQ(read_consumer_file(consumer_line(c) + "\r\n").value, std::vector{c});
+    SectionResultLine s;
+    for (auto& f : s.fields) f = field(12);
+    const auto hdr2 = static_cast<std::int16_t>(between(-2, 4));
+    if (!has_field_seven(hdr2)) s.fields[6].clear();
+    ASSERT_EQ(read_section_result_file(section_result_line(s, hdr2) + "\r\n", hdr2).value, std::vector{s});
+    const SourceLine src{field(12), field(12), field(12)};
+    ASSERT_EQ(read_source_file(source_line(src) + "\r\n").value, std::vector{src});
+    // A section count of nine digits or more fills its nine columns and runs
+    // into what follows: the layout parts them only below 10^8.
+    ClosingLine closing{between(0, 99999999), std::nullopt, between(0, 40000), between(0, 40000),
+                        static_cast<std::int16_t>(between(-32768, 32767)),
+                        static_cast<std::int16_t>(between(-32768, 32767))};
+    if (k % 2 == 0) closing.summary = std::array<std::string, 5>{field(9), field(9), field(9), field(9), field(9)};
+    ASSERT_EQ(read_closing_line(closing_line(closing)), closing) << closing_line(closing);
+    std::vector<std::string> pipe(static_cast<std::size_t>(between(0, 6)));
+    for (auto& f : pipe) {
+      f = std::to_string(between(0, 999)) + std::string("Ст"_cp866);
+    }
+    ASSERT_EQ(read_pipe_file(pipe_line(pipe) + "\r\n").value, std::vector<std::vector<std::string>>{pipe});
+  }
+}
+
 // A random report, the header that says how to lay out uch.wrk, and a pipe
 // list, through a whole run of ressplit.
 TEST(SplitFiles, RessplitsOutputReadsBackAsTheReportSaid) {

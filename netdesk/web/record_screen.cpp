@@ -165,7 +165,10 @@ std::string render_form(const Exchange& ex, const View& view) {
   html += "<div class=\"buttons\">"
           "<button type=\"submit\" name=\"write\" value=\"1\" id=\"write\">Записать</button>"
           "<button type=\"submit\" name=\"cancel\" value=\"1\" id=\"cancel\">Отменить</button>";
-  if (view.has_record) html += "<button type=\"submit\" name=\"delete\" value=\"1\" id=\"delete\" class=\"danger\">Удалить…</button>";
+  // The general data are one record: written, never deleted or added to.
+  if (view.has_record && has_key_column(view.table)) {
+    html += "<button type=\"submit\" name=\"delete\" value=\"1\" id=\"delete\" class=\"danger\">Удалить…</button>";
+  }
   html += "</div>\n</form>\n</section>\n";
   return html;
 }
@@ -177,7 +180,7 @@ std::string render_record_nav(const View& view) {
   else html += "<span class=\"disabled\">‹ Предыдущая</span>";
   if (view.next) html += "<a id=\"next\" rel=\"next\" href=\"" + record_url(t, *view.next) + "\">Следующая ›</a>";
   else html += "<span class=\"disabled\">Следующая ›</span>";
-  html += "<a id=\"new\" href=\"" + table_url(t) + "?new=1\">Новая запись</a>";
+  if (has_key_column(t)) html += "<a id=\"new\" href=\"" + table_url(t) + "?new=1\">Новая запись</a>";
   html += "<form method=\"get\" action=\"" + table_url(t) + "\" class=\"search\" role=\"search\">"
           "<label for=\"find\">Номер записи</label>"
           "<input type=\"text\" id=\"find\" name=\"record\" inputmode=\"numeric\">"

@@ -208,6 +208,11 @@ TEST_F(Records, EveryTableHasItsScreenWithInputsNamedAsTheCsvColumns) {
       EXPECT_NE(page->body.find("name=\"" + std::string(control) + "\""), std::string::npos) << table.name << " " << control;
     }
   }
+  // The general data are one record: no new record, no delete.
+  auto general = browser->get("/table/general")->body;
+  EXPECT_EQ(general.find("id=\"new\""), std::string::npos);
+  EXPECT_EQ(general.find("name=\"delete\""), std::string::npos);
+  EXPECT_NE(browser->get("/table/nodes")->body.find("name=\"delete\""), std::string::npos);
   EXPECT_EQ(browser->get("/table/nothing")->status, 404);
   EXPECT_EQ(browser->get("/table/")->status, 404);
 }

@@ -91,7 +91,7 @@
       if (p !== null) { lo = Math.min(lo, p); hi = Math.max(hi, p); }
       state.nodes.set(n[0], {
         number: n[0], latlng: toLatLng(n[1], n[2]), pressure: p, load: load.get(n[0]) || 0,
-        source: sources.has(n[0]), low: p !== null && minimum !== null && p < minimum
+        source: sources.has(n[0]), low: p !== null && minimum != null && p < minimum
       });
     });
     state.pressureRange = lo <= hi ? [lo, hi] : null;
@@ -267,7 +267,7 @@
       line('legend-title', TITLES[state.quantity] + ' на участках, ' + UNITS[state.quantity] + ': 0 … ' + fmt(hi, 3));
       var bar2 = L.DomUtil.create('div', 'legend-bar', box);
       bar2.style.background = 'linear-gradient(to right, ' + ramp(1) + ', ' + ramp(0) + ')';
-      if (state.data.general.min_pressure_kpa !== null) {
+      if (state.data.general.min_pressure_kpa != null) {
         line('legend-low', 'узел ниже минимального давления ' + fmt(state.data.general.min_pressure_kpa, 2) + ' кПа');
       }
     }

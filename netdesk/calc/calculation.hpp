@@ -50,6 +50,7 @@ struct SectionResult {
   double dp_kpa = 0;          // pressure at node1 minus at node2
   double reynolds = 0;
   double lambda = 0;
+  bool at_regime_boundary = false;  // flow held where λ steps up (docs/calculation.md)
 };
 
 struct SourceResult {
@@ -65,7 +66,11 @@ struct StoredResults {
   std::vector<SourceResult> sources;
 };
 
+// Reads the input, solves, and on success replaces the stored results in one
+// transaction; on any error nothing is stored (the earlier results stay).
 CalcOutcome calculate(Database& db);
+// The stored results, or nullopt when the database holds none. Whether they
+// belong to the current input: summary.input_version == db.input_version().
 std::optional<StoredResults> load_results(const Database& db);
 
 }  // namespace netdesk

@@ -32,7 +32,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import TimeoutException
+    from selenium.common.exceptions import TimeoutException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
@@ -214,8 +214,15 @@ class Check:
 
     def click(self, css):
         """A click that loads another page: waits until the new page is there."""
-        old = self.el("html")
-        self.el(css).click()
+        for attempt in range(2):
+            try:
+                old = self.el("html")
+                self.el(css).click()
+                break
+            except WebDriverException as error:
+                # The element was looked up just as the document was replaced.
+                if attempt or "does not belong to the document" not in str(error):
+                    raise
         self.wait(EC.staleness_of(old))
         self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
 
@@ -405,9 +412,14 @@ def map_city(c, numbers, out):
                                              if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
     c.d.execute_script("window.netdeskMap.map.closePopup();")
     time.sleep(0.5)  # the pan to the node has ended
+    # Selenium's offsets count from the centre of the part of the element in
+    # view; the map may reach below the window.
     point = c.d.execute_script(
-        "var m = window.netdeskMap.map, p = m.latLngToContainerPoint(window.netdeskMap.nodeAt(arguments[0])), s = m.getSize();"
-        "return [p.x - s.x / 2, p.y - s.y / 2];", target)
+        "var m = window.netdeskMap.map, p = m.latLngToContainerPoint(window.netdeskMap.nodeAt(arguments[0]));"
+        "var r = m.getContainer().getBoundingClientRect();"
+        "var top = Math.max(r.top, 0), bottom = Math.min(r.bottom, window.innerHeight);"
+        "var left = Math.max(r.left, 0), right = Math.min(r.right, window.innerWidth);"
+        "return [r.left + p.x - (left + right) / 2, r.top + p.y - (top + bottom) / 2];", target)
     ActionChains(c.d).move_to_element_with_offset(c.el("#map"), int(point[0]), int(point[1])).click().perform()
     c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
     expect("Узел %d" % target in c.text(".leaflet-popup-content"), "a click on the node shows its values")

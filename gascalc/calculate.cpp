@@ -1,0 +1,186 @@
+#include "gascalc/calculate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "gascalc/model.hpp"
+#include "gascalc/newton.hpp"
+#include "gascalc/text.hpp"
+
+namespace gascalc {
+namespace {
+
+constexpr double atmosphere_kpa = 101.325;
+
+long long ll(std::int64_t v) { return static_cast<long long>(v); }
+
+void fail(Outcome& out, Problem p, Subject s, std::int64_t id, double value, std::string t) {
+  out.ok = false;
+  out.errors.push_back({p, s, id, value, std::move(t)});
+}
+
+int lowest_of(const Solution& s) {
+  int worst = -1;
+  for (std::size_t i = 0; i < s.head.size(); ++i)
+    if (worst < 0 || s.head[i] < s.head[static_cast<std::size_t>(worst)]) worst = static_cast<int>(i);
+  return worst;
+}
+
+bool above_zero(const Model& m, const Solution& s) {
+  const int worst = lowest_of(s);
+  return worst < 0 || s.head[static_cast<std::size_t>(worst)] > lowest_head(m.category);
+}
+
+// The share of the loads the network can carry, to 0.1 %: every load scaled
+// alike, halving the interval ten times (only on this refusal's path).
+double deliverable_share(const Model& m, const Options& options) {
+  double lo = 0, hi = 1;
+  for (int k = 0; k < 10; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    Model scaled = m;
+    for (double& l : scaled.load) l *= mid;
+    scaled.total_load *= mid;
+    const Solution s = solve(scaled, options);
+    (s.converged && above_zero(scaled, s) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// The loads cannot be delivered when a head falls below absolute zero:
+// refuse, naming the lowest node, by how much it falls short and what share
+// of the loads the network could carry.
+bool deliverable(const Network& net, const Model& m, const Solution& s, const Options& options,
+                 Outcome& out) {
+  if (above_zero(m, s)) return true;
+  const int worst = lowest_of(s);
+  const std::int64_t id = net.nodes[static_cast<std::size_t>(worst)].id;
+  const std::string share =
+      text("; сеть пропускает около %.1f %% заданных нагрузок", 100 * deliverable_share(m, options));
+  if (m.category == Category::low) {
+    const double short_kpa = -(s.head[worst] / 1000 + atmosphere_kpa);
+    fail(out, Problem::not_deliverable, Subject::node, id, short_kpa,
+         text("Нагрузки не могут быть поданы: в узле %lld абсолютное давление упало бы на "
+              "%.3f кПа ниже нуля", ll(id), short_kpa) + share);
+  } else {
+    const double short_mpa2 = -s.head[worst];
+    fail(out, Problem::not_deliverable, Subject::node, id, short_mpa2,
+         text("Нагрузки не могут быть поданы: в узле %lld квадрат абсолютного давления стал бы "
+              "отрицательным (%.6g МПа²)", ll(id), -short_mpa2) + share);
+  }
+  return false;
+}
+
+double velocity(const Section& sec, double flow, double p1_kpa, double p2_kpa) {
+  const double mean_abs = (p1_kpa + p2_kpa) / 2 + atmosphere_kpa;
+  const double d_m = sec.inner_diameter_cm / 100;
+  const double area = std::numbers::pi * d_m * d_m / 4;
+  return std::abs(flow) / 3600 * (atmosphere_kpa / mean_abs) / area;
+}
+
+void fill_results(const Network& net, const Model& m, const Solution& s, Outcome& out) {
+  out.nodes.resize(m.nodes);
+  for (int i = 0; i < m.nodes; ++i)
+    out.nodes[i] = {net.nodes[i].id, pressure_of_head(m.category, s.head[i])};
+  out.sections.resize(net.sections.size());
+  for (std::size_t j = 0; j < net.sections.size(); ++j) {
+    const double q = s.flow[j];
+    const SectionLaw& law = m.laws[j];
+    const double p1 = out.nodes[m.node1[j]].pressure_kpa, p2 = out.nodes[m.node2[j]].pressure_kpa;
+    SectionResult& r = out.sections[j];
+    r.id = net.sections[j].id;
+    r.flow_m3_h = q;
+    r.velocity_m_s = velocity(net.sections[j], q, p1, p2);
+    // From the exact drop: P1 − P2 = (P1² − P2²) / (P1 + P2) above low pressure.
+    r.dp_kpa = m.category == Category::low
+                   ? s.drop[j] / 1000
+                   : 1000 * s.drop[j] / (std::sqrt(s.head[m.node1[j]]) + std::sqrt(s.head[m.node2[j]]));
+    r.reynolds = law.reynolds(q);
+    r.lambda = q == 0 ? 0 : s.drop[j] / (law.coefficient() * q * std::abs(q));
+    r.at_regime_boundary = s.held[j];
+  }
+  std::vector<double> given(m.load);
+  for (std::size_t j = 0; j < net.sections.size(); ++j) {
+    given[m.node1[j]] += s.flow[j];
+    given[m.node2[j]] -= s.flow[j];
+  }
+  for (const Source& src : net.sources) {
+    const auto it = std::find_if(net.nodes.begin(), net.nodes.end(),
+                                 [&](const Node& n) { return n.id == src.node; });
+    const std::size_t i = static_cast<std::size_t>(it - net.nodes.begin());
+    // Two source records on one node share its flow; the first carries it.
+    const bool first = std::none_of(out.sources.begin(), out.sources.end(),
+                                    [&](const SourceResult& r) { return r.node == src.node; });
+    out.sources.push_back({src.node, first ? given[i] : 0.0});
+  }
+}
+
+void warn(const Network& net, const Model& m, Outcome& out) {
+  if (net.min_pressure_kpa) {
+    std::vector<const NodeResult*> low;
+    for (const NodeResult& n : out.nodes)
+      if (n.pressure_kpa < *net.min_pressure_kpa) low.push_back(&n);
+    std::stable_sort(low.begin(), low.end(), [](auto* a, auto* b) {
+      return a->pressure_kpa < b->pressure_kpa;
+    });
+    for (const NodeResult* n : low)
+      out.warnings.push_back({Problem::below_min_pressure, Subject::node, n->id, n->pressure_kpa,
+                              text("Узел %lld: давление %.3f кПа ниже наименьшего допустимого "
+                                   "%.3f кПа", ll(n->id), n->pressure_kpa,
+                                   *net.min_pressure_kpa)});
+  }
+  if (m.category != Category::low)
+    for (const Node& n : net.nodes)
+      if (n.load_m3_h > 0)
+        out.warnings.push_back({Problem::consumers_on_high_category, Subject::node, n.id,
+                                n.load_m3_h,
+                                text("Узел %lld: потребитель %.3f м³/ч в сети среднего или "
+                                     "высокого давления (потребители задаются для низкого "
+                                     "давления)", ll(n.id), n.load_m3_h)});
+}
+
+void summarize(const Model& m, const Solution& s, Outcome& out) {
+  out.summary.converged = s.converged;
+  out.summary.iterations = s.iterations;
+  out.summary.max_imbalance_m3_h = s.max_imbalance;
+  out.summary.last_step = s.last_step;
+  out.summary.total_load_m3_h = m.total_load;
+}
+
+void lowest(Outcome& out) {
+  for (std::size_t i = 0; i < out.nodes.size(); ++i)
+    if (i == 0 || out.nodes[i].pressure_kpa < out.summary.lowest_pressure_kpa) {
+      out.summary.lowest_pressure_kpa = out.nodes[i].pressure_kpa;
+      out.summary.lowest_node = out.nodes[i].id;
+    }
+}
+
+}  // namespace
+
+Outcome calculate(const Network& net, const Options& options) {
+  Outcome out;
+  Model m;
+  out.errors = build_model(net, m);
+  if (!out.errors.empty()) return out;
+  const Solution s = solve(m, options);
+  summarize(m, s, out);
+  if (s.singular) {
+    fail(out, Problem::not_converged, Subject::network, 0, 0,
+         "Расчёт остановлен: система уравнений вырождена");
+    return out;
+  }
+  if (!s.converged) {
+    fail(out, Problem::not_converged, Subject::network, 0, s.max_imbalance,
+         text("Расчёт не сошёлся за %d итераций: наибольший небаланс %.3g м³/ч, последний шаг "
+              "%.3g", s.iterations, s.max_imbalance, s.last_step));
+    return out;
+  }
+  if (!deliverable(net, m, s, options, out)) return out;
+  fill_results(net, m, s, out);
+  lowest(out);
+  warn(net, m, out);
+  out.ok = true;
+  return out;
+}
+
+}  // namespace gascalc

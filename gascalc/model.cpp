@@ -1,0 +1,198 @@
+#include "gascalc/model.hpp"
+
+#include <cmath>
+#include <queue>
+#include <unordered_map>
+
+#include "gascalc/text.hpp"
+
+namespace gascalc {
+namespace {
+
+constexpr double atmosphere_kpa = 101.325;
+
+bool positive(double v) { return std::isfinite(v) && v > 0; }
+long long ll(std::int64_t v) { return static_cast<long long>(v); }
+
+Message error(Problem p, Subject s, std::int64_t id, std::string t, double value = 0) {
+  return {p, s, id, value, std::move(t)};
+}
+
+void check_general(const Network& net, std::vector<Message>& out) {
+  if (!positive(net.gas.density_kg_m3))
+    out.push_back(error(Problem::bad_gas, Subject::network, 0,
+                        text("Плотность газа должна быть больше нуля (задано %g кг/м³)",
+                             net.gas.density_kg_m3)));
+  if (!positive(net.gas.viscosity_m2_s))
+    out.push_back(error(Problem::bad_gas, Subject::network, 0,
+                        text("Вязкость газа должна быть больше нуля (задано %g м²/с)",
+                             net.gas.viscosity_m2_s)));
+  if (!std::isfinite(net.local_loss_percent) || net.local_loss_percent < 0)
+    out.push_back(error(Problem::bad_local_loss, Subject::network, 0,
+                        text("Надбавка на местные сопротивления не может быть отрицательной "
+                             "(задано %g %%)", net.local_loss_percent)));
+  if (net.sources.empty())
+    out.push_back(error(Problem::no_source, Subject::network, 0,
+                        "В сети нет ни одного источника: давление задать негде"));
+}
+
+void check_nodes(const Network& net, std::unordered_map<std::int64_t, int>& index,
+                 std::vector<Message>& out) {
+  for (const Node& n : net.nodes) {
+    if (!index.emplace(n.id, static_cast<int>(index.size())).second)
+      out.push_back(error(Problem::duplicate_node, Subject::node, n.id,
+                          text("Узел %lld задан дважды", ll(n.id))));
+    if (!std::isfinite(n.load_m3_h) || n.load_m3_h < 0)
+      out.push_back(error(Problem::bad_load, Subject::node, n.id,
+                          text("Нагрузка узла %lld не может быть отрицательной (задано %g м³/ч)",
+                               ll(n.id), n.load_m3_h)));
+  }
+}
+
+void check_sections(const Network& net, const std::unordered_map<std::int64_t, int>& index,
+                    std::vector<Message>& out) {
+  std::unordered_map<std::int64_t, int> seen;
+  for (const Section& s : net.sections) {
+    const long long id = ll(s.id);
+    if (!seen.emplace(s.id, 0).second)
+      out.push_back(error(Problem::duplicate_section, Subject::section, s.id,
+                          text("Участок %lld задан дважды", id)));
+    for (std::int64_t end : {s.node1, s.node2})
+      if (!index.contains(end))
+        out.push_back(error(Problem::unknown_node, Subject::section, s.id,
+                            text("Участок %lld: узла %lld нет в списке узлов", id, ll(end))));
+    if (s.node1 == s.node2)
+      out.push_back(error(Problem::self_loop, Subject::section, s.id,
+                          text("Участок %lld начинается и кончается в узле %lld", id,
+                               ll(s.node1))));
+    if (!positive(s.length_m))
+      out.push_back(error(Problem::bad_length, Subject::section, s.id,
+                          text("Участок %lld: длина должна быть больше нуля (задано %g м)", id,
+                               s.length_m)));
+    if (!positive(s.inner_diameter_cm))
+      out.push_back(error(Problem::bad_diameter, Subject::section, s.id,
+                          text("Участок %lld: внутренний диаметр должен быть больше нуля "
+                               "(задано %g см)", id, s.inner_diameter_cm)));
+    if (!std::isfinite(s.roughness_cm) || s.roughness_cm < 0)
+      out.push_back(error(Problem::bad_roughness, Subject::section, s.id,
+                          text("Участок %lld: шероховатость не может быть отрицательной "
+                               "(задано %g см)", id, s.roughness_cm)));
+  }
+}
+
+void check_sources(const Network& net, const std::unordered_map<std::int64_t, int>& index,
+                   Model& m, std::vector<Message>& out) {
+  std::unordered_map<std::int64_t, double> held;
+  for (const Source& s : net.sources) {
+    const long long id = ll(s.node);
+    auto it = index.find(s.node);
+    if (it == index.end()) {
+      out.push_back(error(Problem::unknown_node, Subject::source, s.node,
+                          text("Источник в узле %lld: такого узла нет в списке узлов", id)));
+      continue;
+    }
+    if (!std::isfinite(s.pressure_kpa) || s.pressure_kpa <= -atmosphere_kpa) {
+      out.push_back(error(Problem::bad_pressure, Subject::source, s.node,
+                          text("Источник в узле %lld: давление %g кПа ниже абсолютного нуля",
+                               id, s.pressure_kpa)));
+      continue;
+    }
+    auto [h, fresh] = held.emplace(s.node, s.pressure_kpa);
+    if (!fresh && h->second != s.pressure_kpa) {
+      out.push_back(error(Problem::conflicting_sources, Subject::source, s.node,
+                          text("В узле %lld два источника с разным давлением (%g и %g кПа)", id,
+                               h->second, s.pressure_kpa)));
+      continue;
+    }
+    m.fixed[it->second] = true;
+    m.fixed_head[it->second] = head_of_pressure(net.category, s.pressure_kpa);
+  }
+}
+
+void build_adjacency(Model& m) {
+  m.first.assign(m.nodes + 1, 0);
+  for (std::size_t j = 0; j < m.node1.size(); ++j) {
+    ++m.first[m.node1[j] + 1];
+    ++m.first[m.node2[j] + 1];
+  }
+  for (int i = 0; i < m.nodes; ++i) m.first[i + 1] += m.first[i];
+  m.adjacency.resize(m.first[m.nodes]);
+  std::vector<int> fill(m.first.begin(), m.first.end() - 1);
+  for (std::size_t j = 0; j < m.node1.size(); ++j) {
+    m.adjacency[fill[m.node1[j]]++] = static_cast<int>(j);
+    m.adjacency[fill[m.node2[j]]++] = static_cast<int>(j);
+  }
+}
+
+void check_connected(const Network& net, const Model& m, std::vector<Message>& out) {
+  std::vector<bool> reached(m.fixed);
+  std::queue<int> queue;
+  for (int i = 0; i < m.nodes; ++i)
+    if (reached[i]) queue.push(i);
+  while (!queue.empty()) {
+    const int i = queue.front();
+    queue.pop();
+    for (int k = m.first[i]; k < m.first[i + 1]; ++k) {
+      const int j = m.adjacency[k];
+      const int other = m.node1[j] == i ? m.node2[j] : m.node1[j];
+      if (!reached[other]) {
+        reached[other] = true;
+        queue.push(other);
+      }
+    }
+  }
+  for (int i = 0; i < m.nodes; ++i)
+    if (!reached[i])
+      out.push_back(error(Problem::disconnected, Subject::node, net.nodes[i].id,
+                          text("Узел %lld не связан участками ни с одним источником",
+                               ll(net.nodes[i].id))));
+}
+
+}  // namespace
+
+double head_of_pressure(Category c, double p) {
+  if (c == Category::low) return p * 1000;
+  const double abs_mpa = (p + atmosphere_kpa) / 1000;
+  return abs_mpa * abs_mpa;
+}
+
+double pressure_of_head(Category c, double h) {
+  if (c == Category::low) return h / 1000;
+  return std::sqrt(h) * 1000 - atmosphere_kpa;
+}
+
+double lowest_head(Category c) { return c == Category::low ? -atmosphere_kpa * 1000 : 0.0; }
+
+std::vector<Message> build_model(const Network& net, Model& m) {
+  std::vector<Message> out;
+  check_general(net, out);
+  std::unordered_map<std::int64_t, int> index;
+  check_nodes(net, index, out);
+  check_sections(net, index, out);
+  m = Model{};
+  m.category = net.category;
+  m.nodes = static_cast<int>(net.nodes.size());
+  m.fixed.assign(m.nodes, false);
+  m.fixed_head.assign(m.nodes, 0.0);
+  check_sources(net, index, m, out);
+  if (!out.empty()) return out;
+
+  m.load.resize(m.nodes);
+  for (int i = 0; i < m.nodes; ++i) {
+    m.load[i] = net.nodes[i].load_m3_h;
+    m.total_load += m.load[i];
+  }
+  const double surcharge = 1 + net.local_loss_percent / 100;
+  m.laws.reserve(net.sections.size());
+  for (const Section& s : net.sections) {
+    m.node1.push_back(index.at(s.node1));
+    m.node2.push_back(index.at(s.node2));
+    m.laws.emplace_back(net.category, net.gas, s.length_m * surcharge, s.inner_diameter_cm,
+                        s.roughness_cm);
+  }
+  build_adjacency(m);
+  check_connected(net, m, out);
+  return out;
+}
+
+}  // namespace gascalc

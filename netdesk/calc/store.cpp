@@ -1,0 +1,87 @@
+#include "netdesk/calc/store.hpp"
+
+#include "netdesk/core/sqlite.hpp"
+
+namespace netdesk::calc {
+
+void store_results(Database& db, const StoredResults& r) {
+  sqlite3* h = db.handle();
+  sql::Transaction write(h, sql::Transaction::Write);
+  sql::exec(h,
+            "DELETE FROM calc_run; DELETE FROM calc_warnings; DELETE FROM node_results;"
+            "DELETE FROM section_results; DELETE FROM source_results");
+  const CalcSummary& s = r.summary;
+  sql::Statement run(h, "INSERT INTO calc_run VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)");
+  run.bind(1, s.computed_at);
+  run.bind(2, s.input_version);
+  run.bind(3, std::int64_t{s.converged});
+  run.bind(4, std::int64_t{s.iterations});
+  run.bind(5, s.max_imbalance_m3_h);
+  run.bind(6, s.lowest_pressure_kpa);
+  run.bind(7, s.lowest_node);
+  run.bind(8, s.total_load_m3_h);
+  run.run();
+  sql::Statement warning(h, "INSERT INTO calc_warnings (table_name, number, text) VALUES (?, ?, ?)");
+  for (const CalcMessage& w : r.warnings) {
+    warning.bind(1, w.table);
+    warning.bind(2, w.number);
+    warning.bind(3, w.text);
+    warning.run();
+  }
+  sql::Statement node(h, "INSERT INTO node_results VALUES (?, ?)");
+  for (const NodeResult& n : r.nodes) {
+    node.bind(1, n.node);
+    node.bind(2, n.pressure_kpa);
+    node.run();
+  }
+  sql::Statement section(h, "INSERT INTO section_results VALUES (?, ?, ?, ?, ?, ?, ?)");
+  for (const SectionResult& x : r.sections) {
+    section.bind(1, x.number);
+    section.bind(2, x.flow_m3_h);
+    section.bind(3, x.velocity_m_s);
+    section.bind(4, x.dp_kpa);
+    section.bind(5, x.reynolds);
+    section.bind(6, x.lambda);
+    section.bind(7, std::int64_t{x.at_regime_boundary});
+    section.run();
+  }
+  sql::Statement source(h, "INSERT INTO source_results (node, flow_m3_h) VALUES (?, ?)");
+  for (const SourceResult& x : r.sources) {
+    source.bind(1, x.node);
+    source.bind(2, x.flow_m3_h);
+    source.run();
+  }
+  write.commit();
+}
+
+std::optional<StoredResults> read_results(const Database& db) {
+  sqlite3* h = db.handle();
+  sql::Transaction snapshot(h, sql::Transaction::Read);
+  sql::Statement run(h,
+                     "SELECT computed_at, input_version, converged, iterations, max_imbalance_m3_h, "
+                     "lowest_pressure_kpa, lowest_node, total_load_m3_h FROM calc_run");
+  if (!run.step()) return std::nullopt;
+  StoredResults r;
+  CalcSummary& s = r.summary;
+  s.computed_at = run.text(0);
+  s.input_version = run.integer(1);
+  s.converged = run.integer(2) != 0;
+  s.iterations = static_cast<int>(run.integer(3));
+  s.max_imbalance_m3_h = run.real(4);
+  s.lowest_pressure_kpa = run.real(5);
+  s.lowest_node = run.integer(6);
+  s.total_load_m3_h = run.real(7);
+  sql::Statement warnings(h, "SELECT table_name, number, text FROM calc_warnings ORDER BY seq");
+  while (warnings.step()) r.warnings.push_back({warnings.text(0), warnings.integer(1), warnings.text(2)});
+  sql::Statement nodes(h, "SELECT node, pressure_kpa FROM node_results ORDER BY node");
+  while (nodes.step()) r.nodes.push_back({nodes.integer(0), nodes.real(1)});
+  sql::Statement sections(h, "SELECT * FROM section_results ORDER BY number");
+  while (sections.step())
+    r.sections.push_back({sections.integer(0), sections.real(1), sections.real(2), sections.real(3),
+                          sections.real(4), sections.real(5), sections.integer(6) != 0});
+  sql::Statement sources(h, "SELECT node, flow_m3_h FROM source_results ORDER BY seq");
+  while (sources.step()) r.sources.push_back({sources.integer(0), sources.real(1)});
+  return r;
+}
+
+}  // namespace netdesk::calc

@@ -1,0 +1,111 @@
+// calc, run and export --results: the calculation on the database, the whole
+// complex in one command, and the results as CSV.
+#include <cstdio>
+#include <iostream>
+
+#include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/export.hpp"
+#include "netdesk/calc/words.hpp"
+#include "netdesk/cli/commands.hpp"
+
+namespace netdesk::cli {
+namespace {
+
+struct CalcArgs {
+  std::string file;
+  std::string dir = ".";
+  bool results = false;
+};
+
+std::string fixed(double v, int decimals = 3) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string where(const CalcMessage& m) {
+  return m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ";
+}
+
+void print_outcome(const CalcOutcome& out) {
+  for (const CalcMessage& w : out.warnings) std::cerr << "netdesk: предупреждение: " << where(w) << w.text << "\n";
+  if (!out.ok) {
+    for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << where(e) << e.text << "\n";
+    std::cerr << "netdesk: расчёт не выполнен, результаты не сохранены (ошибок: " << out.errors.size() << ")\n";
+    return;
+  }
+  const CalcSummary& s = out.summary;
+  std::cout << "Расчёт сошёлся за " << calc::iterations_text(s.iterations) << "\n"
+            << "Наибольший небаланс в узлах: " << s.max_imbalance_m3_h << " м³/ч\n"
+            << "Суммарная нагрузка: " << fixed(s.total_load_m3_h) << " м³/ч\n"
+            << "Наименьшее давление: " << fixed(s.lowest_pressure_kpa) << " кПа в узле " << s.lowest_node << "\n"
+            << "Предупреждений: " << out.warnings.size() << "\n"
+            << "Результаты сохранены (версия исходных данных " << s.input_version << ", " << s.computed_at << ")\n";
+}
+
+void calc(const CalcArgs& args) {
+  Database db = Database::open(args.file);
+  const CalcOutcome out = calculate(db);
+  print_outcome(out);
+  if (!out.ok) throw Exit{kRefused};
+}
+
+void run(const CalcArgs& args) {
+  Database db = Database::open(args.file);
+  std::error_code ec;
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const calc::ChainOutcome out = calc::run_chain(db, args.dir, bin, [](const calc::Step& step) {
+    std::cout << (step.ok ? "[готово] " : "[ОШИБКА] ") << step.name;
+    if (step.exit_code != 0) std::cout << " (код " << step.exit_code << ")";
+    std::cout << ": " << step.message << "\n" << std::flush;
+  });
+  for (const CalcMessage& w : out.calculation.warnings)
+    std::cerr << "netdesk: предупреждение: " << where(w) << w.text << "\n";
+  if (!out.ok) {
+    std::cerr << "netdesk: цепочка остановлена на шаге «" << out.steps.back().name << "»\n";
+    throw Exit{out.refused ? kRefused : kFailed};
+  }
+  std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir << "\n";
+}
+
+void export_results(const CalcArgs& args) {
+  Database db = Database::open(args.file);
+  const calc::ResultsExport out = calc::export_results(db, args.dir);
+  if (!out.current)
+    std::cerr << "netdesk: результаты устарели: исходные данные изменены после расчёта (summary.csv: current = no)\n";
+  for (const std::string& name : out.files) std::cout << name << "\n";
+}
+
+}  // namespace
+
+void register_calc_commands(CLI::App& app) {
+  auto args = std::make_shared<CalcArgs>();
+  CLI::App* calc_command = app.add_subcommand(
+      "calc", "рассчитать расходы и давления сети и сохранить результаты в базе данных");
+  calc_command->add_option("DB", args->file, "файл базы данных")->required();
+  calc_command->callback([args] { calc(*args); });
+
+  CLI::App* run_command = app.add_subcommand(
+      "run", "весь комплекс одной командой: рабочие файлы, расчёт, razbor.txt, ressplit, schemgeo, schemview "
+             "и проверка файлов ressplit");
+  run_command->add_option("DB", args->file, "файл базы данных")->required();
+  run_command->add_option("--dir", args->dir, "рабочая папка (по умолчанию текущая)");
+  run_command->callback([args] { run(*args); });
+
+  // export takes --results: then the result tables are written instead of
+  // the input's, before the input export would run.
+  CLI::App* export_command = app.get_subcommand("export");
+  export_command->add_flag("--results", args->results,
+                           "выгрузить результаты расчёта: node_results.csv, section_results.csv, "
+                           "source_results.csv, summary.csv");
+  export_command->parse_complete_callback([export_command, args] {
+    if (!args->results) return;
+    args->file = export_command->get_option("DB")->as<std::string>();
+    args->dir = export_command->get_option("DIR")->as<std::string>();
+    export_results(*args);
+    throw Exit{kDone};
+  });
+}
+
+}  // namespace netdesk::cli

@@ -1,0 +1,142 @@
+// The calculation on a real database file: what it reads from the tables,
+// what it stores, what it refuses, and the report it makes for ressplit.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+
+#include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/report.hpp"
+#include "netdesk/core/interchange.hpp"
+#include "netdesk/core/workfiles.hpp"
+#include "support.hpp"
+
+namespace {
+
+using netdesk::Database;
+
+class Calculation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.emplace(Database::create(dir / "net.db"));
+    netdesk::import_folder(*db, ndtest::sample_csv());
+  }
+  testkit::ScratchDir dir;
+  std::optional<Database> db;
+};
+
+TEST_F(Calculation, StoresWhatItComputedWithTheInputsVersion) {
+  const netdesk::CalcOutcome out = netdesk::calculate(*db);
+  ASSERT_TRUE(out.ok) << out.errors.at(0).text;
+  const auto stored = netdesk::load_results(*db);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->summary.input_version, db->input_version());
+  EXPECT_EQ(stored->summary.computed_at, out.summary.computed_at);
+  EXPECT_EQ(stored->summary.iterations, out.summary.iterations);
+  EXPECT_EQ(stored->summary.lowest_node, out.summary.lowest_node);
+  EXPECT_EQ(stored->warnings.size(), out.warnings.size());
+  EXPECT_EQ(stored->nodes.size(), 61u);
+  EXPECT_EQ(stored->sections.size(), 76u);
+  ASSERT_EQ(stored->sources.size(), 1u);
+  EXPECT_NEAR(stored->sources[0].flow_m3_h, stored->summary.total_load_m3_h, 1e-9);
+  // the sample is a medium-pressure network with consumers: one warning each
+  for (const netdesk::CalcMessage& w : stored->warnings) EXPECT_EQ(w.table, "nodes");
+}
+
+// The tables' units: outer diameter and wall in mm, roughness in mm, loads
+// summed over a node's consumers; checked against the formula by hand.
+TEST_F(Calculation, ReadsTheTablesInTheirUnits) {
+  testkit::ScratchDir csv;
+  csv.write("general.csv", "name,category,density_kg_m3,viscosity_m2_s,local_loss_percent,min_pressure_kpa\r\n"
+                           "Две трубы,low,0.73,1.43e-05,10,\r\n");
+  csv.write("pipes.csv", "type,name,outer_mm,wall_mm,roughness_mm\r\n1,ст,57,3,0.1\r\n");
+  csv.write("nodes.csv", "number,x,y,name\r\n1,0,0,\r\n2,100,0,\r\n");
+  csv.write("sections.csv", "number,node1,node2,length_m,pipe_type,district\r\n1,1,2,100,1,\r\n");
+  csv.write("sources.csv", "node,pressure_kpa,name\r\n1,3,\r\n");
+  csv.write("consumers.csv", "number,node,load_m3_h,name\r\n1,2,1.5,\r\n2,2,2.5,\r\n");
+  csv.write("districts.csv", "number,name\r\n");
+  Database two = Database::create(dir / "two.db");
+  netdesk::import_folder(two, csv.path());
+  ASSERT_TRUE(netdesk::calculate(two).ok);
+  const auto r = netdesk::load_results(two);
+  // d = 5.1 cm, Re = 4 / (9π · 5.1 · 1.43e-5) = 1941: laminar, λ = 64/Re
+  const double re = 4 / (9 * M_PI * 5.1 * 1.43e-5);
+  const double dp = 626.1 * (64 / re) * 16 / std::pow(5.1, 5) * 0.73 * 110;
+  EXPECT_NEAR(r->nodes[1].pressure_kpa, 3 - dp / 1000, 1e-12);
+  EXPECT_NEAR(r->sections[0].flow_m3_h, 4, 1e-12);
+  EXPECT_NEAR(r->sections[0].reynolds, re, 1e-9);
+}
+
+TEST_F(Calculation, AnErrorStoresNothingAndNamesTheRecord) {
+  ASSERT_TRUE(netdesk::calculate(*db).ok);
+  const auto before = netdesk::load_results(*db);
+  db->put("nodes", {{"number", "62"}, {"x", "10"}, {"y", "10"}}, std::nullopt);
+  const netdesk::CalcOutcome out = netdesk::calculate(*db);
+  ASSERT_FALSE(out.ok);
+  ASSERT_EQ(out.errors.size(), 1u);
+  EXPECT_EQ(out.errors[0].table, "nodes");
+  EXPECT_EQ(out.errors[0].number, 62);
+  const auto after = netdesk::load_results(*db);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->summary.computed_at, before->summary.computed_at);
+  EXPECT_EQ(after->summary.input_version, before->summary.input_version);
+  EXPECT_NE(after->summary.input_version, db->input_version());  // stale, and can be told so
+}
+
+// A file of schema version 1, made before the result tables, is brought up
+// to date when opened.
+TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
+  db.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const char* table : {"calc_run", "calc_warnings", "node_results", "section_results", "source_results"})
+    sqlite3_exec(raw, (std::string("DROP TABLE ") + table).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  Database reopened = Database::open(dir / "net.db");
+  EXPECT_FALSE(netdesk::load_results(reopened));
+  EXPECT_TRUE(netdesk::calculate(reopened).ok);
+  EXPECT_TRUE(netdesk::load_results(reopened));
+}
+
+// razbor.txt goes through the real ressplit, and its work files say what the
+// calculation said.
+TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
+  ASSERT_TRUE(netdesk::calculate(*db).ok);
+  const auto r = netdesk::load_results(*db);
+  testkit::ScratchDir work;
+  netdesk::write_workfiles(*db, work.path(), &*r);
+  const netdesk::calc::ReportSummary s = netdesk::calc::write_report(*db, *r, work.path());
+  EXPECT_EQ(s.sections, 76);
+  EXPECT_TRUE(s.notes.empty());
+  const std::string report = work.read("razbor.txt");
+  EXPECT_EQ(report.rfind("'OBS',0,0,0,0,0,0,0,0,0,0,'", 0), 0u);
+  // CP866 and CR LF throughout
+  EXPECT_NE(report.find(",'\xe1\xe0\xa5\xa4\xad\xa5\xa5',"), std::string::npos);  // the category, CP866
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < report.size(); ++i)
+    if (report[i] == '\n') {
+      ++lines;
+      ASSERT_EQ(report[i - 1], '\r');
+    }
+  EXPECT_EQ(lines, 1u + 1u + 76u + 61u);
+  const ndtest::Run split = ndtest::run_program(RESSPLIT_BIN, {}, work.path());
+  ASSERT_EQ(split.code, 6) << split.err;
+  EXPECT_TRUE(netdesk::calc::check_split_files(*db, *r, work.path()).empty());
+  // and a changed flow in the results would be caught
+  auto wrong = *r;
+  wrong.sections[5].flow_m3_h += 1;
+  EXPECT_FALSE(netdesk::calc::check_split_files(*db, wrong, work.path()).empty());
+}
+
+TEST_F(Calculation, ReportRefusesStaleResults) {
+  ASSERT_TRUE(netdesk::calculate(*db).ok);
+  const auto r = netdesk::load_results(*db);
+  db->put("consumers", {{"number", "900"}, {"node", "9"}, {"load_m3_h", "1"}}, std::nullopt);
+  testkit::ScratchDir work;
+  EXPECT_THROW(netdesk::calc::write_report(*db, *r, work.path()), netdesk::Refusal);
+  EXPECT_FALSE(work.exists("razbor.txt"));
+}
+
+}  // namespace

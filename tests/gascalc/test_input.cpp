@@ -1,0 +1,207 @@
+// Input the calculation refuses, each refusal naming its record, and the
+// warnings that never fail a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "gascalc/calculate.hpp"
+
+namespace gascalc {
+namespace {
+
+// A small loop with a tail: source 1, nodes 2..5.
+Network small() {
+  Network net;
+  net.nodes = {{1, 0}, {2, 2}, {3, 3}, {4, 1}, {5, 2}};
+  net.sections = {{10, 1, 2, 100, 8.2, 0.01}, {11, 2, 3, 80, 5.0, 0.01},
+                  {12, 3, 4, 90, 5.0, 0.01},  {13, 4, 2, 70, 5.0, 0.01},
+                  {14, 4, 5, 50, 4.0, 0.01}};
+  net.sources = {{1, 3.0}};
+  return net;
+}
+
+struct Bad {
+  const char* name;
+  std::function<void(Network&)> spoil;
+  Problem problem;
+  Subject subject;
+  std::int64_t id;
+};
+
+TEST(Input, EachFaultIsRefusedNamingItsRecord) {
+  const double nan = std::nan("");
+  const Bad cases[] = {
+      {"no source", [](Network& n) { n.sources.clear(); }, Problem::no_source, Subject::network, 0},
+      {"section to a missing node", [](Network& n) { n.sections[2].node2 = 99; },
+       Problem::unknown_node, Subject::section, 12},
+      {"source on a missing node", [](Network& n) { n.sources[0].node = 98; },
+       Problem::unknown_node, Subject::source, 98},
+      {"node twice", [](Network& n) { n.nodes.push_back({3, 0}); }, Problem::duplicate_node,
+       Subject::node, 3},
+      {"section twice", [](Network& n) { n.sections.push_back(n.sections[1]); },
+       Problem::duplicate_section, Subject::section, 11},
+      {"section from a node to itself", [](Network& n) { n.sections[1].node2 = 2; },
+       Problem::self_loop, Subject::section, 11},
+      {"zero length", [](Network& n) { n.sections[3].length_m = 0; }, Problem::bad_length,
+       Subject::section, 13},
+      {"negative length", [](Network& n) { n.sections[3].length_m = -5; }, Problem::bad_length,
+       Subject::section, 13},
+      {"zero diameter", [](Network& n) { n.sections[0].inner_diameter_cm = 0; },
+       Problem::bad_diameter, Subject::section, 10},
+      {"diameter not a number", [nan](Network& n) { n.sections[0].inner_diameter_cm = nan; },
+       Problem::bad_diameter, Subject::section, 10},
+      {"negative roughness", [](Network& n) { n.sections[4].roughness_cm = -0.01; },
+       Problem::bad_roughness, Subject::section, 14},
+      {"negative load", [](Network& n) { n.nodes[4].load_m3_h = -1; }, Problem::bad_load,
+       Subject::node, 5},
+      {"no density", [](Network& n) { n.gas.density_kg_m3 = 0; }, Problem::bad_gas,
+       Subject::network, 0},
+      {"no viscosity", [](Network& n) { n.gas.viscosity_m2_s = -1; }, Problem::bad_gas,
+       Subject::network, 0},
+      {"negative local loss", [](Network& n) { n.local_loss_percent = -1; },
+       Problem::bad_local_loss, Subject::network, 0},
+      {"two pressures on one node", [](Network& n) { n.sources.push_back({1, 2.5}); },
+       Problem::conflicting_sources, Subject::source, 1},
+      {"source below absolute zero", [](Network& n) { n.sources[0].pressure_kpa = -200; },
+       Problem::bad_pressure, Subject::source, 1},
+      {"node without a path to a source", [](Network& n) { n.nodes.push_back({6, 1}); },
+       Problem::disconnected, Subject::node, 6},
+  };
+  for (const Bad& c : cases) {
+    Network net = small();
+    c.spoil(net);
+    const Outcome out = calculate(net);
+    EXPECT_FALSE(out.ok) << c.name;
+    ASSERT_FALSE(out.errors.empty()) << c.name;
+    EXPECT_EQ(out.errors[0].problem, c.problem) << c.name << ": " << out.errors[0].text;
+    EXPECT_EQ(out.errors[0].subject, c.subject) << c.name;
+    EXPECT_EQ(out.errors[0].id, c.id) << c.name;
+    EXPECT_FALSE(out.errors[0].text.empty());
+    EXPECT_TRUE(out.nodes.empty() && out.sections.empty() && out.sources.empty()) << c.name;
+  }
+}
+
+TEST(Input, AllFaultsAreReportedAtOnceAndEveryCutOffNodeListed) {
+  Network net = small();
+  net.sections[0].length_m = 0;
+  net.sections[4].inner_diameter_cm = -1;
+  const Outcome bad = calculate(net);
+  ASSERT_EQ(bad.errors.size(), 2u);
+
+  Network cut = small();
+  cut.sections.erase(cut.sections.begin());  // the only link to the source
+  const Outcome out = calculate(cut);
+  std::vector<std::int64_t> listed;
+  for (const Message& m : out.errors) {
+    EXPECT_EQ(m.problem, Problem::disconnected);
+    listed.push_back(m.id);
+  }
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{2, 3, 4, 5}));
+}
+
+TEST(Input, ParallelSectionsAndRepeatedSourcesAreLegal) {
+  Network net = small();
+  net.sections.push_back({15, 2, 1, 100, 8.2, 0.01});
+  net.sources.push_back({1, 3.0});
+  const Outcome out = calculate(net);
+  ASSERT_TRUE(out.ok);
+  EXPECT_NEAR(out.sections[0].flow_m3_h, -out.sections[5].flow_m3_h, 1e-12);
+  EXPECT_NEAR(out.sources[0].flow_m3_h + out.sources[1].flow_m3_h, 8, 1e-9);
+}
+
+// Loads the pressure cannot carry are refused with the node and the shortfall.
+TEST(Deliverability, RefusedWithTheNodeAndByHowMuch) {
+  for (Category c : {Category::low, Category::medium}) {
+    Network net = small();
+    net.category = c;
+    if (c != Category::low) net.sources[0].pressure_kpa = 10;
+    net.nodes[4].load_m3_h = c == Category::low ? 2000 : 1000;
+    const Outcome out = calculate(net);
+    ASSERT_FALSE(out.ok);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].problem, Problem::not_deliverable);
+    EXPECT_EQ(out.errors[0].id, 5);
+    EXPECT_GT(out.errors[0].value, 0);
+    EXPECT_TRUE(out.nodes.empty());
+  }
+}
+
+TEST(Convergence, ANonConvergedStateIsNeverAResult) {
+  Options one;
+  one.max_iterations = 1;
+  const Outcome out = calculate(small(), one);
+  ASSERT_FALSE(out.ok);
+  EXPECT_EQ(out.errors[0].problem, Problem::not_converged);
+  EXPECT_FALSE(out.summary.converged);
+  EXPECT_TRUE(out.nodes.empty() && out.sections.empty());
+}
+
+TEST(Warnings, NodesBelowTheMinimumLowestFirstAndTheRunStillSucceeds) {
+  Network net = small();
+  std::vector<double> p;
+  for (const NodeResult& n : calculate(net).nodes) p.push_back(n.pressure_kpa);
+  std::sort(p.begin(), p.end());
+  const double limit = p[2];  // two nodes below it
+  net.min_pressure_kpa = limit;
+  const Outcome out = calculate(net);
+  ASSERT_TRUE(out.ok);
+  std::vector<double> listed;
+  for (const Message& w : out.warnings) {
+    EXPECT_EQ(w.problem, Problem::below_min_pressure);
+    listed.push_back(w.value);
+  }
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  EXPECT_EQ(out.warnings[0].id, out.summary.lowest_node);
+  for (const NodeResult& n : out.nodes)
+    EXPECT_EQ(n.pressure_kpa < limit,
+              std::any_of(out.warnings.begin(), out.warnings.end(),
+                          [&](const Message& w) { return w.id == n.id; }));
+}
+
+TEST(Warnings, ConsumersOnAMediumPressureNetwork) {
+  Network net = small();
+  net.category = Category::medium;
+  net.sources[0].pressure_kpa = 300;
+  const Outcome out = calculate(net);
+  ASSERT_TRUE(out.ok);
+  ASSERT_EQ(out.warnings.size(), 4u);  // nodes 2..5 carry loads
+  for (const Message& w : out.warnings) EXPECT_EQ(w.problem, Problem::consumers_on_high_category);
+}
+
+}  // namespace
+}  // namespace gascalc
+
+namespace gascalc {
+namespace {
+
+// The share a refusal names: one pipe at medium pressure carries at most the
+// flow whose drop takes P² from P1² to zero.
+TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
+  Network net;
+  net.category = Category::medium;
+  net.local_loss_percent = 0;
+  net.nodes = {{1, 0}, {2, 4000}};
+  net.sections = {{1, 1, 2, 2000, 10.0, 0.01}};
+  net.sources = {{1, 50}};
+  const Outcome out = calculate(net);
+  ASSERT_FALSE(out.ok);
+  const std::string& t = out.errors.at(0).text;
+  const auto at = t.find("около ");
+  ASSERT_NE(at, std::string::npos) << t;
+  const double share = std::stod(t.substr(at + 11)) / 100;
+  // by hand, rough regime throughout: P1² = 1.2687e-4 · λ(Q) · Q² / d⁵ · ρ₀ · l
+  const auto p2 = [](double q) {
+    const double re = q / (9 * M_PI * 10 * 14.3e-6);
+    const double lambda = 0.11 * std::pow(0.001 + 68 / re, 0.25);
+    return 1.2687e-4 * lambda * q * q / 1e5 * 0.73 * 2000;
+  };
+  double lo = 0, hi = 4000;
+  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 ? lo : hi) = 0.5 * (lo + hi);
+  EXPECT_NEAR(share, lo / 4000, 0.002);
+}
+
+}  // namespace
+}  // namespace gascalc

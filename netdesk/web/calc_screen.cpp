@@ -5,7 +5,7 @@
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
-#include "netdesk/web/results.hpp"
+#include "netdesk/calc/calculation.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -54,13 +54,9 @@ std::string run_form(const Exchange& ex) {
 }
 
 void show(Exchange& ex) {
-  if (!calculation_available()) {
-    send_page(ex, 200, "Расчёт", message_box("info", "Модуль расчёта в эту сборку не входит: результатов нет.", "no-results"));
-    return;
-  }
   auto db = ex.app.pool.lease();
   std::string body = run_form(ex);
-  if (auto results = stored_results(*db)) {
+  if (auto results = load_results(*db)) {
     body += "<h2>Последний расчёт</h2>" + summary_table(results->summary, db->input_version());
     if (!results->warnings.empty()) body += "<h2>Предупреждения</h2>" + message_list(results->warnings, "warning", "warnings");
     body += "<p><a href=\"/map\">Результаты на карте</a></p>";
@@ -72,22 +68,18 @@ void show(Exchange& ex) {
 
 void run(Exchange& ex) {
   auto db = ex.app.pool.lease();
-  auto outcome = run_calculation(*db);
-  if (!outcome) {
-    send_message_page(ex, 501, "Расчёт", "Модуль расчёта в эту сборку не входит.");
-    return;
-  }
+  const CalcOutcome outcome = calculate(*db);
   std::string body = run_form(ex);
-  if (outcome->ok) {
+  if (outcome.ok) {
     body += message_box("ok", "Расчёт выполнен, результаты записаны.", "message");
-    body += summary_table(outcome->summary, db->input_version());
+    body += summary_table(outcome.summary, db->input_version());
   } else {
     body += message_box("error", "Расчёт не выполнен: результаты не записаны.", "message");
   }
-  if (!outcome->errors.empty()) body += "<h2>Ошибки</h2>" + message_list(outcome->errors, "error", "errors");
-  if (!outcome->warnings.empty()) body += "<h2>Предупреждения</h2>" + message_list(outcome->warnings, "warning", "warnings");
-  if (outcome->ok) body += "<p><a href=\"/map\">Результаты на карте</a></p>";
-  send_page(ex, outcome->ok ? 200 : 422, "Расчёт", body);
+  if (!outcome.errors.empty()) body += "<h2>Ошибки</h2>" + message_list(outcome.errors, "error", "errors");
+  if (!outcome.warnings.empty()) body += "<h2>Предупреждения</h2>" + message_list(outcome.warnings, "warning", "warnings");
+  if (outcome.ok) body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+  send_page(ex, outcome.ok ? 200 : 422, "Расчёт", body);
 }
 
 }  // namespace

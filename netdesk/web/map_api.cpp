@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
-#include "netdesk/web/results.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -64,7 +64,7 @@ json general_json(const Database& db) {
 }
 
 json results_json(const Database& db) {
-  auto results = stored_results(db);
+  auto results = load_results(db);
   if (!results) return nullptr;
   const CalcSummary& s = results->summary;
   json out;
@@ -165,7 +165,7 @@ void node(Exchange& ex) {
   std::sort(attached.begin(), attached.end());
   out["sections"] = attached;
   out["pressure_kpa"] = nullptr;
-  if (auto results = stored_results(*db)) {
+  if (auto results = load_results(*db)) {
     for (const NodeResult& r : results->nodes) {
       if (r.node == number) out["pressure_kpa"] = r.pressure_kpa;
     }
@@ -190,7 +190,7 @@ void section(Exchange& ex) {
     if (auto pipe = db->get("pipes", static_cast<std::int64_t>(type))) out["pipe"] = fields_json(pipe->fields);
   }
   out["result"] = nullptr;
-  if (auto results = stored_results(*db)) {
+  if (auto results = load_results(*db)) {
     for (const SectionResult& r : results->sections) {
       if (r.number != number) continue;
       out["result"] = {{"flow_m3_h", r.flow_m3_h}, {"velocity_m_s", r.velocity_m_s}, {"dp_kpa", r.dp_kpa},

@@ -4,6 +4,7 @@
 // under the names the core expects, never under a name the browser sent.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -11,13 +12,14 @@
 
 #include <set>
 
+#include "netdesk/calc/chain.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
+#include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
-#include "netdesk/web/results.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -257,7 +259,7 @@ void workfiles(Exchange& ex) {
   fs::path dir = ex.app.work_dir / "workfiles";
   fs::create_directories(dir);
   auto db = ex.app.pool.lease();
-  auto results = stored_results(*db);
+  auto results = load_results(*db);
   try {
     WorkfilesSummary summary = write_workfiles(*db, dir, results ? &*results : nullptr);
     std::string body = message_box("ok", "Рабочие файлы записаны в папку " + dir.string() + ".", "message");
@@ -278,6 +280,62 @@ void workfiles(Exchange& ex) {
     for (const auto& e : refusal.errors) lines.push_back(e.column.empty() ? e.message : e.column + ": " + e.message);
     send_report(ex, 422, "Рабочие файлы", "error", std::string("Рабочие файлы не записаны: ") + refusal.what(), lines);
   }
+}
+
+// The folder that holds ressplit, schemgeo and schemview: this program's own.
+fs::path programs_folder() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+std::string calc_message_item(const CalcMessage& m) {
+  std::string html = "<li>";
+  if (const Table* t = find_table(m.table)) {
+    html += "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" + esc(t->title) +
+            ", запись " + std::to_string(m.number) + "</a>: ";
+  }
+  return html + esc(m.text) + "</li>";
+}
+
+// The whole complex in a folder of its own inside the work folder, kept for
+// the user: work files, calculation, razbor.txt, ressplit, schemgeo,
+// schemview and the check of ressplit's files. A failing step stops it.
+void run_complex(Exchange& ex) {
+  std::string name = "run-" + timestamp() + "-" + random_token().substr(0, 6);
+  fs::path dir = ex.app.work_dir / name;
+  fs::create_directories(dir);
+  auto db = ex.app.pool.lease();
+  calc::ChainOutcome out = calc::run_chain(*db, dir, programs_folder(), [](const calc::Step&) {});
+  std::string body = message_box(out.ok ? "ok" : "error",
+                                 out.ok ? "Весь комплекс выполнен; файлы — в папке " + name + " рабочей папки."
+                                        : "Цепочка остановлена на шаге «" + (out.steps.empty() ? std::string("?") : out.steps.back().name) + "».",
+                                 "message");
+  body += "<table class=\"summary\" id=\"steps\"><thead><tr><th>Шаг</th><th>Итог</th><th>Код</th><th>Сообщение</th></tr></thead><tbody>";
+  for (const calc::Step& step : out.steps) {
+    body += "<tr class=\"" + std::string(step.ok ? "ok" : "failed") + "\"><td>" + esc(step.name) + "</td><td>" + (step.ok ? "готово" : "ошибка") +
+            "</td><td>" + std::to_string(step.exit_code) + "</td><td>" + esc(step.message) + "</td></tr>";
+  }
+  body += "</tbody></table>";
+  if (!out.calculation.errors.empty()) {
+    body += "<h2>Ошибки расчёта</h2><ul class=\"calc-messages error\" id=\"errors\">";
+    for (const auto& m : out.calculation.errors) body += calc_message_item(m);
+    body += "</ul>";
+  }
+  if (!out.calculation.warnings.empty()) {
+    body += "<h2>Предупреждения</h2><ul class=\"calc-messages warning\" id=\"warnings\">";
+    for (const auto& m : out.calculation.warnings) body += calc_message_item(m);
+    body += "</ul>";
+  }
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file(ec)) files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  body += "<h2>Файлы</h2><ul class=\"report\" id=\"files\">";
+  for (const auto& f : files) body += "<li><a href=\"/service/file/" + url_part(name) + "/" + url_part(f) + "\">" + esc(f) + "</a></li>";
+  body += "</ul><p><a href=\"/calc\">Расчёт</a> · <a href=\"/map\">Карта</a> · <a href=\"/service\">Сервис</a></p>";
+  send_page(ex, out.ok ? 200 : 422, "Весь комплекс", body);
 }
 
 std::string action_form(const Exchange& ex, std::string_view action, std::string_view id, std::string_view button) {
@@ -307,6 +365,9 @@ void show(Exchange& ex) {
                   "<p>Узлы и участки из TALVO.WK1 и TALVO.WK2, трубы из trub.wrk, потребители и источники из razbor.txt — в пустую базу данных.</p>" +
                       upload_form(ex, "/service/migrate", "migrate", wd_inputs, "Перенести"));
   body += section("workfiles", "Рабочие файлы", action_form(ex, "/service/workfiles", "workfiles", "Записать TALVO.WK1, TALVO.WK2, trub.wrk"));
+  body += section("run", "Весь комплекс",
+                  "<p>Рабочие файлы, расчёт, razbor.txt и TALVO.WK2, затем ressplit, schemgeo и schemview — в новой папке рабочей папки.</p>" +
+                      action_form(ex, "/service/run", "run", "Выполнить весь комплекс"));
   body += section("backup", "Резервная копия", "<p><a id=\"backup-link\" href=\"/service/backup\">Скачать копию базы данных</a></p>");
   body += "<p class=\"hint\">Рабочая папка сервера: " + esc(ex.app.work_dir.string()) + "</p>";
   send_page(ex, 200, "Сервис", body);
@@ -321,6 +382,7 @@ void add_service_routes(Routes& routes) {
   routes.post("/service/import", import_csv);
   routes.post("/service/migrate", migrate);
   routes.post("/service/workfiles", workfiles);
+  routes.post("/service/run", run_complex);
   routes.get(R"(/service/export/([A-Za-z]+\.csv))", export_csv);
 }
 

@@ -348,13 +348,10 @@ def import_bad_row(c, scratch):
 
 def calculation(c):
     c.open("/calc")
-    if c.els("#run"):
-        c.click("#run")
-        expect(c.els("#summary") or c.els("#errors"), "the run shows a summary or its errors")
-        for link in c.els("#errors a, #warnings a"):
-            expect("/table/" in link.get_attribute("href"), "messages link to records")
-    else:
-        expect("Результатов нет" in c.text("#no-results") or "не входит" in c.text("#no-results"), "no results said plainly")
+    c.click("#run")
+    expect(c.els("#summary") or c.els("#errors"), "the run shows a summary or its errors")
+    for link in c.els("#errors a, #warnings a"):
+        expect("/table/" in link.get_attribute("href"), "messages link to records")
 
 
 def wait_for_map(c):

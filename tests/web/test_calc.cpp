@@ -1,8 +1,8 @@
 // The calculation screen and the results the map draws: absent results are
 // said plainly; a run stores them and the map's JSON carries them.
 #include <nlohmann/json.hpp>
+#include <regex>
 
-#include "netdesk/web/results.hpp"
 #include "webkit.hpp"
 
 namespace {
@@ -27,7 +27,6 @@ TEST_F(Calc, ARunNeedsThePagesToken) {
 }
 
 TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
-  if (!netdesk::web::calculation_available()) GTEST_SKIP() << "this build has no calculation module";
   ASSERT_EQ(browser->get("/calc")->status, 200);
   auto run = browser->post("/calc", {{"run", "1"}});
   ASSERT_EQ(run->status, 200) << run->body;
@@ -47,6 +46,32 @@ TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
   db.put("nodes", fields, record->version);
   EXPECT_TRUE(json::parse(browser->get("/api/network")->body)["results"]["summary"]["stale"].get<bool>());
   EXPECT_NE(browser->get("/calc")->body.find("id=\"stale\""), std::string::npos);
+}
+
+TEST_F(Calc, ARefusedCalculationStoresNothingAndSaysWhy) {
+  open().remove("sources", nodes[0], std::nullopt);
+  ASSERT_EQ(browser->get("/calc")->status, 200);
+  auto run = browser->post("/calc", {{"run", "1"}});
+  EXPECT_EQ(run->status, 422);
+  EXPECT_NE(run->body.find("id=\"errors\""), std::string::npos) << run->body;
+  EXPECT_TRUE(json::parse(browser->get("/api/network")->body)["results"].is_null());
+}
+
+TEST_F(Calc, TheWholeComplexRunsInAFolderOfItsOwnAndItsFilesAreServed) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto run = browser->post("/service/run", {{"run", "1"}});
+  ASSERT_EQ(run->status, 200) << run->body;
+  EXPECT_NE(run->body.find("id=\"steps\""), std::string::npos);
+  for (const char* file : {"TALVO.WK1", "TALVO.WK2", "razbor.txt", "uch.wrk", "schema.svg"}) {
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(run->body, link, std::regex("href=\"(/service/file/run-[^\"/]+/" + std::string(file) + ")\"")))
+        << file << " is not listed";
+    auto got = browser->get(link[1]);
+    EXPECT_EQ(got->status, 200) << file;
+    EXPECT_FALSE(got->body.empty()) << file;
+  }
+  // The run's results are the stored ones.
+  EXPECT_FALSE(json::parse(browser->get("/api/network")->body)["results"].is_null());
 }
 
 }  // namespace

@@ -370,7 +370,8 @@
     var scale = symbolScale();
     if (scale === state.scale) { return; }
     state.scale = scale;
-    state.nodes.forEach(function (n) { if (n.layer) { n.layer.setRadius(n.radius * scale); } });
+    // Sources stay full size: there are few, and the eye looks for them.
+    state.nodes.forEach(function (n) { if (n.layer && !n.source) { n.layer.setRadius(n.radius * scale); } });
   }
 
   function redrawOverlays() { resizeSymbols(); drawArrows(); placeLabels(); }

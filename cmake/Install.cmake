@@ -78,7 +78,10 @@ set(description
   "uch.wrk and istk.wrk and copies the pipe list trub.wrk into trub1.wrk, both"
   "byte for byte as the old DOS utilities did."
   "schemview draws the schematic as an SVG image for an A3 sheet and checks"
-  "the node and section work files.")
+  "the node and section work files."
+  "netdesk keeps the network's input data in a SQLite database, reads and"
+  "writes it as CSV files, takes an old working directory into a database and"
+  "writes the work files the utilities read.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${description})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

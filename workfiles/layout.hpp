@@ -158,4 +158,22 @@ inline constexpr std::size_t kCountColumn = 9;
 // with a line end, its last two bytes become two blanks.
 inline constexpr char kPipeMark = '*';
 
+// trub.wrk, the pipe list, as the working directories hold it: the caption
+// line, then one row per pipe with its cells between asterisks,
+//   "*  1 *   57 *  3.0 *   50 * сталь электросварная     *"
+// the type "%3d", Dн (outer diameter, whole mm) "%5d", s (wall, mm) "%5.1f"
+// and Ду (the nominal class) "%5d", each followed by a blank; then a blank,
+// the name left-aligned in 24 columns and " *". A longer name widens its
+// row. In the copy trub1.wrk the asterisks are blanks and the cells stand at
+// the same bytes.
+inline constexpr std::string_view kPipeCaptionUtf8 = "* №  *  Dн  *   s  *  Ду  * материал                 *";
+inline constexpr Columns kPipeType = {1, 4};
+inline constexpr Columns kPipeOuter = {6, 11};
+inline constexpr Columns kPipeWall = {13, 18};
+inline constexpr int kPipeWallDecimals = 1;
+inline constexpr Columns kPipeNominal = {20, 25};
+inline constexpr Columns kPipeName = {28, 52};  // at least; the row ends " *" behind the name
+inline constexpr std::size_t kPipeCells = 5;
+inline constexpr std::size_t kPipeLineMax = 128;
+
 }  // namespace workfiles

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
+#include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 
 namespace workfiles {
@@ -217,7 +219,7 @@ std::string pipe_line(std::span<const std::string> fields) {
     }
     line.append(" ").append(f);
   }
-  if (line.size() > kWk2MaxText) throw std::invalid_argument("a pipe line of more than 128 characters");
+  if (line.size() > kPipeLineMax) throw std::invalid_argument("a pipe line of more than 128 characters");
   return line;
 }
 
@@ -239,6 +241,176 @@ std::optional<std::vector<std::string>> pipe_fields(std::string_view line, char 
 }
 
 }  // namespace
+
+// The table form of the pipe list.
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::optional<double> decimal(std::string_view text) {
+  text = trim(text);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int> integer(std::string_view text) {
+  const auto v = whole_number(trim(text));
+  if (!v || *v < -99999 || *v > 99999) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+void check_name(std::string_view name) {
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == kPipeMark || u < 0x20 || u == 0x7F)
+      throw std::invalid_argument("a pipe name holds an asterisk or a control character");
+  }
+  if (name != trim(name)) throw std::invalid_argument("a pipe name begins or ends with a blank");
+}
+
+// The row from its four numbers' texts and its name; nullopt when one is not a number.
+std::optional<PipeRow> row_of(std::string_view type, std::string_view outer, std::string_view wall,
+                              std::string_view nominal, std::string name) {
+  const auto t = integer(type), n = integer(nominal);
+  const auto o = decimal(outer), w = decimal(wall);
+  if (!t || !n || !o || !w) return std::nullopt;
+  return PipeRow{*t, *o, *w, *n, std::move(name)};
+}
+
+// A row of the older form: the fields behind single blanks, a blank inside
+// the name written as 0xFF.
+std::optional<PipeRow> older_row(std::string_view line) {
+  const auto fields = pipe_fields(line, kPipeMark);
+  if (!fields || fields->size() < 4) return std::nullopt;
+  std::string name;
+  for (std::size_t k = 4; k < fields->size(); ++k) name += (name.empty() ? "" : " ") + (*fields)[k];
+  std::replace(name.begin(), name.end(), '\xFF', ' ');
+  return row_of((*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3], std::move(name));
+}
+
+// The first text after the line's leading mark, up to a blank or a mark.
+std::string_view first_token(std::string_view line, char mark) {
+  if (line.empty() || line.front() != mark) return {};
+  line.remove_prefix(1);
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  return line.substr(0, std::min(line.find_first_of(" *"), line.size()));
+}
+
+bool caption_behind(std::string_view line, char mark) {
+  const std::string_view first = first_token(line, mark);
+  return !first.empty() && !whole_number(first);
+}
+
+// A row of the copy trub1.wrk, its cells at their bytes, blanks where the
+// asterisks stood.
+std::optional<PipeRow> copied_row(std::string_view line) {
+  const auto from = static_cast<std::size_t>(kPipeName.from);
+  if (line.size() < from + 2 || !line.ends_with("  ")) return std::nullopt;
+  for (const Columns c : {kPipeType, kPipeOuter, kPipeWall, kPipeNominal})
+    if (line[static_cast<std::size_t>(c.from - 1)] != ' ') return std::nullopt;
+  auto cell = [&](Columns c) { return line.substr(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.width())); };
+  std::string name(trim(line.substr(from, line.size() - from - 2)));
+  return row_of(cell(kPipeType), cell(kPipeOuter), cell(kPipeWall), cell(kPipeNominal), std::move(name));
+}
+
+}  // namespace
+
+std::string pipe_caption() { return dosrt::utf8_to_cp866(kPipeCaptionUtf8); }
+
+std::string pipe_row(const PipeRow& row) {
+  if (!std::isfinite(row.outer_mm) || std::abs(row.outer_mm) > 1e6 || row.outer_mm != std::floor(row.outer_mm))
+    throw std::invalid_argument("a pipe's outer diameter is not a whole number of mm");
+  const std::string wall = std::isfinite(row.wall_mm) && std::abs(row.wall_mm) < 1e6
+                               ? dosrt::format_fixed(row.wall_mm, kPipeWall.width(), kPipeWallDecimals)
+                               : std::string();
+  if (decimal(wall) != row.wall_mm) throw std::invalid_argument("a pipe's wall is not given by one decimal");
+  check_name(row.name);
+  std::string line(static_cast<std::size_t>(kPipeName.from), ' ');
+  auto put = [&](Columns c, const std::string& text, const char* what) {
+    if (text.size() != static_cast<std::size_t>(c.width()))
+      throw std::invalid_argument(std::string(what) + " does not fit the pipe list's " + std::to_string(c.width()) +
+                                  " columns");
+    line.replace(static_cast<std::size_t>(c.from), text.size(), text);
+    line[static_cast<std::size_t>(c.from - 1)] = kPipeMark;
+  };
+  put(kPipeType, dosrt::format_int(row.type, kPipeType.width()), "the pipe type");
+  put(kPipeOuter, dosrt::format_int(static_cast<long>(row.outer_mm), kPipeOuter.width()), "the outer diameter");
+  put(kPipeWall, wall, "the wall");
+  put(kPipeNominal, dosrt::format_int(row.nominal, kPipeNominal.width()), "the nominal diameter");
+  line[static_cast<std::size_t>(kPipeName.from - 2)] = kPipeMark;
+  line += row.name;
+  if (row.name.size() < static_cast<std::size_t>(kPipeName.width()))
+    line.append(static_cast<std::size_t>(kPipeName.width()) - row.name.size(), ' ');
+  line.append(" ").push_back(kPipeMark);
+  if (line.size() > kPipeLineMax) throw std::invalid_argument("a pipe line of more than 128 characters");
+  return line;
+}
+
+std::optional<PipeRow> read_pipe_row(std::string_view line) {
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (line.empty() || line.front() != kPipeMark) return std::nullopt;
+  if (std::count(line.begin(), line.end(), kPipeMark) == 1) return older_row(line);
+  if (line.back() != kPipeMark) return std::nullopt;
+  std::vector<std::string_view> cells;
+  for (std::string_view rest = line.substr(1, line.size() - 2);;) {
+    const std::size_t at = rest.find(kPipeMark);
+    cells.push_back(rest.substr(0, at));
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  if (cells.size() != kPipeCells) return std::nullopt;
+  return row_of(cells[0], cells[1], cells[2], cells[3], std::string(trim(cells[4])));
+}
+
+bool is_pipe_caption(std::string_view line) { return caption_behind(line, kPipeMark); }
+
+std::string pipe_list_file(std::span<const PipeRow> rows) {
+  std::vector<std::string> lines{pipe_caption()};
+  for (const PipeRow& row : rows) lines.push_back(pipe_row(row));
+  return crlf_file(lines);
+}
+
+Parsed<std::vector<PipeRow>> read_pipe_list(std::string_view bytes) {
+  const auto lines = crlf_lines(bytes);
+  if (!lines) return failed<std::vector<PipeRow>>(0, "a line is not ended by CR LF");
+  std::vector<PipeRow> rows;
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    if (i == 0 && is_pipe_caption((*lines)[i])) continue;
+    auto row = read_pipe_row((*lines)[i]);
+    if (!row) return failed<std::vector<PipeRow>>(i + 1, "not a row of the pipe list: the type, outer diameter, wall, nominal class and name between asterisks");
+    rows.push_back(std::move(*row));
+  }
+  Parsed<std::vector<PipeRow>> p;
+  p.value = std::move(rows);
+  return p;
+}
+
+Parsed<std::vector<PipeRow>> read_pipe_list_copy(std::string_view bytes) {
+  std::string text(bytes);
+  if (!text.empty()) {
+    if (!text.ends_with("  ")) return failed<std::vector<PipeRow>>(0, "the copy does not end in two blanks");
+    text.replace(text.size() - 2, 2, "\r\n");
+  }
+  const auto lines = crlf_lines(text);
+  if (!lines) return failed<std::vector<PipeRow>>(0, "a line is not ended by CR LF");
+  std::vector<PipeRow> rows;
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    if (i == 0 && caption_behind((*lines)[i], ' ')) continue;
+    auto row = copied_row((*lines)[i]);
+    if (!row) return failed<std::vector<PipeRow>>(i + 1, "not a copied row of the pipe list: its cells at their bytes");
+    rows.push_back(std::move(*row));
+  }
+  Parsed<std::vector<PipeRow>> p;
+  p.value = std::move(rows);
+  return p;
+}
 
 Parsed<std::vector<std::vector<std::string>>> read_pipe_file(std::string_view bytes) {
   return read_lines<std::vector<std::string>>(

@@ -76,11 +76,45 @@ std::string closing_line(const ClosingLine& c);
 std::optional<ClosingLine> read_closing_line(std::string_view line);
 Parsed<GeneralFile> read_general_file(std::string_view bytes);
 
-// trub.wrk, the pipe list: one line per pipe, an asterisk and then its fields,
-// each behind a blank. ressplit's copy trub1.wrk has the asterisks blanked
-// and the final line end made two blanks. A field holds no blank, no asterisk
-// and no control character, and is not empty; a line holds at most 128
-// characters. Throws std::invalid_argument otherwise.
+// trub.wrk, the pipe list, in the table the working directories hold
+// (layout.hpp: kPipeCaptionUtf8 and the kPipe columns): the caption line, then
+// a row per pipe, its cells between asterisks in fixed columns.
+struct PipeRow {
+  int type = 0;          // "%3d"
+  double outer_mm = 0;   // Dн, a whole number of mm, "%5d"
+  double wall_mm = 0;    // s, "%5.1f": a value that one decimal gives exactly
+  int nominal = 0;       // Ду, the nominal class, "%5d"
+  std::string name;      // CP866
+  bool operator==(const PipeRow&) const = default;
+};
+// The caption line, CP866.
+std::string pipe_caption();
+// Throws std::invalid_argument, with the reason, for a value its columns
+// cannot hold so that it reads back: a number wider than its cells, an outer
+// diameter not whole, a wall not at one decimal, a name with an asterisk, a
+// control character or a blank at either end, a row over 128 characters.
+std::string pipe_row(const PipeRow& row);
+// A row in the table form or in the older form below; nullopt for anything
+// else (the caption among them).
+std::optional<PipeRow> read_pipe_row(std::string_view line);
+// The caption of either form: a line of the pipe list whose first cell is not
+// a number.
+bool is_pipe_caption(std::string_view line);
+// The whole file: the caption, then a row per pipe, CR LF.
+std::string pipe_list_file(std::span<const PipeRow> rows);
+// A caption on the first line is passed over; every other line is a row.
+Parsed<std::vector<PipeRow>> read_pipe_list(std::string_view bytes);
+// ressplit's copy trub1.wrk of a file in the table form: the asterisks
+// blanked, the final line end made two blanks; the cells read at their bytes.
+Parsed<std::vector<PipeRow>> read_pipe_list_copy(std::string_view bytes);
+
+// The older form of the pipe list, which netdesk wrote before the table: one
+// line per pipe, an asterisk and then its fields, each behind a blank (the
+// caption "* № Dн s Ду материал"; a blank inside a name was CP866's no-break
+// space 0xFF). ressplit's copy trub1.wrk has the asterisks blanked and the
+// final line end made two blanks. A field holds no blank, no asterisk and no
+// control character, and is not empty; a line holds at most 128 characters.
+// Throws std::invalid_argument otherwise.
 std::string pipe_line(std::span<const std::string> fields);
 Parsed<std::vector<std::vector<std::string>>> read_pipe_file(std::string_view bytes);
 Parsed<std::vector<std::vector<std::string>>> read_pipe_copy(std::string_view bytes);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: builds it with CPack in build-pkg/, checks its control
 # fields and contents, installs it with dpkg into a scratch root, runs the
-# installed programs on their end-to-end cases byte for byte, and removes it
-# again without leaving a file behind.
+# installed programs on their end-to-end cases byte for byte (netdesk on the
+# sample's CSV folder), and removes it again without leaving a file behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
@@ -32,6 +32,8 @@ for field in Package Version Architecture Maintainer Section Description Depends
   [ -n "$value" ] || fail "control field $field is empty"
 done
 dpkg-deb --field "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
+# netdesk links Debian's shared SQLite.
+dpkg-deb --field "$deb" Depends | grep -q 'libsqlite3-0' || fail "Depends does not name libsqlite3-0"
 
 # Every program is in /usr/bin with its manual page, and the pages render
 # without a warning.
@@ -39,7 +41,7 @@ programs=()
 while IFS= read -r path; do
   programs+=("$(basename "$path")")
 done < <(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep '^\./usr/bin/.' | sort)
-for program in schemgeo ressplit schemview; do
+for program in schemgeo ressplit schemview netdesk; do
   [[ " ${programs[*]} " == *" $program "* ]] || fail "$program is not in /usr/bin"
 done
 echo "package: programs ${programs[*]}"
@@ -86,6 +88,27 @@ done
     passed=$((passed + 1))
   else
     echo "package: FAIL schemview.worked (see $view)" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+# netdesk from the package: its version, and a database made from the
+# sample's CSV folder that checks clean and makes the sample's pipe list.
+{
+  nd=$scratch/work/netdesk.sample
+  mkdir -p "$nd/work"
+  nd_bin=$root/usr/bin/netdesk
+  if "$nd_bin" --version >"$nd/version.out" 2>&1 && grep -qx "netdesk $(dpkg-deb --field "$deb" Version)" "$nd/version.out" &&
+     "$nd_bin" init "$nd/town.db" >"$nd/init.out" 2>&1 &&
+     "$nd_bin" import "$nd/town.db" "$repo/examples/sample/csv" >"$nd/import.out" 2>&1 &&
+     grep -qx "nodes.csv: записей 61" "$nd/import.out" &&
+     "$nd_bin" check "$nd/town.db" >"$nd/check.out" 2>&1 &&
+     "$nd_bin" workfiles "$nd/town.db" "$nd/work" >"$nd/workfiles.out" 2>&1 &&
+     cmp -s "$nd/work/trub.wrk" "$repo/examples/sample/trub.wrk"; then
+    echo "package: ok   netdesk.sample"
+    passed=$((passed + 1))
+  else
+    echo "package: FAIL netdesk.sample (see $nd)" >&2
     failed=$((failed + 1))
   fi
 }

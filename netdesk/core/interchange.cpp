@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dosrt/filename.hpp"
 #include "netdesk/core/csv.hpp"
@@ -20,37 +23,64 @@ namespace {
 // Past this many problems an import stops looking: the user has enough to fix.
 constexpr std::size_t kMaxProblems = 100;
 
-// The lines that made each imported record, to name them in later problems.
+// The lines that made each imported record, to name them in later problems,
+// and the records whose rows were refused: a row naming one of those is not
+// said to name a missing record (its own problem is reported already).
 using Lines = std::unordered_map<std::int64_t, int>;
+// A value of a refused row that names another table's record.
+struct PendingReference {
+  int line;
+  const Column* column;
+  std::int64_t value;
+};
 struct Imported {
   std::string file;  // the name in the folder
   Lines lines;
+  std::unordered_set<std::int64_t> refused;
+  std::vector<PendingReference> pending;
 };
 
+// Every problem of an import: first those of the values (fields, a row's
+// rules, repeated numbers), then the records that rows name and no table
+// holds (found once every file is read); each part in the order of the
+// tables' files and of their lines.
 class Problems {
  public:
+  void begin_file(std::string_view file) { rank_.emplace(std::string(file), static_cast<int>(rank_.size())); }
+  void begin_references() { references_ = true; }
   void add(std::string_view file, int line, std::string_view column, std::string_view what) {
     std::string text = std::string(file) + ":" + std::to_string(line) + ": ";
     if (!column.empty()) text += std::string(column) + ": ";
-    lines_.push_back(text + std::string(what));
+    auto rank = rank_.find(std::string(file));
+    lines_.push_back({part() + (rank == rank_.end() ? 0 : rank->second), line, text + std::string(what)});
   }
-  void add_text(std::string text) { lines_.push_back(std::move(text)); }
+  // A problem of a record kept in the database: after those of the files.
+  void add_text(std::string text) { lines_.push_back({part() + static_cast<int>(rank_.size()), 0, std::move(text)}); }
   bool full() const { return lines_.size() >= kMaxProblems; }
   bool empty() const { return lines_.empty(); }
 
-  [[noreturn]] void refuse() const {
+  [[noreturn]] void refuse() {
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [](const Line& a, const Line& b) { return std::tie(a.rank, a.line) < std::tie(b.rank, b.line); });
     std::string message = "Импорт отменён, база данных не изменена:";
     std::vector<FieldError> errors;
-    for (const std::string& line : lines_) {
-      message += "\n" + line;
-      errors.push_back({"", line});
+    for (const Line& line : lines_) {
+      message += "\n" + line.text;
+      errors.push_back({"", line.text});
     }
     if (full()) message += "\n(показаны первые " + std::to_string(kMaxProblems) + " ошибок)";
     throw Refusal(message, errors);
   }
 
  private:
-  std::vector<std::string> lines_;
+  struct Line {
+    int rank, line;
+    std::string text;
+  };
+  int part() const { return references_ ? static_cast<int>(rank_.size()) + 1 : 0; }
+  std::unordered_map<std::string, int> rank_;
+  bool references_ = false;
+  std::vector<Line> lines_;
 };
 
 // A test seam: NETDESK_CRASH_AFTER_ROWS=N kills the process after N rows
@@ -91,41 +121,53 @@ std::vector<int> read_header(const Table& table, std::string_view file, const cs
   return at;
 }
 
+// The table's row rules over a row's values, as the schema's CHECKs test
+// them: one result a rule, 1 where the rule is broken (a value that could not
+// be read is NULL, and breaks nothing).
+std::string rules_sql(const Table& table) {
+  std::string rules, columns;
+  for (const RowRule& rule : table.rules) rules += (rules.empty() ? "" : ", ") + ("(" + std::string(rule.condition) + ") = 0");
+  for (const Column& column : table.columns) columns += "? AS " + std::string(column.name) + ", ";
+  return "SELECT " + rules + " FROM (SELECT " + columns + "? AS version)";
+}
+
 class TableImport {
  public:
-  TableImport(sqlite3* db, const Table& table, std::string file, std::int64_t version, Problems& problems,
+  TableImport(sqlite3* db, const Table& table, Imported& imported, std::int64_t version, Problems& problems,
               long& crash_countdown)
-      : db_(db), table_(table), file_(std::move(file)), version_(version), problems_(problems),
-        insert_(db, records::insert_sql(table)), crash_countdown_(crash_countdown) {}
+      : db_(db), table_(table), imported_(imported), version_(version), problems_(problems),
+        insert_(db, records::insert_sql(table)), crash_countdown_(crash_countdown) {
+    if (!table.rules.empty()) rules_.emplace(db, rules_sql(table));
+  }
 
   std::int64_t run(std::string_view text) {
     csv::Reader reader(text);
     csv::Row row;
     try {
       if (!reader.next(row)) {
-        problems_.add(file_, 1, "", "файл пуст: нет строки заголовка");
+        problems_.add(file(), 1, "", "файл пуст: нет строки заголовка");
         return 0;
       }
-      std::vector<int> at = read_header(table_, file_, row, problems_);
+      std::vector<int> at = read_header(table_, file(), row, problems_);
       std::size_t width = row.fields.size();
       while (!problems_.full() && reader.next(row)) take(row, at, width);
     } catch (const csv::SyntaxError& error) {
-      problems_.add(file_, error.line, "", error.what());
+      problems_.add(file(), error.line, "", error.what());
     }
     return rows_;
   }
 
-  const Lines& lines() const { return lines_; }
-
  private:
+  const std::string& file() const { return imported_.file; }
+
   void take(const csv::Row& row, const std::vector<int>& at, std::size_t width) {
     if (row.fields.size() != width) {
-      problems_.add(file_, row.line, "",
+      problems_.add(file(), row.line, "",
                     "полей в строке " + std::to_string(row.fields.size()) + ", а в заголовке " + std::to_string(width));
       return;
     }
     if (table_.key.empty() && rows_ > 0) {
-      problems_.add(file_, row.line, "", "общие данные — одна строка, это вторая");
+      problems_.add(file(), row.line, "", "общие данные — одна строка, это вторая");
       return;
     }
     std::vector<Value> values(table_.columns.size());
@@ -136,47 +178,87 @@ class TableImport {
         values[i] = Value{Value::Integer, rows_ + 1, 0, {}};  // consumers numbered in file order
         continue;
       }
-      for (const FieldError& error : parse_field(table_.columns[i], text, values[i])) {
-        problems_.add(file_, row.line, error.column, error.message);
+      auto errors = parse_field(table_.columns[i], text, values[i]);
+      for (const FieldError& error : errors) problems_.add(file(), row.line, error.column, error.message);
+      if (!errors.empty()) {
+        values[i] = Value{};  // a value out of its range is tested by no rule either
         good = false;
       }
     }
     ++rows_;
-    if (good) insert(row.line, values);
+    if (good) return insert(row.line, values);
+    // Every other problem of a refused row: its rules, a repeated number,
+    // and (once all files are read) the records it names.
+    check_rules(row.line, values);
+    if (!table_.key.empty() && values[records::key_index(table_)].kind == Value::Integer) {
+      const std::int64_t key = records::key_of(table_, values);
+      if (!repeated(key, row.line)) imported_.refused.insert(key);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
+        imported_.pending.push_back({row.line, &table_.columns[i], values[i].integer});
   }
 
+  // A number already given in the file is a problem of the later line.
+  bool repeated(std::int64_t key, int line) {
+    auto [it, added] = imported_.lines.emplace(key, line);
+    if (!added)
+      problems_.add(file(), line, table_.key,
+                    "номер " + std::to_string(key) + " уже есть в строке " + std::to_string(it->second));
+    return !added;
+  }
+
+  void check_rules(int line, const std::vector<Value>& values) {
+    if (!rules_) return;
+    records::bind_values(*rules_, values, version_);
+    if (rules_->step())
+      for (std::size_t i = 0; i < table_.rules.size(); ++i)
+        if (!rules_->is_null(static_cast<int>(i)) && rules_->integer(static_cast<int>(i)) == 1)
+          problems_.add(file(), line, table_.rules[i].column, table_.rules[i].message);
+    rules_->reset();
+  }
+
+  // Rows are written even once the import is refused, so that the rules and
+  // the references of every later row are still checked.
   void insert(int line, const std::vector<Value>& values) {
     std::int64_t key = records::key_of(table_, values);
-    if (auto [it, added] = lines_.emplace(key, line); !added) {
-      problems_.add(file_, line, table_.key,
-                    "номер " + std::to_string(key) + " уже есть в строке " + std::to_string(it->second));
-      return;
-    }
-    if (!problems_.empty()) return;  // the import is refused anyway: only look for more problems
+    if (repeated(key, line)) return;
     records::bind_values(insert_, values, version_);
     try {
       insert_.run();
     } catch (const sql::Error& error) {
       if ((error.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
       schema::Violation violation = schema::explain_constraint(table_, error.what());
-      problems_.add(file_, line, violation.column, violation.message);
+      problems_.add(file(), line, violation.column, violation.message);
+      imported_.refused.insert(key);
     }
     if (crash_countdown_ > 0 && --crash_countdown_ == 0) std::raise(SIGKILL);
   }
 
   sqlite3* db_;
   const Table& table_;
-  std::string file_;  // its name in the folder
+  Imported& imported_;
   std::int64_t version_;
   Problems& problems_;
   sql::Statement insert_;
+  std::optional<sql::Statement> rules_;
   long& crash_countdown_;
   std::int64_t rows_ = 0;
-  Lines lines_;
 };
 
-// Rows, imported or kept, that name a record no table holds after the import.
+// Rows, imported or kept, that name a record no table holds after the import;
+// a record whose own row was refused is not called missing again.
 void check_references(sqlite3* db, const std::unordered_map<const Table*, Imported>& imported, Problems& problems) {
+  problems.begin_references();
+  auto refused = [&](const Table& parent, std::int64_t key) {
+    auto it = imported.find(&parent);
+    return it != imported.end() && it->second.refused.count(key) > 0;
+  };
+  auto missing = [&](const Table& parent, std::int64_t key) {
+    auto it = imported.find(&parent);
+    std::string where = it != imported.end() ? "в файле " + it->second.file : "в таблице «" + std::string(parent.title) + "»";
+    return where + " нет записи " + std::to_string(key);
+  };
   for (const Table& table : tables()) {
     for (const Column& column : table.columns) {
       if (column.references.empty() || problems.full()) continue;
@@ -187,17 +269,26 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
                                        schema::key_column(parent) + " FROM " + std::string(parent.name) +
                                        ") ORDER BY 1");
       auto lines = imported.find(&table);
-      auto parent_file = imported.find(&parent);
-      std::string where = parent_file != imported.end() ? "в файле " + parent_file->second.file
-                                                        : "в таблице «" + std::string(parent.title) + "»";
       while (statement.step() && !problems.full()) {
-        std::string what = where + " нет записи " + std::to_string(statement.integer(1));
+        if (refused(parent, statement.integer(1))) continue;
+        std::string what = missing(parent, statement.integer(1));
         if (lines != imported.end())
           problems.add(lines->second.file, lines->second.lines.at(statement.integer(0)), name, what);
         else
           problems.add_text("таблица " + std::string(table.name) + ", запись " + std::to_string(statement.integer(0)) +
                             " (в базе): " + name + ": " + what);
       }
+    }
+  }
+  // The records that refused rows name.
+  for (const auto& [table, taken] : imported) {
+    for (const PendingReference& reference : taken.pending) {
+      const Table& parent = table_named(reference.column->references);
+      if (problems.full() || refused(parent, reference.value)) continue;
+      sql::Statement exists(db, "SELECT 1 FROM " + std::string(parent.name) + " WHERE " + schema::key_column(parent) + " = ?");
+      exists.bind(1, reference.value);
+      if (!exists.step())
+        problems.add(taken.file, reference.line, reference.column->name, missing(parent, reference.value));
     }
   }
 }
@@ -231,13 +322,15 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
     std::string text = files::read(file);
     schema::drop_change_triggers(handle, table);
     sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
-    TableImport import(handle, table, file.filename().string(), version, problems, countdown);
-    summary.files.push_back({file.filename().string(), import.run(text)});
-    imported.emplace(&table, Imported{file.filename().string(), import.lines()});
+    Imported& taken = imported[&table];
+    taken.file = file.filename().string();
+    problems.begin_file(taken.file);
+    TableImport import(handle, table, taken, version, problems, countdown);
+    summary.files.push_back({taken.file, import.run(text)});
   }
   if (summary.files.empty())
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
-  if (problems.empty()) check_references(handle, imported, problems);
+  check_references(handle, imported, problems);
   if (!problems.empty()) problems.refuse();
   for (const auto& [table, taken] : imported) schema::create_change_triggers(handle, *table);
   records::finish_write(handle);

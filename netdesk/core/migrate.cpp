@@ -17,6 +17,7 @@
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
+#include "workfiles/diameter.hpp"
 #include "workfiles/layout.hpp"
 #include "workfiles/lines.hpp"
 #include "workfiles/report.hpp"
@@ -24,8 +25,6 @@
 
 namespace netdesk {
 namespace {
-
-constexpr char kNoBreakSpace = '\xFF';  // a blank inside a field of the pipe list
 
 // A work file's lines as the utilities read them in text mode: CR dropped,
 // the first Ctrl-Z the end, an LF the end of a line.
@@ -163,35 +162,37 @@ class Migration {
       not_taken(workfiles::kNodeFile, line, "узел " + std::to_string(node->nn) + " уже был");
   }
 
-  // netdesk's pipe list: the type, Dн, s, Ду and the name, each behind a blank.
+  // The pipe list: its table (a caption, then a row per pipe between
+  // asterisks), or the older form with the fields behind single blanks.
   void read_pipes() {
     auto lines = text_lines(dir_, workfiles::kPipeFile);
     if (!lines) return;
     for (std::size_t i = 0; i < lines->size(); ++i) {
-      if ((*lines)[i].empty()) continue;
-      auto parsed = workfiles::read_pipe_file((*lines)[i] + "\r\n");
-      std::vector<std::string> fields = parsed ? parsed.value->front() : std::vector<std::string>{};
-      if (i == 0 && !fields.empty() && fields[0] == dosrt::utf8_to_cp866("№")) continue;  // the caption
-      if (!take_pipe(fields, i + 1))
-        not_taken(workfiles::kPipeFile, i + 1, "строка не в виде списка труб netdesk (* тип Dн s Ду наименование)");
+      const std::string& text = (*lines)[i];
+      if (text.find_first_not_of(' ') == std::string::npos) continue;
+      if (i == 0 && workfiles::is_pipe_caption(text)) continue;
+      if (auto row = workfiles::read_pipe_row(text))
+        take_pipe(*row, i + 1);
+      else
+        not_taken(workfiles::kPipeFile, i + 1, "строка не в виде списка труб (* тип * Dн * s * Ду * наименование *)");
     }
   }
 
-  bool take_pipe(const std::vector<std::string>& fields, std::size_t line) {
-    if (fields.size() < 3) return false;
-    std::string name;
-    for (std::size_t k = 4; k < fields.size(); ++k) name += (name.empty() ? "" : " ") + fields[k];
-    std::replace(name.begin(), name.end(), kNoBreakSpace, ' ');
-    Fields row{{"type", fields[0]}, {"outer_mm", fields[1]}, {"wall_mm", fields[2]},
-               {"roughness_mm", number(kMigratedRoughnessMm)}, {"name", utf8(name)}};
-    if (!acceptable("pipes", row, workfiles::kPipeFile, line)) return true;
-    int type = std::stoi(fields[0]);
-    if (!pipes_.emplace(type, Pipe{std::stod(fields[1]), std::stod(fields[2]), utf8(name)}).second)
-      not_taken(workfiles::kPipeFile, line, "тип трубы " + fields[0] + " уже был");
-    else
-      to_check("pipes", type, "roughness_mm: шероховатость в списке труб не указана, принята " +
-                                  number(kMigratedRoughnessMm) + " мм");
-    return true;
+  void take_pipe(const workfiles::PipeRow& row, std::size_t line) {
+    std::string name = utf8(row.name);
+    Fields fields{{"type", std::to_string(row.type)}, {"outer_mm", number(row.outer_mm)},
+                  {"wall_mm", number(row.wall_mm)}, {"roughness_mm", number(kMigratedRoughnessMm)}, {"name", name}};
+    if (!acceptable("pipes", fields, workfiles::kPipeFile, line)) return;
+    if (!pipes_.emplace(row.type, Pipe{row.outer_mm, row.wall_mm, name}).second)
+      return not_taken(workfiles::kPipeFile, line, "тип трубы " + std::to_string(row.type) + " уже был");
+    to_check("pipes", row.type, "roughness_mm: шероховатость в списке труб не указана, принята " +
+                                    number(kMigratedRoughnessMm) + " мм");
+    // Ду is not kept: the work files give every pipe the class of its Dн.
+    const int nominal = workfiles::diamgost(static_cast<std::int16_t>(std::lround(row.outer_mm)));
+    if (row.nominal != nominal)
+      to_check("pipes", row.type, "Ду " + std::to_string(row.nominal) + " в trub.wrk не класс диаметра " +
+                                      number(row.outer_mm) + " мм (" + std::to_string(nominal) +
+                                      "): в базе Ду не хранится, в рабочих файлах будет " + std::to_string(nominal));
   }
 
   // The catalogue's type for a section: the one its line names when the

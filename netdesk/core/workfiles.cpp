@@ -6,6 +6,7 @@
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
+#include "dosrt/format.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/sqlite.hpp"
@@ -17,10 +18,6 @@
 
 namespace netdesk {
 namespace {
-
-// CP866's no-break space: a blank inside a pipe's name, which the pipe list
-// cannot hold between its fields' separators.
-constexpr char kNoBreakSpace = '\xFF';
 
 struct Sections {
   std::unordered_map<std::int64_t, double> pressure;                 // node -> kPa
@@ -104,19 +101,21 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
   return workfiles::section_file(lines);
 }
 
-std::string pipe_name(const std::string& name) {
-  std::string text = dosrt::utf8_to_cp866(name);
-  for (char& c : text)
-    if (c == ' ') c = kNoBreakSpace;
-  return text;
+// A value of the catalogue in the pipe list's column (Dн in whole mm, s to a
+// tenth); a value the column cannot hold exactly is rounded, and said so.
+double in_column(const Record& pipe, const char* column, int decimals, WorkfilesSummary& summary) {
+  const std::string& text = pipe.fields.at(column);
+  const double value = std::stod(text);
+  const std::string written = dosrt::format_fixed(value, 0, decimals);
+  const double shown = std::stod(written);
+  if (shown != value)
+    summary.notes.push_back("pipes " + std::to_string(pipe.number) + ": " + column + " " + text +
+                            " записано в trub.wrk как " + written + " (столбец списка труб точнее не держит)");
+  return shown;
 }
 
 std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::string>& problems) {
-  std::vector<std::string> lines;
-  const std::vector<std::string> caption{"№", "Dн", "s", "Ду", "материал"};
-  std::vector<std::string> cp866_caption;
-  for (const std::string& text : caption) cp866_caption.push_back(dosrt::utf8_to_cp866(text));
-  lines.push_back(workfiles::pipe_line(cp866_caption));
+  std::vector<workfiles::PipeRow> rows;
   sql::Statement pipes(db, records::select_sql(*find_table("pipes")) + " ORDER BY 1");
   while (pipes.step()) {
     Record pipe = records::read_row(*find_table("pipes"), pipes);
@@ -126,18 +125,23 @@ std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::s
                          ": name: звёздочка в наименовании трубы не может стоять в списке труб trub.wrk");
       continue;
     }
-    auto outer = static_cast<std::int16_t>(std::lround(std::stod(pipe.fields.at("outer_mm"))));
-    std::vector<std::string> fields{pipe.fields.at("type"), pipe.fields.at("outer_mm"), pipe.fields.at("wall_mm"),
-                                    std::to_string(workfiles::diamgost(outer))};
+    workfiles::PipeRow& row = rows.emplace_back();
+    row.type = static_cast<int>(pipe.number);
+    row.outer_mm = in_column(pipe, "outer_mm", 0, summary);
+    row.wall_mm = in_column(pipe, "wall_mm", workfiles::kPipeWallDecimals, summary);
+    row.nominal = workfiles::diamgost(static_cast<std::int16_t>(row.outer_mm));
     // Blanks at the ends of a name are no part of what the list shows.
     std::string shown = name;
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    if (!shown.empty()) fields.push_back(pipe_name(shown));
-    lines.push_back(workfiles::pipe_line(fields));
+    row.name = dosrt::utf8_to_cp866(shown);
+    if (row.name.size() > static_cast<std::size_t>(workfiles::kPipeName.width()))
+      summary.notes.push_back("pipes " + std::to_string(pipe.number) + ": наименование длиннее " +
+                              std::to_string(workfiles::kPipeName.width()) +
+                              " знаков: его строка в trub.wrk шире остальных");
     ++summary.pipes;
   }
-  return workfiles::crlf_file(lines);
+  return workfiles::pipe_list_file(rows);
 }
 
 Sections current_results(const Database& db, const StoredResults* results, WorkfilesSummary& summary) {

@@ -157,10 +157,82 @@ TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
       ADD_FAILURE() << "imported: " << c.line;
     } catch (const Refusal& refusal) {
       ASSERT_FALSE(refusal.errors.empty());
-      EXPECT_EQ(refusal.errors[0].message.rfind(c.line, 0), 0u) << refusal.errors[0].message;
+      EXPECT_EQ(refusal.errors[0].message.rfind(c.line, 0), 0u) << refusal.what();
     }
     EXPECT_EQ(ndtest::snapshot(db), before) << c.line;
   }
+}
+
+// Several bad rows in several files, several bad columns in one row: each
+// problem is its own line, the rules of a row too, in the order of the files
+// and their lines; then the records rows name that no file holds. A record
+// whose own row was refused is not said to be missing where others name it.
+TEST(Interchange, EveryBadRowAndEveryBadColumnIsReported) {
+  testkit::ScratchDir base;
+  {
+    Database db = Database::create(base / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  const std::string before = ndtest::snapshot(base / "net.db");
+  testkit::ScratchDir dir;
+  dir.copy_from(ndtest::sample_csv());
+  auto replace_line = [&](const char* file, std::size_t line, const std::string& text) {
+    std::string content = dir.read(file);
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < line; ++k) at = content.find("\r\n", at) + 2;
+    content.replace(at, content.find("\r\n", at) - at, text);
+    dir.write(file, content);
+  };
+  replace_line("pipes.csv", 3, "2,сталь,76,40,0.1");      // the wall rule
+  replace_line("pipes.csv", 4, "3,сталь,-89,50,x");       // two columns; no rule over a bad value
+  replace_line("sections.csv", 3, "2,2,2,-5,x,1");        // two columns and the rule
+  replace_line("sections.csv", 4, "3,3,77,400,8,1");      // a missing node
+  replace_line("sections.csv", 6, "5,5,6,abc,8,9");       // a column and a missing district
+  replace_line("sections.csv", 7, "6,6,6,400,2,1");       // the rule; pipe 2 is refused, not missing
+  replace_line("nodes.csv", 10, "9,abc,1100,x");          // node 9 refused: the rows naming it say nothing
+  dir.write("nodes.csv", dir.read("nodes.csv") + "9,1,1,again\r\n");
+  Database db = Database::open(base / "net.db");
+  try {
+    netdesk::import_folder(db, dir.path());
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const netdesk::FieldError& error : refusal.errors) lines.push_back(error.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "pipes.csv:3: wall_mm: толщина стенки должна быть меньше половины наружного диаметра",
+                         "pipes.csv:4: outer_mm: значение должно быть больше 0 и не больше 9999",
+                         "pipes.csv:4: roughness_mm: «x» — не число",
+                         "sections.csv:3: length_m: значение должно быть больше 0 и не больше 1000000",
+                         "sections.csv:3: pipe_type: «x» — не целое число",
+                         "sections.csv:3: node2: участок не может начинаться и кончаться в одном узле",
+                         "sections.csv:6: length_m: «abc» — не число",
+                         "sections.csv:7: node2: участок не может начинаться и кончаться в одном узле",
+                         "nodes.csv:10: x: «abc» — не целое число",
+                         "nodes.csv:63: number: номер 9 уже есть в строке 10",
+                         // The records named, once every file is read.
+                         "sections.csv:4: node2: в файле nodes.csv нет записи 77",
+                         "sections.csv:6: district: в файле districts.csv нет записи 9",
+                     }));
+  }
+  EXPECT_EQ(ndtest::snapshot(db), before);
+}
+
+// Past 100 problems the import stops looking, and says that it shows the first 100.
+TEST(Interchange, TheFirstHundredProblemsAreListed) {
+  testkit::ScratchDir dir;
+  std::string nodes = "number,x,y\r\n";
+  for (int n = 1; n <= 80; ++n) nodes += std::to_string(n) + ",x,y\r\n";
+  dir.write("nodes.csv", nodes);
+  Database db = Database::create(dir / "net.db");
+  try {
+    netdesk::import_folder(db, dir.path());
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    ASSERT_EQ(refusal.errors.size(), 100u);
+    EXPECT_EQ(refusal.errors[99].message, "nodes.csv:51: y: «y» — не целое число");
+    EXPECT_TRUE(std::string(refusal.what()).ends_with("(показаны первые 100 ошибок)"));
+  }
+  EXPECT_EQ(db.list("nodes", 1, 1).total, 0);
 }
 
 TEST(Interchange, ATableLeftOutStaysAndMustStillFit) {

@@ -90,25 +90,10 @@ TEST_F(SampleWorkfiles, SectionLinesHoldTheSamplesEndsTypesAndDiameters) {
   }
 }
 
-// The sample's pipe list stands in columns between asterisks; netdesk's has
-// each field behind a blank. The values are the same.
-TEST_F(SampleWorkfiles, ThePipeListHoldsTheSamplesPipes) {
-  auto made = workfiles::read_pipe_file(testkit::read_file(dir / "made" / "trub.wrk"));
-  ASSERT_TRUE(made) << made.error;
-  std::vector<std::string> today = lines_of(sample("trub.wrk"));
-  ASSERT_EQ(made.value->size(), today.size());
-  for (std::size_t i = 1; i < today.size(); ++i) {
-    std::vector<std::string> columns;
-    std::string rest = today[i].substr(1);
-    for (std::size_t star; (star = rest.find('*')) != std::string::npos; rest.erase(0, star + 1))
-      columns.push_back(trimmed(rest.substr(0, star)));
-    const std::vector<std::string>& fields = (*made.value)[i];
-    ASSERT_EQ(fields.size(), 5u);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(std::stod(fields[k]), std::stod(columns[k])) << i << " " << k;
-    std::string name = dosrt::cp866_to_utf8(fields[4]);
-    for (std::size_t at; (at = name.find("\u00A0")) != std::string::npos;) name.replace(at, 2, " ");
-    EXPECT_EQ(name, dosrt::cp866_to_utf8(columns[4]));
-  }
+// The pipe list is the sample's, byte for byte: the catalogue defines every
+// column (Ду is the class schemgeo gives the outer diameter).
+TEST_F(SampleWorkfiles, ThePipeListIsTheSamplesByteForByte) {
+  EXPECT_EQ(testkit::read_file(dir / "made" / "trub.wrk"), testkit::read_file(sample("trub.wrk")));
 }
 
 // schemgeo on the files netdesk makes draws the sample's geometry: the same
@@ -267,6 +252,100 @@ TEST(Workfiles, MigrateNamesEveryLineItCannotTake) {
   EXPECT_EQ(db.get("general", 1)->fields.at("name"), "Тест");
   // Only into an empty database.
   EXPECT_THROW(netdesk::migrate_workdir(db, dir / "work"), netdesk::Refusal);
+}
+
+// The sample's working directory gives the catalogue of its pipe list, and
+// every section the type its line names: nothing rebuilt from diameters.
+TEST(Workfiles, MigrateTakesTheSamplesPipeList) {
+  testkit::ScratchDir dir;
+  Database imported = Database::create(dir / "a.db");
+  netdesk::import_folder(imported, ndtest::sample_csv());
+  Database db = Database::create(dir / "b.db");
+  netdesk::MigrateReport report = netdesk::migrate_workdir(db, testkit::source_dir() / "examples" / "sample");
+  for (const std::string& line : report.to_check) {
+    EXPECT_EQ(line.find("не найдена в списке труб"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Ду "), std::string::npos) << line;
+  }
+  ASSERT_EQ(db.list("pipes", 1, 100).total, 8);
+  for (std::int64_t type = 1; type <= 8; ++type)
+    for (const char* column : {"name", "outer_mm", "wall_mm"})
+      EXPECT_EQ(db.get("pipes", type)->fields.at(column), imported.get("pipes", type)->fields.at(column))
+          << type << " " << column;
+  for (std::int64_t section = 1; section <= 76; ++section)
+    EXPECT_EQ(db.get("sections", section)->fields.at("pipe_type"),
+              imported.get("sections", section)->fields.at("pipe_type")) << section;
+}
+
+// Either form of the pipe list is taken; a Ду that is not the class of its
+// Dн is listed to be checked, and every line not taken is named.
+TEST(Workfiles, MigrateReadsEitherFormOfThePipeListAndNamesWhatItCannotTake) {
+  struct Case {
+    const char* what;
+    std::string trub;
+    std::vector<std::string> pipes;  // type,outer_mm,wall_mm,name
+    std::vector<std::string> not_taken, to_check;
+  };
+  const std::string wk1 = "    2" + std::string(53, ' ') + " 2 1\r\n   1    0    0" + std::string(22, ' ') +
+                          "\r\n   2  100    0" + std::string(22, ' ') + "\r\n";
+  const std::vector<Case> cases = {
+      {"the older form",
+       dosrt::utf8_to_cp866("* № Dн s Ду материал\r\n* 1 57 3 50 сталь\r\n* 2 76 3.5 65 ПЭ") + "\xFF" "100\r\n",
+       {"1,57,3,сталь", "2,76,3.5,ПЭ 100"},
+       {},
+       {}},
+      {"a table with a wrong Ду, a bad row, a repeated type and a type out of range",
+       dosrt::utf8_to_cp866("* №  *  Dн  *   s  *  Ду  * материал                 *\r\n"
+                            "*  1 *   57 *  3.0 *   65 * сталь                    *\r\n"
+                            "*  2 *   xx *  3.0 *   65 * сталь                    *\r\n"
+                            "*  1 *   76 *  3.0 *   65 * сталь                    *\r\n"
+                            "   \r\n"
+                            "*  0 *   76 *  3.0 *   65 * сталь                    *\r\n"),
+       {"1,57,3,сталь"},
+       {"trub.wrk:3: строка не в виде списка труб (* тип * Dн * s * Ду * наименование *)",
+        "trub.wrk:4: тип трубы 1 уже был", "trub.wrk:6: type: "},
+       {"pipes 1: Ду 65 в trub.wrk не класс диаметра 57 мм (50): в базе Ду не хранится, в рабочих файлах будет 50"}},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    std::filesystem::create_directories(dir / "work");
+    testkit::write_file(dir / "work" / "TALVO.WK1", wk1);
+    testkit::write_file(dir / "work" / "TALVO.WK2", "* 1 1 - 2 1 0 0 0 57" + std::string(105, ' ') + "\r\n");
+    testkit::write_file(dir / "work" / "trub.wrk", c.trub);
+    Database db = Database::create(dir / "net.db");
+    netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
+    std::vector<std::string> pipes;
+    for (std::int64_t type = 1; type <= 2; ++type)
+      if (auto pipe = db.get("pipes", type))
+        pipes.push_back(std::to_string(type) + "," + pipe->fields.at("outer_mm") + "," + pipe->fields.at("wall_mm") +
+                        "," + pipe->fields.at("name"));
+    EXPECT_EQ(pipes, c.pipes) << c.what;
+    ASSERT_EQ(report.not_taken.size(), c.not_taken.size()) << c.what;
+    for (std::size_t k = 0; k < c.not_taken.size(); ++k)
+      EXPECT_TRUE(report.not_taken[k].starts_with(c.not_taken[k])) << report.not_taken[k];
+    for (const std::string& line : c.to_check)
+      EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(), line), report.to_check.end()) << line;
+  }
+}
+
+// A catalogue value finer than its column is rounded in the pipe list and
+// said so; a long name widens its row and is said too; the file reads back.
+TEST(Workfiles, PipeValuesFinerThanTheirColumnsAreRoundedAndSaid) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  db.put("pipes", {{"type", "2"}, {"outer_mm", "76.4"}, {"wall_mm", "3.26"}}, db.get("pipes", 2)->version);
+  db.put("pipes", {{"type", "3"}, {"name", "сталь бесшовная горячедеформированная"}}, db.get("pipes", 3)->version);
+  netdesk::WorkfilesSummary summary = netdesk::write_workfiles(db, dir.path());
+  EXPECT_EQ(summary.notes,
+            (std::vector<std::string>{
+                "pipes 2: outer_mm 76.4 записано в trub.wrk как 76 (столбец списка труб точнее не держит)",
+                "pipes 2: wall_mm 3.26 записано в trub.wrk как 3.3 (столбец списка труб точнее не держит)",
+                "pipes 3: наименование длиннее 24 знаков: его строка в trub.wrk шире остальных"}));
+  auto list = workfiles::read_pipe_list(dir.read("trub.wrk"));
+  ASSERT_TRUE(list) << list.error;
+  ASSERT_EQ(list.value->size(), 8u);
+  EXPECT_EQ((*list.value)[1], (workfiles::PipeRow{2, 76, 3.3, 65, dosrt::utf8_to_cp866("сталь электросварная")}));
+  EXPECT_EQ((*list.value)[2].name, dosrt::utf8_to_cp866("сталь бесшовная горячедеформированная"));
 }
 
 TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {

@@ -421,6 +421,12 @@ def map_city(c, numbers, out):
     c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
     expect("Узел %d" % target in c.text(".leaflet-popup-content"), "a click on the node shows its values")
     Select(c.el("#find-kind")).select_by_value("section")
+    c.d.execute_script("window.netdeskMap.map.closePopup();")
+    c.type("#find-number", "17")
+    c.press("#find-button")
+    c.wait(lambda d: "Участок 17" in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
+                                       if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
+    expect("Расход" in c.text(".leaflet-popup-content"), "a section's values hold its flow: " + c.text(".leaflet-popup-content"))
     c.type("#find-number", "999999")
     c.press("#find-button")
     expect("не найден" in c.text("#map-status"), c.text("#map-status"))

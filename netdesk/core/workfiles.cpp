@@ -135,6 +135,13 @@ std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::s
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
     row.name = dosrt::utf8_to_cp866(shown);
+    const std::size_t room = workfiles::kPipeLineMax - static_cast<std::size_t>(workfiles::kPipeName.from) - 2;
+    if (row.name.size() > room) {
+      problems.push_back("pipes " + std::to_string(pipe.number) + ": name: наименование длиннее " +
+                         std::to_string(room) + " знаков не помещается в строку списка труб trub.wrk");
+      rows.pop_back();
+      continue;
+    }
     if (row.name.size() > static_cast<std::size_t>(workfiles::kPipeName.width()))
       summary.notes.push_back("pipes " + std::to_string(pipe.number) + ": наименование длиннее " +
                               std::to_string(workfiles::kPipeName.width()) +

@@ -346,6 +346,17 @@ TEST(Workfiles, PipeValuesFinerThanTheirColumnsAreRoundedAndSaid) {
   ASSERT_EQ(list.value->size(), 8u);
   EXPECT_EQ((*list.value)[1], (workfiles::PipeRow{2, 76, 3.3, 65, dosrt::utf8_to_cp866("сталь электросварная")}));
   EXPECT_EQ((*list.value)[2].name, dosrt::utf8_to_cp866("сталь бесшовная горячедеформированная"));
+  // A name the row cannot hold at all is refused, and nothing is written.
+  const std::string before = dir.read("trub.wrk");
+  db.put("pipes", {{"type", "3"}, {"name", std::string(99, 'n')}}, db.get("pipes", 3)->version);
+  try {
+    netdesk::write_workfiles(db, dir.path());
+    ADD_FAILURE() << "a name of 99 characters was written";
+  } catch (const netdesk::Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("pipes 3: name: наименование длиннее 98 знаков"), std::string::npos)
+        << refusal.what();
+  }
+  EXPECT_EQ(dir.read("trub.wrk"), before);
 }
 
 TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {

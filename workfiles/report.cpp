@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "dosrt/bytescan.hpp"
@@ -128,6 +130,16 @@ std::string report_line(Block kind, std::span<const std::string> fields) {
     throw std::invalid_argument("a " + std::string(block.keyword) + " line of " + std::to_string(line.size()) +
                                 " characters: a report line holds at most 138 and its line end");
   return line;
+}
+
+std::string report_number(double value, int decimals) {
+  if (!std::isfinite(value)) throw std::invalid_argument("a report number that is not finite");
+  if (decimals < 0 || decimals > 20) throw std::invalid_argument("a report number with " + std::to_string(decimals) + " decimals");
+  char text[400];  // "%.*f" of the largest double: 309 digits and the decimals
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
 }
 
 }  // namespace workfiles

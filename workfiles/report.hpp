@@ -100,4 +100,22 @@ std::string_view getfield(std::string_view line, int n);
 // fields must be that of the kind.
 std::string report_line(Block kind, std::span<const std::string> fields);
 
+// The decimals a report writes for each quantity: the report is read by
+// engineers and its texts are copied unchanged into the split work files, so
+// every number is plain decimal (never an exponent) to a fixed step.
+namespace report_decimals {
+inline constexpr int kLength = 2;      // m: 0.01 m
+inline constexpr int kDiameter = 1;    // mm: 0.1 mm (21.3, 26.8, ...)
+inline constexpr int kFlow = 3;        // m³/h, flows and loads: 0.001 m³/h
+inline constexpr int kPressure = 3;    // kPa: 0.001 kPa
+inline constexpr int kDensity = 4;     // kg/m³: 0.0001 kg/m³
+inline constexpr int kPercent = 1;     // %: 0.1 %
+inline constexpr int kViscosity = 9;   // m²/s: 0.001·10⁻⁶ m²/s, five digits of a gas's 1.4·10⁻⁵
+}  // namespace report_decimals
+
+// `value` in plain decimal with `decimals` decimals ("%.*f"), never an
+// exponent; a value that rounds to zero is written without a minus sign.
+// Throws std::invalid_argument for a value that is not finite.
+std::string report_number(double value, int decimals);
+
 }  // namespace workfiles

@@ -1,6 +1,6 @@
 #include "netdesk/calc/report.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -13,36 +13,24 @@
 namespace netdesk::calc {
 namespace {
 
-std::string fixed3(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", v);
-  std::string s = text;
-  return s == "-0.000" ? "0.000" : s;
-}
+namespace dec = workfiles::report_decimals;
 
-std::string shortest(double v) {
-  char text[64];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (std::stod(text) == v) break;
-  }
-  return text;
-}
+std::string number(double v, int decimals) { return workfiles::report_number(v, decimals); }
 
 // A field holds no comma or quote, no blank at its ends or two in a row, and
 // at most 29 characters: a name is made so, and the change noted.
-std::string name_field(const std::string& utf8, ReportSummary& summary) {
+std::string name_field(const std::string& utf8, std::size_t room, ReportSummary& summary) {
   std::string text = dosrt::utf8_to_cp866(utf8), out;
   for (char c : text) {
     const char d = c == ',' || c == '\'' || static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     if (d == ' ' && (out.empty() || out.back() == ' ')) continue;
     out += d;
   }
-  if (out.size() > workfiles::kReportFieldMax) out.resize(workfiles::kReportFieldMax);
+  if (out.size() > room) out.resize(room);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (out != text)
     summary.notes.push_back("название сети записано в razbor.txt как «" + dosrt::cp866_to_utf8(out) +
-                            "» (поле отчёта: до 29 знаков, без запятых и кавычек)");
+                            "» (поле отчёта: до 29 знаков, строка отчёта: до 138, без запятых и кавычек)");
   return out;
 }
 
@@ -67,13 +55,18 @@ std::string general_block(sqlite3* db, const StoredResults& r, ReportSummary& su
   if (s.step() && !s.is_null(0)) top = s.real(0);
   sql::Statement len(db, "SELECT COALESCE(SUM(length_m), 0) FROM sections");
   len.step();
+  std::vector<std::string> fields{
+      "", dosrt::utf8_to_cp866(category_word(g.text(1))), number(g.real(2), dec::kDensity),
+      number(g.real(3), dec::kPercent), number(g.real(4), dec::kViscosity), number(top, dec::kPressure),
+      g.is_null(5) ? dosrt::utf8_to_cp866("нет") : number(g.real(5), dec::kPressure),
+      std::to_string(r.nodes.size()), std::to_string(r.sections.size()), number(len.real(0), dec::kLength),
+      number(r.summary.total_load_m3_h, dec::kFlow), number(r.summary.lowest_pressure_kpa, dec::kPressure)};
+  // The name takes what the line leaves: the line without it, and its two quotes.
+  const std::size_t used = workfiles::report_line(workfiles::Block::General, fields).size() + 2;
+  const std::size_t room = used < workfiles::kReportMax - 1 ? workfiles::kReportMax - 1 - used : 0;
+  fields[0] = name_field(g.text(0), std::min(room, workfiles::kReportFieldMax), summary);
   std::string text;
-  add(text, workfiles::Block::General,
-      {name_field(g.text(0), summary), dosrt::utf8_to_cp866(category_word(g.text(1))),
-       shortest(g.real(2)), shortest(g.real(3)), shortest(g.real(4)), fixed3(top),
-       g.is_null(5) ? dosrt::utf8_to_cp866("нет") : fixed3(g.real(5)),
-       std::to_string(r.nodes.size()), std::to_string(r.sections.size()), fixed3(len.real(0)),
-       fixed3(r.summary.total_load_m3_h), fixed3(r.summary.lowest_pressure_kpa)});
+  add(text, workfiles::Block::General, fields);
   return text;
 }
 
@@ -93,7 +86,7 @@ std::string report_text(const Database& db, const StoredResults& r, ReportSummar
       pressure.bind(1, s.node);
       pressure.step();
       add(text, workfiles::Block::Source,
-          {std::to_string(s.node), fixed3(pressure.real(0)), fixed3(s.flow_m3_h)});
+          {std::to_string(s.node), number(pressure.real(0), dec::kPressure), number(s.flow_m3_h, dec::kFlow)});
       pressure.reset();
       ++summary.sources;
     }
@@ -105,17 +98,19 @@ std::string report_text(const Database& db, const StoredResults& r, ReportSummar
     while (sections.step()) {
       add(text, workfiles::Block::Section,
           {std::to_string(sections.integer(0)), std::to_string(sections.integer(1)),
-           std::to_string(sections.integer(2)), shortest(sections.real(3)), shortest(sections.real(4)),
-           fixed3(flow.at(sections.integer(0))), std::to_string(sections.integer(5))});
+           std::to_string(sections.integer(2)), number(sections.real(3), dec::kLength),
+           number(sections.real(4), dec::kDiameter), number(flow.at(sections.integer(0)), dec::kFlow),
+           std::to_string(sections.integer(5))});
       ++summary.sections;
     }
     sql::Statement nodes(h,
                          "SELECT n.number, COALESCE((SELECT SUM(c.load_m3_h) FROM consumers c "
                          "WHERE c.node = n.number), 0) FROM nodes n ORDER BY n.number");
     while (nodes.step()) {
-      add(text, workfiles::Block::Node, {std::to_string(nodes.integer(0)), fixed3(nodes.real(1))});
+      const std::string load = number(nodes.real(1), dec::kFlow);
+      add(text, workfiles::Block::Node, {std::to_string(nodes.integer(0)), load});
       ++summary.nodes;
-      if (fixed3(nodes.real(1)) != "0.000") ++summary.consumers;
+      if (load.find_first_not_of("0.") != std::string::npos) ++summary.consumers;
     }
   } catch (const std::invalid_argument& error) {
     throw Refusal(std::string("Отчёт razbor.txt не может быть записан: ") + error.what());

@@ -14,8 +14,9 @@
 //   'UCHAST' 1 section, 2 first node, 3 second node, 4 length m, 5 outer
 //            diameter mm, 6 flow m³/h (positive from the first node), 7 pipe type
 //   'USEL'   8 node, 9 its consumers' load m³/h (0 at a junction)
-// Pressures gauge; numbers with three decimals, the gas figures in the
-// shortest form that reads back.
+// Pressures gauge; every number plain decimal with its quantity's decimals
+// (workfiles::report_decimals), never an exponent. The name takes at most
+// what the 'OBS' line leaves of its 138 characters.
 #pragma once
 
 #include <filesystem>

@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <regex>
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/report.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/workfiles.hpp"
+#include "netgen/csv.hpp"
+#include "workfiles/report.hpp"
 #include "support.hpp"
 
 namespace {
@@ -128,6 +131,117 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
   auto wrong = *r;
   wrong.sections[5].flow_m3_h += 1;
   EXPECT_FALSE(netdesk::calc::check_split_files(*db, wrong, work.path()).empty());
+}
+
+// Every field of razbor.txt that is not a quoted text is a plain decimal
+// number (no exponent), and reads back within half of its last decimal of
+// what the data and the results hold.
+class ReportNumbers {
+ public:
+  explicit ReportNumbers(const Database& db) : db_(db.handle()) {}
+
+  void check(const std::string& report) {
+    std::size_t at = 0;
+    while (at < report.size()) {
+      const std::size_t end = report.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      check_line(report.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+
+ private:
+  double single(const std::string& sql, std::int64_t key = 0) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+    sqlite3_bind_int64(s, 1, key);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_ROW) << sql << " " << key;
+    const double v = sqlite3_column_double(s, 0);
+    sqlite3_finalize(s);
+    return v;
+  }
+  void near(const std::string& line, int field, double expected, int decimals) {
+    const std::string text(workfiles::getfield(line, field));
+    EXPECT_NEAR(std::stod(text), expected, 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + 1e-12)
+        << "field " << field << " of " << line;
+  }
+  std::int64_t key(const std::string& line, int field) { return std::stoll(std::string(workfiles::getfield(line, field))); }
+
+  void check_line(const std::string& line) {
+    static const std::regex plain("-?[0-9]+(\\.[0-9]+)?");
+    const workfiles::BlockLayout* block = workfiles::block_of(line);
+    ASSERT_NE(block, nullptr) << line;
+    const int last = block->kind == workfiles::Block::General ? block->last_field : block->last_field + 1;
+    for (int n = 1; n <= last; ++n) {
+      std::size_t start = 0;
+      for (int commas = 0; start < line.size() && commas < n; ++start)
+        if (line[start] == ',' && start > 0) ++commas;
+      if (start < line.size() && line[start] == '\'') continue;  // a text, in quotes
+      const std::string_view f = workfiles::getfield(line, n);
+      EXPECT_TRUE(std::regex_match(std::string(f), plain)) << "field " << n << " «" << f << "» of " << line;
+    }
+    namespace d = workfiles::report_decimals;
+    switch (block->kind) {
+      case workfiles::Block::General:
+        near(line, 13, single("SELECT density_kg_m3 FROM general"), d::kDensity);
+        near(line, 14, single("SELECT local_loss_percent FROM general"), d::kPercent);
+        near(line, 15, single("SELECT viscosity_m2_s FROM general"), d::kViscosity);
+        near(line, 16, single("SELECT MAX(pressure_kpa) FROM sources"), d::kPressure);
+        near(line, 20, single("SELECT SUM(length_m) FROM sections"), d::kLength);
+        near(line, 21, single("SELECT SUM(load_m3_h) FROM consumers"), d::kFlow);
+        near(line, 22, single("SELECT MIN(pressure_kpa) FROM node_results"), d::kPressure);
+        break;
+      case workfiles::Block::Source:
+        near(line, 9, single("SELECT pressure_kpa FROM sources WHERE node = ?", key(line, 8)), d::kPressure);
+        near(line, 10, single("SELECT flow_m3_h FROM source_results WHERE node = ?", key(line, 8)), d::kFlow);
+        break;
+      case workfiles::Block::Section:
+        near(line, 4, single("SELECT length_m FROM sections WHERE number = ?", key(line, 1)), d::kLength);
+        near(line, 5,
+             single("SELECT outer_mm FROM pipes WHERE type = (SELECT pipe_type FROM sections WHERE number = ?)",
+                    key(line, 1)),
+             d::kDiameter);
+        near(line, 6, single("SELECT flow_m3_h FROM section_results WHERE number = ?", key(line, 1)), d::kFlow);
+        break;
+      case workfiles::Block::Node:
+        near(line, 9, single("SELECT COALESCE(SUM(load_m3_h), 0) FROM consumers WHERE node = ?", key(line, 8)),
+             d::kFlow);
+        break;
+    }
+  }
+  sqlite3* db_;
+};
+
+TEST(Report, NumbersArePlainDecimalAndReadBack) {
+  const struct {
+    long nodes;  // 0: the sample
+    netgen::Category category;
+  } towns[] = {{0, netgen::Category::Medium}, {1500, netgen::Category::Low}, {4000, netgen::Category::Medium}};
+  for (const auto& [town, category] : towns) {
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    if (town == 0) {
+      netdesk::import_folder(db, ndtest::sample_csv());
+    } else {
+      const netgen::City city = netgen::generate_city({town, static_cast<std::uint64_t>(town), category});
+      std::filesystem::create_directory(dir / "city");
+      for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
+      netdesk::import_folder(db, dir / "city");
+      // gas figures with many digits, a long name
+      ASSERT_EQ(sqlite3_exec(db.handle(),
+                             "UPDATE general SET density_kg_m3 = 0.72745, viscosity_m2_s = 1.4321e-05, "
+                             "local_loss_percent = 7.5, name = 'Город с очень длинным названием сети газа'",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+    const netdesk::CalcOutcome out = netdesk::calculate(db);
+    ASSERT_TRUE(out.ok) << town << ": " << out.errors.at(0).text;
+    const auto r = netdesk::load_results(db);
+    netdesk::calc::ReportSummary summary;
+    const std::string report = netdesk::calc::report_text(db, *r, summary);
+    ReportNumbers(db).check(report);
+    EXPECT_EQ(summary.notes.size(), town == 0 ? 0u : 1u) << town;  // the name, shortened
+  }
 }
 
 TEST_F(Calculation, ReportRefusesStaleResults) {

@@ -88,9 +88,29 @@ TEST_F(Commands, RunStopsAtTheFailingStep) {
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "razbor.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "uch.wrk"));
 
-  const ndtest::Run nowhere = netdesk({"run", db(), "--dir", (dir / "absent").string()});
-  EXPECT_EQ(nowhere.code, 4);
-  EXPECT_NE(nowhere.out.find("[ОШИБКА] рабочие файлы"), std::string::npos) << nowhere.out;
+}
+
+// The working directory: made with its parents when it does not exist; a path
+// that exists and is no folder (or runs through a file) stops the first step.
+TEST_F(Commands, RunMakesItsFolderAndRefusesAFile) {
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=62", "x=1", "y=1"}).code, 0);  // refused at the calculation
+  testkit::ScratchDir base;
+  base.write("file", "x");
+  const struct {
+    const char* dir;
+    int code;
+    const char* said;
+  } cases[] = {{"new/deep/work", 1, "[готово] рабочие файлы: папка "},
+               {"file", 4, "[ОШИБКА] рабочие файлы: «"},
+               {"file/work", 4, "не создана (часть пути не папка)"}};
+  for (const auto& c : cases) {
+    const std::filesystem::path work = base / c.dir;
+    const ndtest::Run run = netdesk({"run", db(), "--dir", work.string()});
+    EXPECT_EQ(run.code, c.code) << c.dir << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.dir << "\n" << run.out;
+  }
+  EXPECT_TRUE(std::filesystem::exists(base / "new" / "deep" / "work" / "TALVO.WK1"));
+  EXPECT_EQ(testkit::read_file(base / "file"), "x");
 }
 
 // netdesk finds the utilities beside itself: a copy without schemgeo stops

@@ -3,6 +3,7 @@
 // that were written, through whole runs of ressplit on random reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,26 @@ TEST(ReportLine, Refusals) {
   EXPECT_THROW(report_line(Block::Node, std::vector<std::string>{"1"}), std::invalid_argument);
   const std::vector<std::string> wide(7, std::string(29, 'w'));
   EXPECT_THROW(report_line(Block::Section, wide), std::invalid_argument);  // beyond 138 characters
+}
+
+// Plain decimal to the given step, whatever the magnitude; no minus on a zero.
+TEST(ReportLine, NumbersArePlainDecimal) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{10, 1, "10.0"},
+               {1.43e-05, 9, "0.000014300"},
+               {400, 2, "400.00"},
+               {1e20, 2, "100000000000000000000.00"},
+               {-0.0004, 3, "0.000"},
+               {-0.0, 3, "0.000"},
+               {-12.3456, 3, "-12.346"},
+               {2.5e-7, 3, "0.000"},
+               {7, 0, "7"}};
+  for (const auto& c : cases) EXPECT_EQ(report_number(c.value, c.decimals), c.text) << c.value;
+  EXPECT_THROW(report_number(std::nan(""), 3), std::invalid_argument);
+  EXPECT_THROW(report_number(HUGE_VAL, 3), std::invalid_argument);
 }
 
 TEST(SplitFiles, LinesReadBack) {

@@ -138,7 +138,7 @@ class Netdesk:
         self.process = subprocess.Popen([program, "serve", str(self.db), "--port", "0", "--quiet"],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.url = None
-        deadline = time.time() + 20
+        deadline = time.time() + 60
         while time.time() < deadline:
             line = self.process.stdout.readline()
             if not line:
@@ -201,7 +201,8 @@ class Check:
     def els(self, css):
         return self.d.find_elements(By.CSS_SELECTOR, css)
 
-    def wait(self, condition, seconds=20):
+    # Generous: CI runs the suite's other tests beside this one.
+    def wait(self, condition, seconds=60):
         return WebDriverWait(self.d, seconds).until(condition)
 
     def text(self, css):
@@ -242,6 +243,15 @@ class Check:
                 continue
             bad.append(message)
         return bad
+
+
+LOG = []
+
+
+def say(line):
+    """Printed, and kept for build/web-browser/log.txt."""
+    print(line, flush=True)
+    LOG.append(line)
 
 
 def expect(condition, message):
@@ -350,14 +360,14 @@ def calculation(c):
     c.open("/calc")
     c.click("#run")
     expect(c.els("#summary") or c.els("#errors"), "the run shows a summary or its errors")
-    for link in c.els("#errors a, #warnings a"):
-        expect("/table/" in link.get_attribute("href"), "messages link to records")
+    hrefs = c.d.execute_script("return Array.from(document.querySelectorAll('#errors a, #warnings a')).map(a => a.href)")
+    expect(all("/table/" in h for h in hrefs), "messages link to records")
 
 
 def wait_for_map(c):
     started = time.time()
     c.open("/map")
-    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 30)
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
     return time.time() - started
 
 
@@ -432,7 +442,7 @@ def map_city(c, numbers, out):
     expect("не найден" in c.text("#map-status"), c.text("#map-status"))
     Select(c.el("#quantity")).select_by_value("velocity")
     expect("Скорость" in c.text("#legend") or "Результатов" in c.text("#legend"), c.text("#legend"))
-    print("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
+    say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
 def screenshots(c, out):
@@ -484,14 +494,15 @@ def main():
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
         ]
         for name, step in steps:
+            started = time.time()
             try:
                 step()
                 errors = on_sample.js_errors()
                 expect(not errors, "JavaScript errors: %s" % errors)
-                print("ok    " + name)
+                say("ok    %s (%.1f s)" % (name, time.time() - started))
             except Exception as error:  # one step's failure is reported, the rest still run
                 failures.append(name)
-                print("FAIL  %s: %s" % (name, error))
+                say("FAIL  %s after %.1f s: %s" % (name, time.time() - started, error))
                 if not isinstance(error, (AssertionError, TimeoutException)):
                     traceback.print_exc()
                 try:
@@ -504,7 +515,8 @@ def main():
         for s in servers:
             s.stop()
         shutil.rmtree(scratch, ignore_errors=True)
-    print("%d of %d steps failed" % (len(failures), len(steps)) if failures else "all %d steps passed" % len(steps))
+    say("%d of %d steps failed" % (len(failures), len(steps)) if failures else "all %d steps passed" % len(steps))
+    (out / "log.txt").write_text("\n".join(LOG) + "\n", encoding="utf-8")
     return 1 if failures else 0
 
 

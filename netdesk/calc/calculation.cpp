@@ -19,7 +19,17 @@ std::string utc_now() {
   return text;
 }
 
-CalcMessage message(const gascalc::Message& m) { return {calc::table_of(m.subject), m.id, m.text}; }
+std::string kind_of(gascalc::Problem problem) {
+  switch (problem) {
+    case gascalc::Problem::below_min_pressure: return "below_min_pressure";
+    case gascalc::Problem::consumers_on_high_category: return "consumers_on_high_category";
+    default: return "";
+  }
+}
+
+CalcMessage message(const gascalc::Message& m) {
+  return {calc::table_of(m.subject), m.id, m.text, kind_of(m.problem), m.value};
+}
 
 StoredResults results_of(const gascalc::Outcome& out, const CalcSummary& summary,
                          const std::vector<CalcMessage>& warnings) {

@@ -18,6 +18,11 @@ struct CalcMessage {
   std::string table;          // "nodes", "sections", ...
   std::int64_t number = 0;    // record number in that table
   std::string text;           // Russian
+  // Of a fresh calculation (not stored): what kind of message it is
+  // ("below_min_pressure", ...; empty when unknown) and the figure it is about
+  // (the pressure in kPa, the load in m³/h), for the console's grouping.
+  std::string kind{};
+  double value = 0;
 };
 
 struct CalcSummary {

@@ -127,4 +127,13 @@ ReportSummary write_report(const Database& db, const StoredResults& r, const std
   return summary;
 }
 
+WorkfilesSummary write_workfiles_with_results(const Database& db, const std::filesystem::path& dir) {
+  const std::optional<StoredResults> results = load_results(db);
+  WorkfilesSummary summary = write_workfiles(db, dir, results ? &*results : nullptr);
+  if (!results)
+    summary.notes.push_back("результатов расчёта в базе нет: расходы и давления в TALVO.WK2 записаны нулями "
+                            "(выполните «netdesk calc»)");
+  return summary;
+}
+
 }  // namespace netdesk::calc

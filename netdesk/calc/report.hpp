@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/workfiles.hpp"
 
 namespace netdesk::calc {
 
@@ -37,5 +38,11 @@ std::string report_text(const Database& db, const StoredResults& results, Report
 // Writes razbor.txt into `dir`, replacing it whole.
 ReportSummary write_report(const Database& db, const StoredResults& results,
                            const std::filesystem::path& dir);
+
+// TALVO.WK1, TALVO.WK2 and trub.wrk with the stored results (`netdesk
+// workfiles`): the section lines carry the flows and end pressures when the
+// database holds results of its current input, zeros otherwise (and a note
+// says why). The lines themselves are netdesk::write_workfiles's.
+WorkfilesSummary write_workfiles_with_results(const Database& db, const std::filesystem::path& dir);
 
 }  // namespace netdesk::calc

@@ -5,6 +5,7 @@
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/console.hpp"
 #include "netdesk/calc/export.hpp"
 #include "netdesk/calc/words.hpp"
 #include "netdesk/cli/commands.hpp"
@@ -28,8 +29,12 @@ std::string where(const CalcMessage& m) {
   return m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ";
 }
 
+void print_warnings(const std::vector<CalcMessage>& warnings) {
+  for (const std::string& line : calc::warning_lines(warnings)) std::cerr << "netdesk: предупреждение: " << line << "\n";
+}
+
 void print_outcome(const CalcOutcome& out) {
-  for (const CalcMessage& w : out.warnings) std::cerr << "netdesk: предупреждение: " << where(w) << w.text << "\n";
+  print_warnings(out.warnings);
   if (!out.ok) {
     for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << where(e) << e.text << "\n";
     std::cerr << "netdesk: расчёт не выполнен, результаты не сохранены (ошибок: " << out.errors.size() << ")\n";
@@ -60,8 +65,7 @@ void run(const CalcArgs& args) {
     if (step.exit_code != 0) std::cout << " (код " << step.exit_code << ")";
     std::cout << ": " << step.message << "\n" << std::flush;
   });
-  for (const CalcMessage& w : out.calculation.warnings)
-    std::cerr << "netdesk: предупреждение: " << where(w) << w.text << "\n";
+  print_warnings(out.calculation.warnings);
   if (!out.ok) {
     std::cerr << "netdesk: цепочка остановлена на шаге «" << out.steps.back().name << "»\n";
     throw Exit{out.refused ? kRefused : kFailed};

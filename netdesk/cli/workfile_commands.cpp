@@ -2,6 +2,7 @@
 // directory of the utilities.
 #include <iostream>
 
+#include "netdesk/calc/report.hpp"
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -39,10 +40,11 @@ void migrate(const WorkdirArgs& args) {
 
 void workfiles(const WorkdirArgs& args) {
   Database db = Database::open(args.file);
-  WorkfilesSummary summary = write_workfiles(db, args.dir);
+  WorkfilesSummary summary = calc::write_workfiles_with_results(db, args.dir);
   for (const std::string& note : summary.notes) std::cerr << "netdesk: " << note << "\n";
   std::cout << "TALVO.WK1: узлов " << summary.nodes << "\nTALVO.WK2: участков " << summary.sections
-            << "\ntrub.wrk: труб " << summary.pipes << "\n";
+            << (summary.with_results ? ", расходы и давления из расчёта" : "") << "\ntrub.wrk: труб " << summary.pipes
+            << "\n";
 }
 
 }  // namespace

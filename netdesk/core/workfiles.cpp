@@ -172,11 +172,13 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) throw Refusal("Нет папки " + dir.string());
   WorkfilesSummary summary;
-  Sections taken = current_results(db, results, summary);
   std::vector<std::string> problems;
   std::string nodes, sections, pipes;
   {
+    // The results' version is checked in the same read as the lines are made
+    // from, so that a write in between cannot pair old results with new input.
     sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
+    Sections taken = current_results(db, results, summary);
     try {
       nodes = node_file(db.handle(), summary);
       sections = section_file(db.handle(), taken, summary, problems);

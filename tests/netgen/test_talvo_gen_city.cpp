@@ -13,6 +13,8 @@
 #include "dosrt/cp866.hpp"
 #include "netgen/city.hpp"
 #include "netgen/csv.hpp"
+#include "workfiles/lines.hpp"
+#include "workfiles/splitfiles.hpp"
 #include "testkit.hpp"
 
 namespace {
@@ -66,8 +68,8 @@ TEST(TalvoGenCity, SchemgeoReadsTheWorkFilesAndFindsEveryNode) {
     EXPECT_EQ(wk1[k + 1].substr(36), dosrt::utf8_to_cp866(city.nodes[k].name)) << k;
   }
   const auto wk2 = crlf_lines(dir.read("TALVO.WK2"));
-  ASSERT_EQ(wk2.size(), city.sections.size() + 1);
-  for (std::size_t k = 1; k < wk2.size(); ++k) ASSERT_EQ(wk2[k].size(), 125u) << k;
+  ASSERT_EQ(wk2.size(), city.sections.size());
+  for (std::size_t k = 0; k < wk2.size(); ++k) ASSERT_EQ(wk2[k].size(), 125u) << k;
   EXPECT_EQ(crlf_lines(dir.read("trub.wrk")).size(), city.pipes.size() + 1);
 
   const Ran geo = run(SCHEMGEO, dir, "");
@@ -76,14 +78,70 @@ TEST(TalvoGenCity, SchemgeoReadsTheWorkFilesAndFindsEveryNode) {
   ASSERT_EQ(done.size(), wk2.size());
   for (std::size_t k = 0; k < city.sections.size(); ++k) {
     const netgen::Section& s = city.sections[k];
-    const std::string& line = done[k + 1];
-    ASSERT_EQ(line.substr(0, 85), wk2[k + 1].substr(0, 85));
+    const std::string& line = done[k];
+    ASSERT_EQ(line.substr(0, 85), wk2[k].substr(0, 85));
     const double x1 = std::stod(line.substr(85, 8)), y1 = std::stod(line.substr(94, 8));
     const double x2 = std::stod(line.substr(103, 8)), y2 = std::stod(line.substr(112, 8));
     ASSERT_EQ(x1, city.nodes[s.node1].x) << "section " << s.number;
     ASSERT_EQ(y1, city.nodes[s.node1].y) << "section " << s.number;
     ASSERT_EQ(x2, city.nodes[s.node2].x) << "section " << s.number;
     ASSERT_EQ(y2, city.nodes[s.node2].y) << "section " << s.number;
+  }
+}
+
+// The work files read back through the formats library's readers give the
+// model's numbers: every node's number and place, every section's ends, pipe
+// and diameter, every pipe of the list; on towns of each category.
+TEST(TalvoGenCity, WorkFilesReadBackAsTheModel) {
+  const struct {
+    int nodes;
+    std::uint64_t seed;
+    const char* category;
+    netgen::Category model;
+  } cases[] = {{10, 1, "low", netgen::Category::Low},
+               {900, 7, "medium", netgen::Category::Medium},
+               {10999, 2, "high", netgen::Category::High}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nodes);
+    testkit::ScratchDir dir;
+    const std::string args = "city --nodes " + std::to_string(c.nodes) + " --seed " + std::to_string(c.seed) +
+                             " --category " + c.category + " --workfiles";
+    const Ran ran = run(TALVO_GEN, dir, args);
+    ASSERT_EQ(ran.code, 0) << ran.err;
+    const netgen::City city = netgen::generate_city({c.nodes, c.seed, c.model});
+
+    const auto wk1 = workfiles::read_node_file(dir.read("TALVO.WK1"));
+    ASSERT_TRUE(wk1) << wk1.line << ": " << wk1.error;
+    ASSERT_EQ(wk1.value->header.nuzl, static_cast<int>(city.nodes.size()));
+    EXPECT_EQ(wk1.value->header.hdr2, 2);
+    EXPECT_EQ(wk1.value->header.hdr3, 1);
+    ASSERT_EQ(wk1.value->nodes.size(), city.nodes.size());
+    for (std::size_t k = 0; k < city.nodes.size(); ++k) {
+      const workfiles::NodeLine& n = wk1.value->nodes[k];
+      ASSERT_EQ(n.nn, city.nodes[k].number) << k;
+      ASSERT_EQ(n.xx, city.nodes[k].x) << k;
+      ASSERT_EQ(n.yy, city.nodes[k].y) << k;
+    }
+    const auto wk2 = workfiles::read_section_file(dir.read("TALVO.WK2"));
+    ASSERT_TRUE(wk2) << wk2.line << ": " << wk2.error;
+    ASSERT_EQ(wk2.value->size(), city.sections.size());
+    for (std::size_t k = 0; k < city.sections.size(); ++k) {
+      const netgen::Section& s = city.sections[k];
+      const workfiles::SectionLine& line = (*wk2.value)[k];
+      ASSERT_EQ(line.number, s.number) << k;
+      ASSERT_EQ(line.t1, city.nodes[s.node1].number) << k;
+      ASSERT_EQ(line.t2, city.nodes[s.node2].number) << k;
+      ASSERT_EQ(line.field5, s.pipe_type) << k;
+      ASSERT_EQ(line.rashod, static_cast<float>(city.estimate.flow_m3_h[k])) << k;
+    }
+    const auto pipes = workfiles::read_pipe_list(dir.read("trub.wrk"));
+    ASSERT_TRUE(pipes) << pipes.line << ": " << pipes.error;
+    ASSERT_EQ(pipes.value->size(), city.pipes.size());
+    for (std::size_t k = 0; k < city.pipes.size(); ++k) {
+      EXPECT_EQ((*pipes.value)[k].type, city.pipes[k].type);
+      EXPECT_EQ((*pipes.value)[k].nominal, city.pipes[k].nominal_mm);
+      EXPECT_EQ((*pipes.value)[k].name, dosrt::utf8_to_cp866(city.pipes[k].material));
+    }
   }
 }
 

@@ -1,0 +1,92 @@
+// The calculation screen, /calc: run it, see the summary of the stored
+// results, and the warnings and errors as links to the records they name.
+#include <cstdio>
+
+#include "netdesk/core/tables.hpp"
+#include "netdesk/web/exchange.hpp"
+#include "netdesk/web/html.hpp"
+#include "netdesk/calc/calculation.hpp"
+
+namespace netdesk::web {
+namespace {
+
+std::string fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::string message_list(const std::vector<CalcMessage>& messages, std::string_view kind, std::string_view id) {
+  std::string html = "<ul class=\"calc-messages " + std::string(kind) + "\" id=\"" + std::string(id) + "\">";
+  for (const CalcMessage& m : messages) {
+    html += "<li>";
+    if (const Table* t = find_table(m.table)) {
+      html += "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" + esc(t->title) +
+              ", запись " + std::to_string(m.number) + "</a>: ";
+    }
+    html += esc(m.text) + "</li>";
+  }
+  return html + "</ul>\n";
+}
+
+std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
+  std::string html = "<table class=\"summary\" id=\"summary\"><tbody>";
+  auto row = [&](std::string_view label, const std::string& value) {
+    html += "<tr><th>" + std::string(label) + "</th><td>" + value + "</td></tr>";
+  };
+  row("Расчёт выполнен", esc(s.computed_at));
+  row("Сходимость", s.converged ? "достигнута" : "не достигнута");
+  row("Итераций", std::to_string(s.iterations));
+  row("Наибольший небаланс узла, м³/ч", fixed(s.max_imbalance_m3_h, 9));
+  row("Суммарная нагрузка, м³/ч", fixed(s.total_load_m3_h, 3));
+  row("Наименьшее давление, кПа", fixed(s.lowest_pressure_kpa, 3) + " (узел <a href=\"/table/nodes?record=" +
+                                      std::to_string(s.lowest_node) + "\">" + std::to_string(s.lowest_node) + "</a>)");
+  html += "</tbody></table>\n";
+  if (s.input_version != current_input) {
+    html += message_box("warning", "Исходные данные изменены после этого расчёта: результаты устарели, выполните расчёт заново.", "stale");
+  }
+  return html;
+}
+
+std::string run_form(const Exchange& ex) {
+  return "<form method=\"post\" action=\"/calc\">" + csrf_field(ex) +
+         "<button type=\"submit\" name=\"run\" value=\"1\" id=\"run\">Выполнить расчёт</button></form>\n";
+}
+
+void show(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  std::string body = run_form(ex);
+  if (auto results = load_results(*db)) {
+    body += "<h2>Последний расчёт</h2>" + summary_table(results->summary, db->input_version());
+    if (!results->warnings.empty()) body += "<h2>Предупреждения</h2>" + message_list(results->warnings, "warning", "warnings");
+    body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+  } else {
+    body += message_box("info", "Результатов нет: расчёт ещё не выполнялся.", "no-results");
+  }
+  send_page(ex, 200, "Расчёт", body);
+}
+
+void run(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  const CalcOutcome outcome = calculate(*db);
+  std::string body = run_form(ex);
+  if (outcome.ok) {
+    body += message_box("ok", "Расчёт выполнен, результаты записаны.", "message");
+    body += summary_table(outcome.summary, db->input_version());
+  } else {
+    body += message_box("error", "Расчёт не выполнен: результаты не записаны.", "message");
+  }
+  if (!outcome.errors.empty()) body += "<h2>Ошибки</h2>" + message_list(outcome.errors, "error", "errors");
+  if (!outcome.warnings.empty()) body += "<h2>Предупреждения</h2>" + message_list(outcome.warnings, "warning", "warnings");
+  if (outcome.ok) body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+  send_page(ex, outcome.ok ? 200 : 422, "Расчёт", body);
+}
+
+}  // namespace
+
+void add_calc_routes(Routes& routes) {
+  routes.get("/calc", show);
+  routes.post("/calc", run);
+}
+
+}  // namespace netdesk::web

@@ -1,0 +1,386 @@
+// The seven record screens, /table/<name>: a page of the table's records and
+// the form of one record, with previous / next, search by record number,
+// write, cancel, delete (confirmed) and a new record. Only "write" and a
+// confirmed "delete" change the database, each in one call of the core.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "netdesk/core/database.hpp"
+#include "netdesk/core/tables.hpp"
+#include "netdesk/web/exchange.hpp"
+#include "netdesk/web/html.hpp"
+
+namespace netdesk::web {
+namespace {
+
+constexpr int default_page_size = 20;
+constexpr int max_page_size = 500;
+
+// What one screen shows: a page of the table and the form.
+struct View {
+  explicit View(const Table& t) : table(t) {}
+  const Table& table;
+  Page page;
+  bool has_record = false;        // the form shows a stored record (else a new one)
+  Fields values;                  // what the form holds: stored or as submitted
+  std::optional<std::int64_t> version;   // the version the form was read at
+  std::optional<std::int64_t> original;  // the stored record's number
+  std::vector<FieldError> errors;
+  std::string message;
+  std::string message_kind = "info";
+  std::optional<std::int64_t> previous, next;
+};
+
+std::string table_url(const Table& t) { return "/table/" + std::string(t.name); }
+
+std::string record_url(const Table& t, std::int64_t number, int page = 0) {
+  std::string url = table_url(t) + "?record=" + std::to_string(number);
+  if (page > 0) url += "&page=" + std::to_string(page);
+  return url;
+}
+
+bool has_key_column(const Table& t) { return find_column(t, t.key) != nullptr; }
+
+int page_count(const Page& p) {
+  if (p.total == 0 || p.size <= 0) return 1;
+  return static_cast<int>((p.total + p.size - 1) / p.size);
+}
+
+int page_size(const Exchange& ex) {
+  auto size = ex.number("size");
+  if (!size || *size < 1) return default_page_size;
+  return static_cast<int>(std::min<long long>(*size, max_page_size));
+}
+
+// The page that holds a record: the records before it in key order, counted
+// in SQL over the key's index.
+int page_of(const Database& db, const Table& t, std::int64_t number, int size) {
+  std::string sql = "SELECT count(*) FROM \"" + std::string(t.name) + "\" WHERE \"" + std::string(t.key) + "\" < ?";
+  sqlite3_stmt* stmt = nullptr;
+  int page = 1;
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int64(stmt, 1, number);
+    if (sqlite3_step(stmt) == SQLITE_ROW) page = static_cast<int>(sqlite3_column_int64(stmt, 0) / size) + 1;
+  }
+  sqlite3_finalize(stmt);
+  return page;
+}
+
+Page load_page(const Database& db, const Table& t, int page, int size) {
+  Page p = db.list(t.name, std::max(page, 1), size);
+  int last = page_count(p);
+  if (p.page > last) p = db.list(t.name, last, size);
+  return p;
+}
+
+void show_record(View& view, const Database& db, const Record& record) {
+  view.has_record = true;
+  view.values = record.fields;
+  view.version = record.version;
+  view.original = record.number;
+  if (auto prev = db.neighbour(view.table.name, record.number, -1)) view.previous = prev->number;
+  if (auto next = db.neighbour(view.table.name, record.number, +1)) view.next = next->number;
+}
+
+// The pressure class is one of three words; every other field is typed.
+struct Choice {
+  std::string_view value, label;
+};
+constexpr Choice category_choices[] = {{"low", "низкое"}, {"medium", "среднее"}, {"high", "высокое"}};
+
+std::string error_of(const View& view, std::string_view column) {
+  std::string text;
+  for (const auto& e : view.errors) {
+    if (e.column == column) text += (text.empty() ? "" : "; ") + e.message;
+  }
+  return text;
+}
+
+std::string value_of(const View& view, std::string_view column) {
+  auto it = view.values.find(column);
+  return it == view.values.end() ? std::string() : it->second;
+}
+
+std::string render_input(const View& view, const Column& c) {
+  std::string name(c.name);
+  std::string value = value_of(view, c.name);
+  std::string error = error_of(view, c.name);
+  bool key = c.name == view.table.key;
+  std::string html = "<div class=\"field" + std::string(error.empty() ? "" : " invalid") + "\">";
+  html += "<label for=\"f-" + name + "\">" + esc(c.label) + (c.required ? " *" : "") + "</label>";
+  std::string described = error.empty() ? "" : " aria-describedby=\"e-" + name + "\" aria-invalid=\"true\"";
+  if (c.name == "category") {
+    html += "<select id=\"f-" + name + "\" name=\"" + name + "\"" + described + ">";
+    bool known = false;
+    for (const Choice& choice : category_choices) {
+      bool selected = choice.value == value;
+      known = known || selected;
+      html += "<option value=\"" + std::string(choice.value) + "\"" + (selected ? " selected" : "") + ">" +
+              esc(choice.label) + "</option>";
+    }
+    if (!known && !value.empty()) html += "<option value=\"" + esc(value) + "\" selected>" + esc(value) + "</option>";
+    html += "</select>";
+  } else {
+    const char* mode = c.type == ColumnType::Text ? "text" : (c.type == ColumnType::Integer ? "numeric" : "decimal");
+    html += "<input type=\"text\" id=\"f-" + name + "\" name=\"" + name + "\" value=\"" + esc(value) + "\" inputmode=\"" +
+            mode + "\"" + described;
+    // A stored record keeps its number: renumbering is a new record.
+    if (key && view.has_record) html += " readonly";
+    html += ">";
+  }
+  if (!c.unit.empty()) html += "<span class=\"unit\">" + esc(c.unit) + "</span>";
+  if (!error.empty()) html += "<span class=\"error\" id=\"e-" + name + "\">" + esc(error) + "</span>";
+  html += "</div>\n";
+  return html;
+}
+
+std::string hidden(std::string_view name, std::string_view value) {
+  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + esc(value) + "\">";
+}
+
+std::string state_fields(const Exchange& ex, const View& view) {
+  std::string html = csrf_field(ex);
+  html += hidden("version", view.version ? std::to_string(*view.version) : "");
+  html += hidden("original", view.original ? std::to_string(*view.original) : "");
+  html += hidden("page", std::to_string(view.page.page));
+  html += hidden("size", std::to_string(view.page.size));
+  return html;
+}
+
+std::string render_form(const Exchange& ex, const View& view) {
+  std::string html = "<section class=\"record\"><h2>";
+  html += view.has_record ? "Запись " + esc(std::to_string(*view.original)) : std::string("Новая запись");
+  html += "</h2>\n";
+  std::string general;
+  for (const auto& e : view.errors) {
+    if (e.column.empty() || !find_column(view.table, e.column)) general += (general.empty() ? "" : "; ") + e.message;
+  }
+  if (!general.empty()) html += message_box("error", general, "record-errors");
+  html += "<form method=\"post\" action=\"" + table_url(view.table) + "\" id=\"record-form\" novalidate>\n";
+  html += state_fields(ex, view) + "\n";
+  for (const Column& c : view.table.columns) html += render_input(view, c);
+  html += "<div class=\"buttons\">"
+          "<button type=\"submit\" name=\"write\" value=\"1\" id=\"write\">Записать</button>"
+          "<button type=\"submit\" name=\"cancel\" value=\"1\" id=\"cancel\">Отменить</button>";
+  // The general data are one record: written, never deleted or added to.
+  if (view.has_record && has_key_column(view.table)) {
+    html += "<button type=\"submit\" name=\"delete\" value=\"1\" id=\"delete\" class=\"danger\">Удалить…</button>";
+  }
+  html += "</div>\n</form>\n</section>\n";
+  return html;
+}
+
+std::string render_record_nav(const View& view) {
+  const Table& t = view.table;
+  std::string html = "<nav class=\"record-nav\">";
+  if (view.previous) html += "<a id=\"previous\" rel=\"prev\" href=\"" + record_url(t, *view.previous) + "\">‹ Предыдущая</a>";
+  else html += "<span class=\"disabled\">‹ Предыдущая</span>";
+  if (view.next) html += "<a id=\"next\" rel=\"next\" href=\"" + record_url(t, *view.next) + "\">Следующая ›</a>";
+  else html += "<span class=\"disabled\">Следующая ›</span>";
+  if (has_key_column(t)) html += "<a id=\"new\" href=\"" + table_url(t) + "?new=1\">Новая запись</a>";
+  html += "<form method=\"get\" action=\"" + table_url(t) + "\" class=\"search\" role=\"search\">"
+          "<label for=\"find\">Номер записи</label>"
+          "<input type=\"text\" id=\"find\" name=\"record\" inputmode=\"numeric\">"
+          "<button type=\"submit\" name=\"search\" value=\"1\" id=\"search\">Найти</button></form>";
+  html += "</nav>\n";
+  return html;
+}
+
+std::string page_link(const View& view, int page, std::string_view text, std::string_view id) {
+  std::string url = table_url(view.table) + "?page=" + std::to_string(page) + "&size=" + std::to_string(view.page.size);
+  return "<a id=\"" + std::string(id) + "\" href=\"" + url + "\">" + std::string(text) + "</a>";
+}
+
+std::string render_paging(const View& view) {
+  int pages = page_count(view.page);
+  int p = view.page.page;
+  std::string html = "<nav class=\"paging\">";
+  if (p > 1) html += page_link(view, 1, "« Первая", "first-page") + page_link(view, p - 1, "‹ Назад", "previous-page");
+  html += "<span id=\"page-info\">Страница " + std::to_string(p) + " из " + std::to_string(pages) + ", записей " +
+          std::to_string(view.page.total) + "</span>";
+  if (p < pages) html += page_link(view, p + 1, "Вперёд ›", "next-page") + page_link(view, pages, "Последняя »", "last-page");
+  html += "</nav>\n";
+  return html;
+}
+
+std::string render_table(const View& view) {
+  const Table& t = view.table;
+  std::string html = "<section class=\"records\"><table id=\"records\"><thead><tr>";
+  for (const Column& c : t.columns) {
+    html += "<th>" + esc(c.label);
+    if (!c.unit.empty()) html += ", " + esc(c.unit);
+    html += "</th>";
+  }
+  html += "</tr></thead><tbody>\n";
+  for (const Record& r : view.page.records) {
+    bool current = view.has_record && view.original == r.number;
+    html += "<tr data-record=\"" + std::to_string(r.number) + "\"" + (current ? " class=\"current\"" : "") + ">";
+    bool first = true;
+    for (const Column& c : t.columns) {
+      auto it = r.fields.find(c.name);
+      std::string value = it == r.fields.end() ? "" : esc(it->second);
+      if (first) value = "<a href=\"" + record_url(t, r.number, view.page.page) + "\">" + (value.empty() ? std::to_string(r.number) : value) + "</a>";
+      html += "<td>" + value + "</td>";
+      first = false;
+    }
+    html += "</tr>\n";
+  }
+  html += "</tbody></table>\n" + render_paging(view) + "</section>\n";
+  return html;
+}
+
+
+void send_view(Exchange& ex, const View& view, int status) {
+  std::string body;
+  if (!view.message.empty()) body += message_box(view.message_kind, view.message, "message");
+  body += render_record_nav(view);
+  body += "<div class=\"screen\">" + render_form(ex, view) + render_table(view) + "</div>";
+  send_page(ex, status, view.table.title, body);
+}
+
+const Table* table_of(Exchange& ex) {
+  const Table* t = find_table(ex.path_part(1));
+  if (!t) send_message_page(ex, 404, "Нет такой таблицы", "Таблицы «" + ex.path_part(1) + "» нет.");
+  return t;
+}
+
+void show_screen(Exchange& ex) {
+  const Table* t = table_of(ex);
+  if (!t) return;
+  auto db = ex.app.pool.lease();
+  int size = page_size(ex);
+  View view(*t);
+  int status = 200;
+  std::optional<Record> record;
+  if (ex.has("record") && !ex.has("new")) {
+    auto number = ex.number("record");
+    if (number) record = db->get(t->name, *number);
+    if (!record) {
+      view.message = "Запись «" + ex.field("record").value_or("") + "» не найдена.";
+      view.message_kind = "warning";
+      status = 404;
+    }
+  }
+  int page = static_cast<int>(ex.number("page").value_or(0));
+  if (page < 1) page = record ? page_of(*db, *t, record->number, size) : 1;
+  view.page = load_page(*db, *t, page, size);
+  if (!record && !ex.has("new") && status == 200 && !view.page.records.empty()) record = view.page.records.front();
+  if (record) show_record(view, *db, *record);
+  if (auto n = ex.number("written")) view.message = "Запись " + std::to_string(*n) + " записана.", view.message_kind = "ok";
+  if (auto n = ex.number("deleted")) view.message = "Запись " + std::to_string(*n) + " удалена.", view.message_kind = "ok";
+  send_view(ex, view, status);
+}
+
+Fields submitted_fields(const Exchange& ex, const Table& t) {
+  Fields fields;
+  for (const Column& c : t.columns) fields[std::string(c.name)] = ex.field(std::string(c.name)).value_or("");
+  return fields;
+}
+
+// The screen again after a refused write or delete: the stored page, the
+// form as the user left it, the reason beside the fields.
+void send_refused(Exchange& ex, const Table& t, const Database& db, View view, int status) {
+  view.page = load_page(db, t, static_cast<int>(ex.number("page").value_or(1)), page_size(ex));
+  if (view.original) {
+    if (auto prev = db.neighbour(t.name, *view.original, -1)) view.previous = prev->number;
+    if (auto next = db.neighbour(t.name, *view.original, +1)) view.next = next->number;
+  }
+  send_view(ex, view, status);
+}
+
+void write_record(Exchange& ex, const Table& t) {
+  auto db = ex.app.pool.lease();
+  View view(t);
+  view.values = submitted_fields(ex, t);
+  view.version = ex.number("version");
+  view.original = ex.number("original");
+  view.has_record = view.version.has_value();
+  try {
+    if (view.version && has_key_column(t) && view.values[std::string(t.key)] != std::to_string(view.original.value_or(0))) {
+      throw Refusal("Номер записи не меняется: запишите новую запись с другим номером.",
+                    {{std::string(t.key), "номер записи не меняется"}});
+    }
+    Fields fields = view.values;
+    if (!has_key_column(t)) fields.erase(std::string(t.key));
+    Record stored = db->put(t.name, fields, view.version);
+    ex.res.set_redirect(record_url(t, stored.number) + "&written=" + std::to_string(stored.number), 303);
+  } catch (const Refusal& refusal) {
+    view.errors = refusal.errors;
+    view.message = refusal.what();
+    view.message_kind = "error";
+    send_refused(ex, t, *db, std::move(view), 422);
+  }
+}
+
+void confirm_delete(Exchange& ex, const Table& t, const Record& record) {
+  View view(t);
+  view.page.page = static_cast<int>(ex.number("page").value_or(1));
+  view.page.size = page_size(ex);
+  view.version = record.version;
+  view.original = record.number;
+  std::string body = message_box("warning", "Удалить запись " + std::to_string(record.number) + "? Это действие нельзя отменить.", "confirm");
+  body += "<dl class=\"values\">";
+  for (const Column& c : t.columns) {
+    auto it = record.fields.find(c.name);
+    body += "<dt>" + esc(c.label) + "</dt><dd>" + esc(it == record.fields.end() ? "" : it->second) + " " + esc(c.unit) + "</dd>";
+  }
+  body += "</dl><form method=\"post\" action=\"" + table_url(t) + "\">" + state_fields(ex, view) + hidden("confirm", "1") +
+          "<div class=\"buttons\"><button type=\"submit\" name=\"delete\" value=\"1\" id=\"confirm-delete\" class=\"danger\">Да, удалить</button>"
+          "<button type=\"submit\" name=\"cancel\" value=\"1\" id=\"cancel\">Нет, оставить</button></div></form>";
+  send_page(ex, 200, t.title, body);
+}
+
+void delete_record(Exchange& ex, const Table& t) {
+  auto db = ex.app.pool.lease();
+  auto number = ex.number("original");
+  std::optional<Record> record = number ? db->get(t.name, *number) : std::nullopt;
+  if (!record) {
+    send_message_page(ex, 404, t.title, "Записи нет: её уже удалили или она не была записана.");
+    return;
+  }
+  if (ex.field("confirm") != "1") {
+    confirm_delete(ex, t, *record);
+    return;
+  }
+  try {
+    db->remove(t.name, *number, ex.number("version"));
+    std::string url = table_url(t) + "?deleted=" + std::to_string(*number);
+    if (auto page = ex.number("page")) url += "&page=" + std::to_string(*page);
+    ex.res.set_redirect(url, 303);
+  } catch (const Refusal& refusal) {
+    View view(t);
+    show_record(view, *db, *record);
+    view.message = std::string("Запись не удалена: ") + refusal.what();
+    view.message_kind = "error";
+    view.errors = refusal.errors;
+    send_refused(ex, t, *db, std::move(view), 409);
+  }
+}
+
+void post_screen(Exchange& ex) {
+  const Table* t = table_of(ex);
+  if (!t) return;
+  if (ex.has("cancel")) {
+    // Back to what is stored; nothing is written.
+    auto original = ex.number("original");
+    ex.res.set_redirect(original ? record_url(*t, *original) : table_url(*t), 303);
+  } else if (ex.has("delete")) {
+    delete_record(ex, *t);
+  } else if (ex.has("write")) {
+    write_record(ex, *t);
+  } else {
+    send_message_page(ex, 400, t->title, "Неизвестное действие формы.");
+  }
+}
+
+}  // namespace
+
+void add_record_routes(Routes& routes) {
+  routes.get(R"(/table/([a-z]+))", show_screen);
+  routes.post(R"(/table/([a-z]+))", post_screen);
+}
+
+}  // namespace netdesk::web

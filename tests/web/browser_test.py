@@ -1,0 +1,524 @@
+#!/usr/bin/python3
+"""netdesk's screens and map in a real headless browser.
+
+Debian's chromium, driven by python3-selenium through /usr/bin/chromedriver,
+against `netdesk serve` on a free loopback port over scratch databases: the
+sample network (record screens, import, calculation, screenshots) and an
+irregular generated one (the map: labels, find, click). Every page's console
+is read: a JavaScript error fails the test.
+
+    browser_test.py --netdesk build/bin/netdesk --out build/web-browser
+
+Exit 0: passed; 1: failed; 77: chromium, chromedriver or selenium missing
+(CTest reports that as skipped).
+"""
+
+import argparse
+import os
+import pathlib
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SKIP = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import TimeoutException, WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions as EC
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    webdriver = None
+
+
+# ----------------------------------------------------------------- networks
+
+def write_csv(folder, name, header, rows):
+    def cell(v):
+        text = str(v)
+        return '"' + text.replace('"', '""') + '"' if any(c in text for c in ',"\n') else text
+    with open(folder / name, "w", encoding="utf-8", newline="") as f:
+        f.write(",".join(header) + "\r\n")
+        for row in rows:
+            f.write(",".join(cell(v) for v in row) + "\r\n")
+
+
+def irregular_network(folder, seed=11, centre=(36, 24)):
+    """A town as real data has it: a dense old centre on a jittered street
+    grid with missing blocks, sparse outskirts on long branches, two nodes on
+    one spot, parallel second lines, two stations, gaps in the numbering."""
+    rnd = random.Random(seed)
+    folder.mkdir(parents=True, exist_ok=True)
+    nodes, sections, consumers = [], [], []
+    grid = {}
+    number = 1
+
+    def node(x, y):
+        nonlocal number
+        n = number
+        number += rnd.choice((1, 1, 1, 2, 5))
+        nodes.append((n, int(round(x)), int(round(y)), "узел %d" % n))
+        return n
+
+    def section(a, b, length, pipe, district):
+        sections.append((len(sections) + 1, a, b, round(length, 1), pipe, district))
+
+    cols, rows = centre
+    for j in range(rows):
+        for i in range(cols):
+            if rnd.random() < 0.06 and 0 < i < cols - 1 and 0 < j < rows - 1:
+                continue  # a missing block
+            grid[i, j] = node(2000 + 35 * i + rnd.uniform(-9, 9), 2000 + 35 * j + rnd.uniform(-9, 9))
+    for (i, j), n in grid.items():
+        for di, dj in ((1, 0), (0, 1)):
+            m = grid.get((i + di, j + dj))
+            if m and rnd.random() < 0.9:
+                section(n, m, 35 + rnd.uniform(-5, 5), 3 if j % 6 == 0 else 2, 1)
+    coords = {n: (x, y) for n, x, y, _ in nodes}
+    edge = [n for (i, j), n in grid.items() if i in (0, cols - 1) or j in (0, rows - 1)]
+    for b in range(14):
+        at = rnd.choice(edge)
+        x, y = coords[at]
+        angle = rnd.uniform(0, 6.283)
+        import math
+        for _ in range(rnd.randint(4, 14)):
+            step = rnd.uniform(150, 420)
+            angle += rnd.uniform(-0.4, 0.4)
+            x, y = x + step * math.cos(angle), y + step * math.sin(angle)
+            x, y = max(-9000, min(32000, x)), max(-9000, min(32000, y))
+            n = node(x, y)
+            coords[n] = (x, y)
+            section(at, n, step, 1, 2 + b % 2)
+            at = n
+    keys = list(grid.values())
+    for k in range(8):  # a second line beside a main
+        s = rnd.choice(sections[:len(grid)])
+        section(s[1], s[2], s[3], 1, s[5])
+    for k in range(6):  # two nodes on one spot, joined by a fitting
+        a = rnd.choice(keys)
+        x, y = coords[a]
+        b = node(x, y)
+        section(a, b, 0.5, 2, 1)
+    sources = [(grid[0, 0], 300.0, "ГРС-Запад"), (grid[cols - 1, rows - 1], 300.0, "ГРС-Восток")]
+    src = {s[0] for s in sources}
+    for n, _, _, _ in nodes:
+        if n not in src and rnd.random() < 0.35:
+            consumers.append((len(consumers) + 1, n, round(rnd.uniform(0.5, 6), 2), "дом %d" % (len(consumers) + 1)))
+    write_csv(folder, "general.csv", ["name", "category", "density_kg_m3", "viscosity_m2_s", "local_loss_percent", "min_pressure_kpa"],
+              [("Проверочный город", "medium", 0.73, "1.43e-05", 10, 250)])
+    write_csv(folder, "pipes.csv", ["type", "name", "outer_mm", "wall_mm", "roughness_mm"],
+              [(1, "57x3", 57, 3, 0.1), (2, "108x4", 108, 4, 0.1), (3, "219x6", 219, 6, 0.1)])
+    write_csv(folder, "districts.csv", ["number", "name"], [(1, "Центр"), (2, "Север"), (3, "Юг")])
+    write_csv(folder, "nodes.csv", ["number", "x", "y", "name"], nodes)
+    write_csv(folder, "sections.csv", ["number", "node1", "node2", "length_m", "pipe_type", "district"], sections)
+    write_csv(folder, "sources.csv", ["node", "pressure_kpa", "name"], sources)
+    write_csv(folder, "consumers.csv", ["number", "node", "load_m3_h", "name"], consumers)
+    return [n for n, _, _, _ in nodes]
+
+
+# ------------------------------------------------------------------ servers
+
+class Netdesk:
+    def __init__(self, program, work, name, csv_folder):
+        self.program = program
+        self.db = work / (name + ".sqlite")
+        self.run("init", str(self.db))
+        self.run("import", str(self.db), str(csv_folder))
+        self.process = subprocess.Popen([program, "serve", str(self.db), "--port", "0", "--quiet"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.url = None
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            found = re.search(r"http://\S+", line)
+            if found:
+                self.url = found.group(0).rstrip("/")
+                break
+        if not self.url:
+            self.stop()
+            raise RuntimeError("netdesk serve printed no address: " + self.process.stderr.read())
+
+    def run(self, *args, check=True):
+        return subprocess.run([self.program, *args], capture_output=True, text=True, check=check)
+
+    def record(self, table, number):
+        """The stored record as a dict, or None."""
+        done = self.run("get", str(self.db), table, str(number), check=False)
+        if done.returncode != 0:
+            return None
+        return dict(line.split("=", 1) for line in done.stdout.splitlines() if "=" in line)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+# ------------------------------------------------------------------ browser
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=1400,1000",
+                 "--user-data-dir=" + str(profile)):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+class Check:
+    """The browser with the checks every step shares."""
+
+    def __init__(self, driver, server):
+        self.d = driver
+        self.server = server
+
+    def open(self, path):
+        self.d.get(self.server.url + path)
+        return self
+
+    def el(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css)
+
+    def els(self, css):
+        return self.d.find_elements(By.CSS_SELECTOR, css)
+
+    # Generous: CI runs the suite's other tests beside this one.
+    def wait(self, condition, seconds=60):
+        return WebDriverWait(self.d, seconds).until(condition)
+
+    def text(self, css):
+        return self.el(css).text
+
+    def type(self, css, value):
+        field = self.el(css)
+        field.clear()
+        field.send_keys(value)
+
+    def click(self, css):
+        """A click that loads another page: waits until the new page is there."""
+        for attempt in range(2):
+            try:
+                old = self.el("html")
+                self.el(css).click()
+                break
+            except WebDriverException as error:
+                # The element was looked up just as the document was replaced.
+                if attempt or "does not belong to the document" not in str(error):
+                    raise
+        self.wait(EC.staleness_of(old))
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    def press(self, css):
+        """A click that stays on the page (the map's controls)."""
+        self.el(css).click()
+
+    def js_errors(self):
+        """Console entries that are errors of a script or of a resource the
+        page loads (a page answered 4xx on purpose is no error)."""
+        bad = []
+        for entry in self.d.get_log("browser"):
+            if entry["level"] != "SEVERE":
+                continue
+            message = entry["message"]
+            if entry.get("source") == "network" and not re.search(r"/(assets|api)/", message):
+                continue
+            bad.append(message)
+        return bad
+
+
+LOG = []
+
+
+def say(line):
+    """Printed, and kept for build/web-browser/log.txt."""
+    print(line, flush=True)
+    LOG.append(line)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+# -------------------------------------------------------------------- steps
+
+def menu(c):
+    c.open("/")
+    links = [a.get_attribute("href") for a in c.els("#input a")]
+    expect(len(links) == 7, "seven record screens in the menu, got %d" % len(links))
+    for name in ("general", "pipes", "sources", "consumers", "districts", "sections", "nodes"):
+        expect(any(h.endswith("/table/" + name) for h in links), "menu lacks " + name)
+    expect("Расчёт" in c.text("#calculation") and "Сервис" in c.text("#service"), "menu sections")
+
+
+def paging(c):
+    c.open("/table/nodes?size=20")
+    first = [r.get_attribute("data-record") for r in c.els("#records tbody tr")]
+    info = c.text("#page-info")
+    expect(info.startswith("Страница 1 из "), info)
+    c.click("#next-page")
+    second = [r.get_attribute("data-record") for r in c.els("#records tbody tr")]
+    expect(c.text("#page-info").startswith("Страница 2 из "), c.text("#page-info"))
+    expect(len(second) == 20 and int(second[0]) > int(first[-1]), "page 2 follows page 1: %s / %s" % (first[-1:], second[:1]))
+    c.click("#last-page")
+    pages = re.search(r"из (\d+)", c.text("#page-info")).group(1)
+    expect(c.text("#page-info").startswith("Страница %s из %s" % (pages, pages)), c.text("#page-info"))
+
+
+def search(c):
+    c.open("/table/nodes")
+    c.type("#find", "40")
+    c.click("#search")
+    expect(c.el("input[name=original]").get_attribute("value") == "40", "the form shows record 40")
+    expect(c.el("tr.current").get_attribute("data-record") == "40", "record 40's row is marked")
+    c.type("#find", "7777")
+    c.click("#search")
+    expect("не найдена" in c.text("#message"), "a missing record is reported")
+
+
+def edit_and_write(c):
+    c.open("/table/nodes?record=12")
+    c.type("#f-name", "Колодец у моста")
+    c.click("#write")
+    expect("записана" in c.text("#message"), "write reported: " + c.text("#message"))
+    expect(c.server.record("nodes", 12)["name"] == "Колодец у моста", "the name is in the database")
+    expect(c.el("#f-name").get_attribute("value") == "Колодец у моста", "the form shows the stored name")
+
+
+def refused_write(c):
+    before = c.server.record("sections", 3)
+    c.open("/table/sections?record=3")
+    c.type("#f-length_m", "-5")
+    c.type("#f-node2", "9999")
+    c.click("#write")
+    expect(c.el("#e-length_m").is_displayed(), "the length's message stands beside it")
+    expect(c.el("#f-length_m").get_attribute("value") == "-5", "the form keeps what was typed")
+    expect(c.server.record("sections", 3) == before, "nothing half-written reached the database")
+
+
+def cancel(c):
+    before = c.server.record("nodes", 20)
+    c.open("/table/nodes?record=20")
+    c.type("#f-x", "31999")
+    c.click("#cancel")
+    expect(c.el("#f-x").get_attribute("value") == before["x"], "cancel shows the stored value")
+    expect(c.server.record("nodes", 20) == before, "cancel wrote nothing")
+
+
+def delete_free_record(c):
+    expect(c.server.record("consumers", 2) is not None, "consumer 2 exists")
+    c.open("/table/consumers?record=2")
+    c.click("#delete")
+    expect(c.server.record("consumers", 2) is not None, "asking does not delete")
+    c.click("#confirm-delete")
+    expect("удалена" in c.text("#message"), c.text("#message"))
+    expect(c.server.record("consumers", 2) is None, "consumer 2 is gone")
+
+
+def delete_used_record(c):
+    c.open("/table/nodes?record=2")
+    c.click("#delete")
+    c.click("#confirm-delete")
+    message = c.text("#message")
+    expect("не удалена" in message and "участ" in message.lower(), "the refusal names the sections: " + message)
+    expect(c.server.record("nodes", 2) is not None, "node 2 is still there")
+
+
+def import_bad_row(c, scratch):
+    bad = scratch / "upload" / "nodes.csv"
+    bad.parent.mkdir(exist_ok=True)
+    bad.write_text("number,x,y,name\r\n1,100,1100,a\r\n2,сто,1100,b\r\n", encoding="utf-8")
+    before = c.server.record("nodes", 1)
+    c.open("/service")
+    c.el("#csv-files").send_keys(str(bad))
+    c.click("#import button")
+    expect("Ничего не загружено" in c.text("#message"), c.text("#message"))
+    expect("nodes.csv:3:" in c.text("#report"), "the bad row is named: " + c.text("#report"))
+    expect(c.server.record("nodes", 1) == before and c.server.record("nodes", 40) is not None, "the database is unchanged")
+
+
+def calculation(c):
+    c.open("/calc")
+    c.click("#run")
+    expect(c.els("#summary") or c.els("#errors"), "the run shows a summary or its errors")
+    hrefs = c.d.execute_script("return Array.from(document.querySelectorAll('#errors a, #warnings a')).map(a => a.href)")
+    expect(all("/table/" in h for h in hrefs), "messages link to records")
+
+
+def wait_for_map(c):
+    started = time.time()
+    c.open("/map")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    return time.time() - started
+
+
+def map_sample(c, out):
+    wait_for_map(c)
+    time.sleep(0.3)
+    c.d.save_screenshot(str(out / "map.png"))
+    legend = c.text("#legend")
+    expect("источник" in legend, "the legend names the symbols: " + legend)
+    c.el("#find-number").send_keys("25")
+    c.press("#find-button")
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
+    popup = c.text(".leaflet-popup-content")
+    expect("Узел 25" in popup, popup)
+    link = c.el(".leaflet-popup-content a.record-link").get_attribute("href")
+    expect(link.endswith("/table/nodes?record=25"), link)
+
+
+def labels_apart(c):
+    boxes = c.d.execute_script(
+        "return Array.from(document.querySelectorAll('.node-label')).map(function (e) {"
+        " var r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });")
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            overlap = min(a[2], b[2]) - max(a[0], b[0]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5
+            expect(not overlap, "two labels overlap: %s %s" % (a, b))
+    return len(boxes)
+
+
+def map_city(c, numbers, out):
+    seconds = wait_for_map(c)
+    c.d.save_screenshot(str(out / "map-city.png"))
+    stats = c.d.execute_script("return window.netdeskMap.stats")
+    expect(stats["nodes"] == len(numbers), "every node drawn: %s of %d" % (stats["nodes"], len(numbers)))
+    placed = labels_apart(c)
+    expect(placed > 0, "some labels placed")
+    ratio_far = stats["labels"] / max(1, stats["labelCandidates"])
+    c.d.execute_script("var m = window.netdeskMap.map; m.setZoom(m.getZoom() + 3, {animate: false});")
+    time.sleep(0.5)
+    stats = c.d.execute_script("return window.netdeskMap.stats")
+    labels_apart(c)
+    ratio_near = stats["labels"] / max(1, stats["labelCandidates"])
+    expect(ratio_near >= ratio_far, "zooming in labels more of what is in view: %.2f then %.2f" % (ratio_far, ratio_near))
+    # Find a node of the outskirts, then click a node on the canvas.
+    target = numbers[-3]
+    c.type("#find-number", str(target))
+    c.press("#find-button")
+    c.wait(lambda d: "Узел %d" % target in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
+                                             if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
+    c.d.execute_script("window.netdeskMap.map.closePopup();")
+    time.sleep(0.5)  # the pan to the node has ended
+    # Selenium's offsets count from the centre of the part of the element in
+    # view; the map may reach below the window.
+    point = c.d.execute_script(
+        "var m = window.netdeskMap.map, p = m.latLngToContainerPoint(window.netdeskMap.nodeAt(arguments[0]));"
+        "var r = m.getContainer().getBoundingClientRect();"
+        "var top = Math.max(r.top, 0), bottom = Math.min(r.bottom, window.innerHeight);"
+        "var left = Math.max(r.left, 0), right = Math.min(r.right, window.innerWidth);"
+        "return [r.left + p.x - (left + right) / 2, r.top + p.y - (top + bottom) / 2];", target)
+    ActionChains(c.d).move_to_element_with_offset(c.el("#map"), int(point[0]), int(point[1])).click().perform()
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, ".leaflet-popup-content")))
+    expect("Узел %d" % target in c.text(".leaflet-popup-content"), "a click on the node shows its values")
+    Select(c.el("#find-kind")).select_by_value("section")
+    c.d.execute_script("window.netdeskMap.map.closePopup();")
+    c.type("#find-number", "17")
+    c.press("#find-button")
+    c.wait(lambda d: "Участок 17" in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
+                                       if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
+    expect("Расход" in c.text(".leaflet-popup-content"), "a section's values hold its flow: " + c.text(".leaflet-popup-content"))
+    c.type("#find-number", "999999")
+    c.press("#find-button")
+    expect("не найден" in c.text("#map-status"), c.text("#map-status"))
+    Select(c.el("#quantity")).select_by_value("velocity")
+    expect("Скорость" in c.text("#legend") or "Результатов" in c.text("#legend"), c.text("#legend"))
+    say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
+
+
+def screenshots(c, out):
+    c.open("/table/sections?record=5")
+    c.d.save_screenshot(str(out / "record-screen.png"))
+
+
+# --------------------------------------------------------------------- main
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--netdesk", required=True)
+    parser.add_argument("--out", required=True, help="folder for the screenshots")
+    args = parser.parse_args()
+    missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(p)]
+    if webdriver is None:
+        missing.append("python3-selenium")
+    if missing:
+        print("SKIPPED: not installed: " + ", ".join(missing))
+        return SKIP
+    out = pathlib.Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="netdesk-browser-"))
+    servers, driver = [], None
+    failures = []
+    try:
+        city_csv = scratch / "city"
+        numbers = irregular_network(city_csv)
+        sample = Netdesk(args.netdesk, scratch, "sample", SOURCE / "examples" / "sample" / "csv")
+        servers.append(sample)
+        city = Netdesk(args.netdesk, scratch, "city", city_csv)
+        servers.append(city)
+        driver = browser(scratch / "profile")
+        on_sample, on_city = Check(driver, sample), Check(driver, city)
+        steps = [
+            ("menu", lambda: menu(on_sample)),
+            ("page through a screen", lambda: paging(on_city)),
+            ("search a record", lambda: search(on_sample)),
+            ("edit and write", lambda: edit_and_write(on_sample)),
+            ("a refused write", lambda: refused_write(on_sample)),
+            ("cancel an edit", lambda: cancel(on_sample)),
+            ("delete a free record", lambda: delete_free_record(on_sample)),
+            ("delete a record in use", lambda: delete_used_record(on_sample)),
+            ("import a CSV with a bad row", lambda: import_bad_row(on_sample, scratch)),
+            ("run the calculation", lambda: calculation(on_sample)),
+            ("record screen screenshot", lambda: screenshots(on_sample, out)),
+            ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
+            ("run the calculation on the city", lambda: calculation(on_city)),
+            ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
+        ]
+        for name, step in steps:
+            started = time.time()
+            try:
+                step()
+                errors = on_sample.js_errors()
+                expect(not errors, "JavaScript errors: %s" % errors)
+                say("ok    %s (%.1f s)" % (name, time.time() - started))
+            except Exception as error:  # one step's failure is reported, the rest still run
+                failures.append(name)
+                say("FAIL  %s after %.1f s: %s" % (name, time.time() - started, error))
+                if not isinstance(error, (AssertionError, TimeoutException)):
+                    traceback.print_exc()
+                try:
+                    driver.save_screenshot(str(out / ("failed-" + re.sub(r"\W+", "-", name) + ".png")))
+                except Exception:
+                    pass
+    finally:
+        if driver:
+            driver.quit()
+        for s in servers:
+            s.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    say("%d of %d steps failed" % (len(failures), len(steps)) if failures else "all %d steps passed" % len(steps))
+    (out / "log.txt").write_text("\n".join(LOG) + "\n", encoding="utf-8")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

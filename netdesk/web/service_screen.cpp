@@ -13,6 +13,7 @@
 #include <set>
 
 #include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/report.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -259,9 +260,8 @@ void workfiles(Exchange& ex) {
   fs::path dir = ex.app.work_dir / "workfiles";
   fs::create_directories(dir);
   auto db = ex.app.pool.lease();
-  auto results = load_results(*db);
   try {
-    WorkfilesSummary summary = write_workfiles(*db, dir, results ? &*results : nullptr);
+    WorkfilesSummary summary = calc::write_workfiles_with_results(*db, dir);
     std::string body = message_box("ok", "Рабочие файлы записаны в папку " + dir.string() + ".", "message");
     body += "<ul class=\"report\" id=\"report\">";
     const std::pair<std::string_view, std::string> files[] = {

@@ -179,6 +179,15 @@ std::optional<Record> Database::neighbour(std::string_view table_name, std::int6
 }
 
 Record Database::put(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version) {
+  return write(table_name, fields, read_version, false);
+}
+
+Record Database::put_over(std::string_view table_name, const Fields& fields) {
+  return write(table_name, fields, std::nullopt, true);
+}
+
+Record Database::write(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version,
+                       bool over) {
   const Table& table = table_named(table_name);
   if (auto errors = unknown_fields(table, fields); !errors.empty())
     throw Refusal("Запись не записана: " + errors_text(errors), errors);
@@ -192,6 +201,7 @@ Record Database::put(std::string_view table_name, const Fields& fields, std::opt
   }
   sql::Transaction transaction(db_, sql::Transaction::Write);
   std::optional<Record> stored = find_record(db_, table, number);
+  if (over && stored) read_version = stored->version;
   if (stored && !read_version) {
     std::string message = record_name(table, number) + " уже есть";
     throw Refusal(message, {{std::string(table.key), message}});

@@ -359,10 +359,12 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
     }
   }
   std::vector<std::string> written;
+  std::vector<files::Content> all;
   for (const auto& [file, text] : contents) {
-    files::replace(folder / file, text);
+    all.push_back({folder / file, text});
     written.push_back(file);
   }
+  files::replace_all(all);
   return written;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 #include "netdesk/core/datacheck.hpp"
 #include "support.hpp"
 
@@ -129,6 +131,29 @@ TEST_F(Command, ExportWritesTheSevenFiles) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "general.csv\npipes.csv\nsources.csv\nconsumers.csv\ndistricts.csv\nsections.csv\nnodes.csv\n");
   EXPECT_EQ(dir.read("out/sections.csv"), testkit::read_file(ndtest::sample_csv() / "sections.csv"));
+}
+
+}  // namespace
+
+namespace {
+
+// Two scripts putting different fields of one record at once, without
+// --version: each is a script's edit of the record as it stands, so both land
+// and neither is refused as a change by somebody else.
+TEST_F(Command, TwoPutsOfOneRecordAtOnceBothLand) {
+  for (int round = 0; round < 8; ++round) {
+    const std::string x = std::to_string(100 + round), name = "узел " + std::to_string(round);
+    ndtest::Run first, second;
+    std::thread a([&] { first = netdesk({"put", db(), "nodes", "number=5", "x=" + x}); });
+    std::thread b([&] { second = netdesk({"put", db(), "nodes", "number=5", "name=" + name}); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(second.code, 0) << second.err;
+    const std::string got = netdesk({"get", db(), "nodes", "5"}).out;
+    EXPECT_NE(got.find("x=" + x + "\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("name=" + name + "\n"), std::string::npos) << got;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
@@ -117,7 +118,7 @@ Database Database::create(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     if (errno == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
-    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
+    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(errno));
   }
   ::close(fd);
   try {
@@ -142,6 +143,8 @@ Database Database::open(const std::filesystem::path& file) {
     schema::upgrade(database.db_);
   } catch (const sql::Error& error) {
     throw DatabaseError("Файл " + file.string() + " не является базой данных сети: " + error.what());
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(std::string(error.what()) + ": " + file.string());  // which file, for a script's log
   }
   return database;
 }

@@ -14,10 +14,27 @@ namespace netdesk::files {
 namespace {
 
 [[noreturn]] void failed(const std::string& what, const std::filesystem::path& file, int error) {
-  throw Refusal(what + " " + file.string() + ": " + std::strerror(error));
+  throw Refusal(what + " " + file.string() + ": " + error_text(error));
 }
 
 }  // namespace
+
+std::string error_text(int error) {
+  switch (error) {
+    case ENOENT: return "нет такого файла или папки";
+    case ENOTDIR: return "часть пути — не папка";
+    case EACCES:
+    case EPERM: return "нет прав доступа";
+    case EROFS: return "файловая система только для чтения";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "превышена дисковая квота";
+    case EISDIR: return "на этом месте папка";
+    case EEXIST: return "файл уже существует";
+    case ENAMETOOLONG: return "слишком длинное имя";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::strerror(error);
+  }
+}
 
 std::string read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -10,6 +10,10 @@
 
 namespace netdesk::files {
 
+// What a failed call of the system says, in Russian for the errors a user
+// meets (a missing folder, no access, a full disk), as the host says otherwise.
+std::string error_text(int error);
+
 // Throws Refusal naming the file when it cannot be read.
 std::string read(const std::filesystem::path& file);
 // `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.

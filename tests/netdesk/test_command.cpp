@@ -157,3 +157,45 @@ TEST_F(Command, TwoPutsOfOneRecordAtOnceBothLand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that is not a network database, a folder that is not there, a
+// folder where a file should go: each refusal names the file in Russian, with
+// the documented code, and makes nothing.
+TEST_F(Command, RefusalsOfFilesNameTheFileInRussian) {
+  dir.write("text.db", "hello");
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "other.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(a); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  }
+  std::filesystem::create_directory(dir / "work");
+  std::filesystem::create_directory(dir / "work" / "TALVO.WK2");
+  const std::string missing = (dir / "none" / "x.db").string();
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{"check", (dir / "text.db").string()}, 3, "Файл " + (dir / "text.db").string() + " не является базой данных сети"},
+      {{"import", (dir / "other.db").string(), ndtest::sample_csv().string()}, 3,
+       "не является базой данных сети (netdesk): " + (dir / "other.db").string()},
+      {{"init", missing}, 3, "Не удалось создать файл " + missing + ": нет такого файла или папки"},
+      {{"workfiles", db(), (dir / "work").string()}, 1,
+       "Не удалось заменить файл " + (dir / "work" / "TALVO.WK2").string() + ": на этом месте папка"},
+  };
+  const std::string text = dir.read("text.db"), before = ndtest::snapshot(dir / "net.db");
+  for (const auto& c : cases) {
+    ndtest::Run run = netdesk(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(dir.read("text.db"), text);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+  EXPECT_FALSE(dir.exists("work/TALVO.WK1"));
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+}
+
+}  // namespace

@@ -361,7 +361,9 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
   std::vector<std::string> written;
   std::vector<files::Content> all;
   for (const auto& [file, text] : contents) {
-    all.push_back({folder / file, text});
+    // A file the folder holds under another case (Nodes.csv) is the one
+    // replaced, as import found it: never a second file beside it.
+    all.push_back({dosrt::resolve_name(folder, file), text});
     written.push_back(file);
   }
   files::replace_all(all);

@@ -199,3 +199,23 @@ TEST_F(Command, RefusalsOfFilesNameTheFileInRussian) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose files a spreadsheet saved as Nodes.csv and PIPES.CSV: import
+// reads them, and export replaces them instead of writing nodes.csv beside the
+// old file (which the user would open and find the old data in).
+TEST_F(Command, ExportReplacesTheFilesTheFolderHoldsUnderAnotherCase) {
+  std::filesystem::create_directory(dir / "out");
+  dir.write("out/Nodes.csv", "old");
+  dir.write("out/PIPES.CSV", "old");
+  ndtest::Run run = netdesk({"export", db(), (dir / "out").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(dir.read("out/Nodes.csv"), testkit::read_file(ndtest::sample_csv() / "nodes.csv"));
+  EXPECT_EQ(dir.read("out/PIPES.CSV"), testkit::read_file(ndtest::sample_csv() / "pipes.csv"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "out")) ++files;
+  EXPECT_EQ(files, 7);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // directory of the utilities.
 #include <iostream>
 
+#include "netdesk/calc/calculation.hpp"
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -39,7 +40,10 @@ void migrate(const WorkdirArgs& args) {
 
 void workfiles(const WorkdirArgs& args) {
   Database db = Database::open(args.file);
-  WorkfilesSummary summary = write_workfiles(db, args.dir);
+  // The flows and pressures of a calculation of the current input go into
+  // TALVO.WK2 (write_workfiles says when the stored ones are out of date).
+  const std::optional<StoredResults> results = load_results(db);
+  WorkfilesSummary summary = write_workfiles(db, args.dir, results ? &*results : nullptr);
   for (const std::string& note : summary.notes) std::cerr << "netdesk: " << note << "\n";
   std::cout << "TALVO.WK1: узлов " << summary.nodes << "\nTALVO.WK2: участков " << summary.sections
             << "\ntrub.wrk: труб " << summary.pipes << "\n";

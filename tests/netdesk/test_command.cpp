@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "netdesk/core/datacheck.hpp"
+#include "workfiles/lines.hpp"
 #include "support.hpp"
 
 namespace {
@@ -216,6 +217,38 @@ TEST_F(Command, ExportReplacesTheFilesTheFolderHoldsUnderAnotherCase) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "out")) ++files;
   EXPECT_EQ(files, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// workfiles after calc: TALVO.WK2 carries the calculation's flows and
+// pressures; once the input has changed, zeros, and the user is told why.
+TEST_F(Command, WorkfilesCarryTheResultsOfACalculationOfTheCurrentInput) {
+  ndtest::Run calc = netdesk({"calc", db()});
+  ASSERT_EQ(calc.code, 0) << calc.err;
+  const std::string work = (dir / "work").string();
+  std::filesystem::create_directory(work);
+  auto sections = [&] {
+    auto file = workfiles::read_section_file(dir.read("work/TALVO.WK2"));
+    EXPECT_TRUE(file) << file.error;
+    return file ? *file.value : std::vector<workfiles::SectionLine>{};
+  };
+  ndtest::Run run = netdesk({"workfiles", db(), work});
+  ASSERT_EQ(run.code, 0) << run.err;
+  int flowing = 0;
+  for (const workfiles::SectionLine& s : sections()) {
+    flowing += s.rashod != 0;
+    EXPECT_GT(s.dav1, 0) << s.number;
+  }
+  EXPECT_GT(flowing, 0);
+
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=5", "name=новое"}).code, 0);
+  run = netdesk({"workfiles", db(), work});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("результаты расчёта устарели"), std::string::npos) << run.err;
+  for (const workfiles::SectionLine& s : sections()) EXPECT_EQ(s.rashod, 0) << s.number;
 }
 
 }  // namespace

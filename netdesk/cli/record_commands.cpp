@@ -81,8 +81,9 @@ void put(const RecordArgs& args) {
 void remove(const RecordArgs& args) {
   Database db = Database::open(args.file);
   const Table& table = table_named(args.table);
-  db.remove(args.table, table.key.empty() ? 1 : args.number, args.version);
-  std::cout << "Удалена запись " << args.number << " таблицы " << args.table << "\n";
+  const std::int64_t number = table.key.empty() ? 1 : args.number;  // general: its one record
+  db.remove(args.table, number, args.version);
+  std::cout << "Удалена запись " << number << " таблицы " << args.table << "\n";
 }
 
 std::string table_names() {

@@ -66,6 +66,10 @@ TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
   }
   EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
   EXPECT_EQ(netdesk({"delete", db(), "nodes", "62"}).code, 0);
+  // general has one record, deleted without a number and named as record 1.
+  ndtest::Run general = netdesk({"delete", db(), "general"});
+  EXPECT_EQ(general.code, 0) << general.err;
+  EXPECT_EQ(general.out, "Удалена запись 1 таблицы general\n");
 }
 
 TEST_F(Command, HelpListsEveryCommandInRussian) {

@@ -64,36 +64,26 @@ Fields parse_assignments(const std::vector<std::string>& assignments) {
   return fields;
 }
 
-// Without --version, put writes over the record as it reads it now, and the
-// fields not named keep their values; with it, the write is refused when the
+// Without --version, put writes over the record as it stands when its write
+// begins (one transaction, so two scripts' puts on one record both land), and
+// the fields not named keep their values; with it, the write is refused when the
 // record has changed since that version was read.
 void put(const RecordArgs& args) {
   Database db = Database::open(args.file);
   const Table& table = table_named(args.table);
   Fields fields = parse_assignments(args.assignments);
-  std::optional<std::int64_t> version = args.version;
-  if (!version) {
-    std::int64_t number = 1;
-    if (!table.key.empty()) {
-      auto key = fields.find(table.key);
-      if (key == fields.end()) throw Refusal("Не задан номер записи: " + std::string(table.key) + "=...");
-      try {
-        number = std::stoll(key->second);
-      } catch (const std::exception&) {
-        number = 0;  // the put below refuses it with the field named
-      }
-    }
-    if (auto stored = db.get(args.table, number)) version = stored->version;
-  }
-  Record written = db.put(args.table, fields, version);
+  if (!args.version && !table.key.empty() && !fields.count(std::string(table.key)))
+    throw Refusal("Не задан номер записи: " + std::string(table.key) + "=...");
+  Record written = args.version ? db.put(args.table, fields, args.version) : db.put_over(args.table, fields);
   print_record(table, written);
 }
 
 void remove(const RecordArgs& args) {
   Database db = Database::open(args.file);
   const Table& table = table_named(args.table);
-  db.remove(args.table, table.key.empty() ? 1 : args.number, args.version);
-  std::cout << "Удалена запись " << args.number << " таблицы " << args.table << "\n";
+  const std::int64_t number = table.key.empty() ? 1 : args.number;  // general: its one record
+  db.remove(args.table, number, args.version);
+  std::cout << "Удалена запись " << number << " таблицы " << args.table << "\n";
 }
 
 std::string table_names() {

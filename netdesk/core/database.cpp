@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
@@ -117,7 +118,7 @@ Database Database::create(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     if (errno == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
-    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
+    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(errno));
   }
   ::close(fd);
   try {
@@ -142,6 +143,8 @@ Database Database::open(const std::filesystem::path& file) {
     schema::upgrade(database.db_);
   } catch (const sql::Error& error) {
     throw DatabaseError("Файл " + file.string() + " не является базой данных сети: " + error.what());
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(std::string(error.what()) + ": " + file.string());  // which file, for a script's log
   }
   return database;
 }
@@ -179,6 +182,15 @@ std::optional<Record> Database::neighbour(std::string_view table_name, std::int6
 }
 
 Record Database::put(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version) {
+  return write(table_name, fields, read_version, false);
+}
+
+Record Database::put_over(std::string_view table_name, const Fields& fields) {
+  return write(table_name, fields, std::nullopt, true);
+}
+
+Record Database::write(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version,
+                       bool over) {
   const Table& table = table_named(table_name);
   if (auto errors = unknown_fields(table, fields); !errors.empty())
     throw Refusal("Запись не записана: " + errors_text(errors), errors);
@@ -192,6 +204,7 @@ Record Database::put(std::string_view table_name, const Fields& fields, std::opt
   }
   sql::Transaction transaction(db_, sql::Transaction::Write);
   std::optional<Record> stored = find_record(db_, table, number);
+  if (over && stored) read_version = stored->version;
   if (stored && !read_version) {
     std::string message = record_name(table, number) + " уже есть";
     throw Refusal(message, {{std::string(table.key), message}});

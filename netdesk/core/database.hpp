@@ -75,6 +75,10 @@ class Database {
   // write is refused (somebody else changed it). An insert passes nullopt
   // and is refused when the key is taken. Returns the record as stored.
   Record put(std::string_view table, const Fields& fields, std::optional<std::int64_t> read_version);
+  // Writes over the record as it stands (inserts it when there is none): the
+  // read of the fields not named and the write are one transaction, so a
+  // write of somebody else can neither come between them nor be lost.
+  Record put_over(std::string_view table, const Fields& fields);
   // Refused with the names of the records that use it (sections of a node...).
   void remove(std::string_view table, std::int64_t number, std::optional<std::int64_t> read_version);
 
@@ -86,6 +90,7 @@ class Database {
 
  private:
   explicit Database(sqlite3* db);
+  Record write(std::string_view table, const Fields& fields, std::optional<std::int64_t> read_version, bool over);
   sqlite3* db_ = nullptr;
 };
 

@@ -81,6 +81,10 @@ void work_file_limits(sqlite3* db, std::vector<Problem>& problems) {
     problems.push_back({"sections", statement.integer(0),
                         "номер участка больше " + std::to_string(kLargestSectionNumber) +
                             " не помещается в строку участка TALVO.WK2"});
+  sql::Statement pipes(db, "SELECT type, name FROM pipes ORDER BY type");
+  while (pipes.step())
+    if (std::string problem = pipe_name_problem(pipes.text(1)); !problem.empty())
+      problems.push_back({"pipes", pipes.integer(0), problem});
 }
 
 }  // namespace

@@ -14,10 +14,27 @@ namespace netdesk::files {
 namespace {
 
 [[noreturn]] void failed(const std::string& what, const std::filesystem::path& file, int error) {
-  throw Refusal(what + " " + file.string() + ": " + std::strerror(error));
+  throw Refusal(what + " " + file.string() + ": " + error_text(error));
 }
 
 }  // namespace
+
+std::string error_text(int error) {
+  switch (error) {
+    case ENOENT: return "нет такого файла или папки";
+    case ENOTDIR: return "часть пути — не папка";
+    case EACCES:
+    case EPERM: return "нет прав доступа";
+    case EROFS: return "файловая система только для чтения";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "превышена дисковая квота";
+    case EISDIR: return "на этом месте папка";
+    case EEXIST: return "файл уже существует";
+    case ENAMETOOLONG: return "слишком длинное имя";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::strerror(error);
+  }
+}
 
 std::string read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -28,9 +45,17 @@ std::string read(const std::filesystem::path& file) {
   return std::move(content).str();
 }
 
-void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
+namespace {
+
+std::filesystem::path temporary_of(const std::filesystem::path& file) {
   std::filesystem::path temporary = file;
   temporary += ".netdesk-new";
+  return temporary;
+}
+
+// The new content beside the file; throws with the temporary removed.
+void write_temporary(const std::filesystem::path& file, std::string_view content, bool durable) {
+  const std::filesystem::path temporary = temporary_of(file);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) failed("Не удалось создать файл", temporary, errno);
   std::size_t done = 0;
@@ -55,11 +80,39 @@ void replace(const std::filesystem::path& file, std::string_view content, bool d
     ::unlink(temporary.c_str());
     failed("Не удалось записать файл", file, error);
   }
+}
+
+void rename_into_place(const std::filesystem::path& file) {
+  const std::filesystem::path temporary = temporary_of(file);
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     int renamed = errno;
     ::unlink(temporary.c_str());
     failed("Не удалось заменить файл", file, renamed);
   }
+}
+
+}  // namespace
+
+void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
+  write_temporary(file, content, durable);
+  rename_into_place(file);
+}
+
+void replace_all(const std::vector<Content>& contents) {
+  // A folder standing where a file should go would refuse its rename after
+  // the others had been made: it is refused before anything is written.
+  for (const Content& c : contents) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(c.file, ec)) failed("Не удалось заменить файл", c.file, EISDIR);
+  }
+  std::size_t written = 0;
+  try {
+    for (; written < contents.size(); ++written) write_temporary(contents[written].file, contents[written].text, true);
+  } catch (...) {
+    for (std::size_t k = 0; k < written; ++k) ::unlink(temporary_of(contents[k].file).c_str());
+    throw;
+  }
+  for (const Content& c : contents) rename_into_place(c.file);
 }
 
 }  // namespace netdesk::files

@@ -6,12 +6,26 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace netdesk::files {
+
+// What a failed call of the system says, in Russian for the errors a user
+// meets (a missing folder, no access, a full disk), as the host says otherwise.
+std::string error_text(int error);
 
 // Throws Refusal naming the file when it cannot be read.
 std::string read(const std::filesystem::path& file);
 // `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.
 void replace(const std::filesystem::path& file, std::string_view content, bool durable = true);
+
+// Files that belong together (the work files of one run, the CSV folder of one
+// export): every new content is complete on disk before the first is renamed
+// into place, so a failure leaves all of them as they were.
+struct Content {
+  std::filesystem::path file;
+  std::string_view text;
+};
+void replace_all(const std::vector<Content>& contents);
 
 }  // namespace netdesk::files

@@ -103,6 +103,7 @@ std::vector<int> read_header(const Table& table, std::string_view file, const cs
     std::string name = header.fields[h];
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (name.empty()) continue;  // a spreadsheet's empty column: its cells must be empty (take())
     const Column* column = find_column(table, name);
     if (!column) {
       problems.add(file, header.line, name, "неизвестный столбец; столбцы файла: " + column_list(table));
@@ -150,6 +151,9 @@ class TableImport {
       }
       std::vector<int> at = read_header(table_, file(), row, problems_);
       std::size_t width = row.fields.size();
+      unnamed_.clear();
+      for (std::size_t h = 0; h < width; ++h)
+        if (blank(row.fields[h])) unnamed_.push_back(h);
       while (!problems_.full() && reader.next(row)) take(row, at, width);
     } catch (const csv::SyntaxError& error) {
       problems_.add(file(), error.line, "", error.what());
@@ -160,12 +164,22 @@ class TableImport {
  private:
   const std::string& file() const { return imported_.file; }
 
+  static bool blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
+
   void take(const csv::Row& row, const std::vector<int>& at, std::size_t width) {
+    // A row of empty cells (",,,", what a spreadsheet leaves of a cleared row) holds nothing.
+    if (std::ranges::all_of(row.fields, [](const std::string& f) { return blank(f); })) return;
     if (row.fields.size() != width) {
       problems_.add(file(), row.line, "",
                     "полей в строке " + std::to_string(row.fields.size()) + ", а в заголовке " + std::to_string(width));
       return;
     }
+    for (std::size_t h : unnamed_)
+      if (!blank(row.fields[h])) {
+        problems_.add(file(), row.line, "", "«" + row.fields[h] + "» в столбце " + std::to_string(h + 1) +
+                                                ", у которого в заголовке нет названия");
+        return;
+      }
     if (table_.key.empty() && rows_ > 0) {
       problems_.add(file(), row.line, "", "общие данные — одна строка, это вторая");
       return;
@@ -244,6 +258,7 @@ class TableImport {
   std::optional<sql::Statement> rules_;
   long& crash_countdown_;
   std::int64_t rows_ = 0;
+  std::vector<std::size_t> unnamed_;  // header positions without a column name
 };
 
 // Rows, imported or kept, that name a record no table holds after the import;
@@ -359,10 +374,14 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
     }
   }
   std::vector<std::string> written;
+  std::vector<files::Content> all;
   for (const auto& [file, text] : contents) {
-    files::replace(folder / file, text);
+    // A file the folder holds under another case (Nodes.csv) is the one
+    // replaced, as import found it: never a second file beside it.
+    all.push_back({dosrt::resolve_name(folder, file), text});
     written.push_back(file);
   }
+  files::replace_all(all);
   return written;
 }
 

@@ -103,6 +103,14 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
 
 // A value of the catalogue in the pipe list's column (Dн in whole mm, s to a
 // tenth); a value the column cannot hold exactly is rounded, and said so.
+// Blanks at the ends of a name are no part of what the list shows.
+std::string shown_pipe_name(const std::string& name) {
+  std::string shown = name;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+  return dosrt::utf8_to_cp866(shown);
+}
+
 double in_column(const Record& pipe, const char* column, int decimals, WorkfilesSummary& summary) {
   const std::string& text = pipe.fields.at(column);
   const double value = std::stod(text);
@@ -120,9 +128,8 @@ std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::s
   while (pipes.step()) {
     Record pipe = records::read_row(*find_table("pipes"), pipes);
     const std::string& name = pipe.fields.at("name");
-    if (name.find('*') != std::string::npos) {
-      problems.push_back("pipes " + std::to_string(pipe.number) +
-                         ": name: звёздочка в наименовании трубы не может стоять в списке труб trub.wrk");
+    if (std::string problem = pipe_name_problem(name); !problem.empty()) {
+      problems.push_back("pipes " + std::to_string(pipe.number) + ": " + problem);
       continue;
     }
     workfiles::PipeRow& row = rows.emplace_back();
@@ -130,18 +137,7 @@ std::string pipe_file(sqlite3* db, WorkfilesSummary& summary, std::vector<std::s
     row.outer_mm = in_column(pipe, "outer_mm", 0, summary);
     row.wall_mm = in_column(pipe, "wall_mm", workfiles::kPipeWallDecimals, summary);
     row.nominal = workfiles::diamgost(static_cast<std::int16_t>(row.outer_mm));
-    // Blanks at the ends of a name are no part of what the list shows.
-    std::string shown = name;
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    row.name = dosrt::utf8_to_cp866(shown);
-    const std::size_t room = workfiles::kPipeLineMax - static_cast<std::size_t>(workfiles::kPipeName.from) - 2;
-    if (row.name.size() > room) {
-      problems.push_back("pipes " + std::to_string(pipe.number) + ": name: наименование длиннее " +
-                         std::to_string(room) + " знаков не помещается в строку списка труб trub.wrk");
-      rows.pop_back();
-      continue;
-    }
+    row.name = shown_pipe_name(name);
     if (row.name.size() > static_cast<std::size_t>(workfiles::kPipeName.width()))
       summary.notes.push_back("pipes " + std::to_string(pipe.number) + ": наименование длиннее " +
                               std::to_string(workfiles::kPipeName.width()) +
@@ -166,6 +162,16 @@ Sections current_results(const Database& db, const StoredResults* results, Workf
 }
 
 }  // namespace
+
+std::string pipe_name_problem(const std::string& name) {
+  if (name.find('*') != std::string::npos)
+    return "name: звёздочка в наименовании трубы не может стоять в списке труб trub.wrk";
+  const std::size_t room = workfiles::kPipeLineMax - static_cast<std::size_t>(workfiles::kPipeName.from) - 2;
+  if (shown_pipe_name(name).size() > room)
+    return "name: наименование длиннее " + std::to_string(room) +
+           " знаков не помещается в строку списка труб trub.wrk";
+  return "";
+}
 
 WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path& dir,
                                  const StoredResults* results) {
@@ -192,9 +198,9 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
     for (const std::string& problem : problems) message += "\n" + problem;
     throw Refusal(message);
   }
-  files::replace(dosrt::resolve_name(dir, workfiles::kNodeFile), nodes);
-  files::replace(dosrt::resolve_name(dir, workfiles::kSectionFile), sections);
-  files::replace(dosrt::resolve_name(dir, workfiles::kPipeFile), pipes);
+  files::replace_all({{dosrt::resolve_name(dir, workfiles::kNodeFile), nodes},
+                      {dosrt::resolve_name(dir, workfiles::kSectionFile), sections},
+                      {dosrt::resolve_name(dir, workfiles::kPipeFile), pipes}});
   return summary;
 }
 

@@ -31,6 +31,10 @@ inline constexpr std::int16_t kHeaderVariant = 1;
 // A section line holds its number in 16 bits.
 inline constexpr std::int64_t kLargestSectionNumber = INT16_MAX;
 
+// Why a pipe's name cannot stand in its row of the pipe list trub.wrk ("name:
+// ..."), or empty when it can; the blanks at its ends are no part of the row.
+std::string pipe_name_problem(const std::string& name);
+
 struct WorkfilesSummary {
   std::int64_t nodes = 0, sections = 0, pipes = 0;
   bool with_results = false;       // flows and pressures came from stored results

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 #include "netdesk/core/datacheck.hpp"
+#include "workfiles/lines.hpp"
 #include "support.hpp"
 
 namespace {
@@ -63,6 +66,10 @@ TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
   }
   EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
   EXPECT_EQ(netdesk({"delete", db(), "nodes", "62"}).code, 0);
+  // general has one record, deleted without a number and named as record 1.
+  ndtest::Run general = netdesk({"delete", db(), "general"});
+  EXPECT_EQ(general.code, 0) << general.err;
+  EXPECT_EQ(general.out, "Удалена запись 1 таблицы general\n");
 }
 
 TEST_F(Command, HelpListsEveryCommandInRussian) {
@@ -129,6 +136,123 @@ TEST_F(Command, ExportWritesTheSevenFiles) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "general.csv\npipes.csv\nsources.csv\nconsumers.csv\ndistricts.csv\nsections.csv\nnodes.csv\n");
   EXPECT_EQ(dir.read("out/sections.csv"), testkit::read_file(ndtest::sample_csv() / "sections.csv"));
+}
+
+}  // namespace
+
+namespace {
+
+// Two scripts putting different fields of one record at once, without
+// --version: each is a script's edit of the record as it stands, so both land
+// and neither is refused as a change by somebody else.
+TEST_F(Command, TwoPutsOfOneRecordAtOnceBothLand) {
+  for (int round = 0; round < 8; ++round) {
+    const std::string x = std::to_string(100 + round), name = "узел " + std::to_string(round);
+    ndtest::Run first, second;
+    std::thread a([&] { first = netdesk({"put", db(), "nodes", "number=5", "x=" + x}); });
+    std::thread b([&] { second = netdesk({"put", db(), "nodes", "number=5", "name=" + name}); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(second.code, 0) << second.err;
+    const std::string got = netdesk({"get", db(), "nodes", "5"}).out;
+    EXPECT_NE(got.find("x=" + x + "\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("name=" + name + "\n"), std::string::npos) << got;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is not a network database, a folder that is not there, a
+// folder where a file should go: each refusal names the file in Russian, with
+// the documented code, and makes nothing.
+TEST_F(Command, RefusalsOfFilesNameTheFileInRussian) {
+  dir.write("text.db", "hello");
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "other.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(a); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  }
+  std::filesystem::create_directory(dir / "work");
+  std::filesystem::create_directory(dir / "work" / "TALVO.WK2");
+  const std::string missing = (dir / "none" / "x.db").string();
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{"check", (dir / "text.db").string()}, 3, "Файл " + (dir / "text.db").string() + " не является базой данных сети"},
+      {{"import", (dir / "other.db").string(), ndtest::sample_csv().string()}, 3,
+       "не является базой данных сети (netdesk): " + (dir / "other.db").string()},
+      {{"init", missing}, 3, "Не удалось создать файл " + missing + ": нет такого файла или папки"},
+      {{"workfiles", db(), (dir / "work").string()}, 1,
+       "Не удалось заменить файл " + (dir / "work" / "TALVO.WK2").string() + ": на этом месте папка"},
+  };
+  const std::string text = dir.read("text.db"), before = ndtest::snapshot(dir / "net.db");
+  for (const auto& c : cases) {
+    ndtest::Run run = netdesk(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(dir.read("text.db"), text);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+  EXPECT_FALSE(dir.exists("work/TALVO.WK1"));
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder whose files a spreadsheet saved as Nodes.csv and PIPES.CSV: import
+// reads them, and export replaces them instead of writing nodes.csv beside the
+// old file (which the user would open and find the old data in).
+TEST_F(Command, ExportReplacesTheFilesTheFolderHoldsUnderAnotherCase) {
+  std::filesystem::create_directory(dir / "out");
+  dir.write("out/Nodes.csv", "old");
+  dir.write("out/PIPES.CSV", "old");
+  ndtest::Run run = netdesk({"export", db(), (dir / "out").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(dir.read("out/Nodes.csv"), testkit::read_file(ndtest::sample_csv() / "nodes.csv"));
+  EXPECT_EQ(dir.read("out/PIPES.CSV"), testkit::read_file(ndtest::sample_csv() / "pipes.csv"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "out")) ++files;
+  EXPECT_EQ(files, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// workfiles after calc: TALVO.WK2 carries the calculation's flows and
+// pressures; once the input has changed, zeros, and the user is told why.
+TEST_F(Command, WorkfilesCarryTheResultsOfACalculationOfTheCurrentInput) {
+  ndtest::Run calc = netdesk({"calc", db()});
+  ASSERT_EQ(calc.code, 0) << calc.err;
+  const std::string work = (dir / "work").string();
+  std::filesystem::create_directory(work);
+  auto sections = [&] {
+    auto file = workfiles::read_section_file(dir.read("work/TALVO.WK2"));
+    EXPECT_TRUE(file) << file.error;
+    return file ? *file.value : std::vector<workfiles::SectionLine>{};
+  };
+  ndtest::Run run = netdesk({"workfiles", db(), work});
+  ASSERT_EQ(run.code, 0) << run.err;
+  int flowing = 0;
+  for (const workfiles::SectionLine& s : sections()) {
+    flowing += s.rashod != 0;
+    EXPECT_GT(s.dav1, 0) << s.number;
+  }
+  EXPECT_GT(flowing, 0);
+
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=5", "name=новое"}).code, 0);
+  run = netdesk({"workfiles", db(), work});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("результаты расчёта устарели"), std::string::npos) << run.err;
+  for (const workfiles::SectionLine& s : sections()) EXPECT_EQ(s.rashod, 0) << s.number;
 }
 
 }  // namespace

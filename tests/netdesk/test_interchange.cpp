@@ -132,6 +132,8 @@ TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
       {"nodes.csv", "number,x,y\r\n7,1,1\r\n\r\n7,2,2\r\n", "nodes.csv:4: number: номер 7 уже есть в строке 2"},
       {"nodes.csv", "number,x,y,name\r\n1,1,1,\"open\r\n", "nodes.csv:2: кавычка поля не закрыта"},
       {"nodes.csv", "", "nodes.csv:1: файл пуст"},
+      {"nodes.csv", "number,x,y,name,\r\n1,1,1,a,\r\n2,2,2,b,z\r\n",
+       "nodes.csv:3: «z» в столбце 5, у которого в заголовке нет названия"},
       {"pipes.csv", "type,outer_mm,wall_mm,roughness_mm\r\n1,57,30,0.1\r\n", "pipes.csv:2: wall_mm: толщина стенки"},
       {"sections.csv", "number,node1,node2,length_m,pipe_type\r\n1,1,2,12.5,1\r\n2,1,77,3,1\r\n",
        "sections.csv:3: node2: в файле nodes.csv нет записи 77"},
@@ -161,6 +163,34 @@ TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
     }
     EXPECT_EQ(ndtest::snapshot(db), before) << c.line;
   }
+}
+
+// nodes.csv as a spreadsheet saves it after editing: a byte-order mark, CR LF,
+// the columns in another order, an empty column after the last one named,
+// rows of empty cells where rows were cleared, quoted names with commas and
+// quotes. It imports as the file it was made from.
+TEST(Interchange, ASpreadsheetsSavedFileImportsAsTheOriginal) {
+  testkit::ScratchDir base;
+  base.copy_from(ndtest::sample_csv());
+  Database original = Database::create(base / "original.db");
+  netdesk::import_folder(original, base.path());
+  original.put("nodes", {{"number", "2"}, {"name", "ГРС \"Северная\", вход 2"}}, original.get("nodes", 2)->version);
+  std::string edited = "\xEF\xBB\xBFname,y,x,number,\r\n";
+  netdesk::Page page = original.list("nodes", 1, 1000);  // the sample has 62 nodes
+  for (const netdesk::Record& r : page.records) {
+    std::string name = r.fields.at("name");
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    edited += quoted + "\"," + r.fields.at("y") + "," + r.fields.at("x") + "," + std::to_string(r.number) + ",\r\n";
+    if (r.number % 7 == 0) edited += ",,,,\r\n";
+  }
+  edited += ",,,,\r\n\r\n";
+  testkit::ScratchDir dir;
+  dir.write("nodes.csv", edited);
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, base.path());
+  netdesk::import_folder(db, dir.path());
+  EXPECT_EQ(ndtest::snapshot(db), ndtest::snapshot(original));
 }
 
 // Several bad rows in several files, several bad columns in one row: each

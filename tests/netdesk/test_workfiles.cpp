@@ -392,3 +392,76 @@ TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe name that import and put take but the pipe list cannot hold: check
+// names it as the work files would, and the work files refuse it with nothing
+// written; a name that fits once its end blanks are dropped is written.
+TEST(Workfiles, PipeNamesThePipeListCannotHoldAreNamedByCheckToo) {
+  const struct {
+    std::string name;
+    const char* problem;  // nullptr: written
+  } cases[] = {
+      {"сталь *ГОСТ*", "pipes 3: name: звёздочка в наименовании трубы не может стоять в списке труб trub.wrk"},
+      {std::string(99, 'T'), "pipes 3: name: наименование длиннее 98 знаков не помещается в строку списка труб trub.wrk"},
+      {"труба " + std::string(93, 'T'), "pipes 3: name: наименование длиннее 98 знаков"},
+      {"труба " + std::string(92, 'T'), nullptr},  // 98 characters, 103 bytes of UTF-8
+      {"  " + std::string(98, 'T') + "  ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+    db.put("pipes", {{"type", "3"}, {"name", c.name}}, db.get("pipes", 3)->version);
+    std::string lines;
+    for (const netdesk::Problem& p : netdesk::check_database(db)) lines += netdesk::problem_line(p) + "\n";
+    if (!c.problem) {
+      EXPECT_EQ(lines, "");
+      EXPECT_NO_THROW(netdesk::write_workfiles(db, dir.path()));
+      continue;
+    }
+    EXPECT_NE(lines.find(c.problem), std::string::npos) << lines;
+    try {
+      netdesk::write_workfiles(db, dir.path());
+      ADD_FAILURE() << "written";
+    } catch (const netdesk::Refusal& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.problem), std::string::npos) << refusal.what();
+    }
+    EXPECT_FALSE(dir.exists("TALVO.WK1"));
+    EXPECT_FALSE(dir.exists("trub.wrk"));
+  }
+}
+
+// The three work files belong together: when one of them cannot be written
+// (its scratch file or its place taken by a folder), none is replaced, and no
+// scratch file is left behind. The same for the seven files of an export.
+TEST(Workfiles, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
+  const char* obstacles[] = {"TALVO.WK1.netdesk-new", "TALVO.WK2.netdesk-new", "trub.wrk.netdesk-new", "trub.wrk"};
+  for (const char* obstacle : obstacles) {
+    SCOPED_TRACE(obstacle);
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+    std::filesystem::create_directory(dir / "work");
+    for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"})
+      if (std::string(name) != obstacle) dir.write(std::string("work/") + name, "old");
+    std::filesystem::create_directory(dir / "work" / obstacle);
+    EXPECT_THROW(netdesk::write_workfiles(db, dir / "work"), netdesk::Refusal);
+    for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"})
+      if (std::string(name) != obstacle) {
+        EXPECT_EQ(dir.read(std::string("work/") + name), "old") << name;
+      }
+    for (const auto& e : std::filesystem::directory_iterator(dir / "work"))
+      EXPECT_TRUE(e.path().extension() != ".netdesk-new" || e.path().filename() == obstacle) << e.path();
+  }
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  std::filesystem::create_directories(dir / "csv" / "sections.csv.netdesk-new");
+  EXPECT_THROW(netdesk::export_folder(db, dir / "csv"), netdesk::Refusal);
+  for (const char* name : {"general.csv", "pipes.csv", "nodes.csv"}) EXPECT_FALSE(dir.exists(std::string("csv/") + name));
+}
+
+}  // namespace

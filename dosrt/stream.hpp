@@ -99,8 +99,8 @@ class Stream {
   // finding the line).
   bool next_line(std::size_t limit, TextLine& line);
   // `line`, the last one next_line() gave, as gets() gives it: its text and
-  // its LF, when it has one. A read of the stream, and the same read when the
-  // line end is a CR LF: nullopt on a read error (read_error() tells).
+  // its LF, when it has one. A read of the stream, wherever the line lies:
+  // nullopt on a read error (read_error() tells).
   std::optional<std::string_view> with_line_end(const TextLine& line);
 
   // Writes `bytes` as they are into `line` from its byte `at` on (counted in

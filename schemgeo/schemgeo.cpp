@@ -60,7 +60,8 @@ std::string too_long(std::size_t line, std::string_view file, std::size_t most) 
 
 // The characters of a line before its line end, counted in the file: a CR
 // dropped in reading still counts; a line that ends in an LF loses that LF
-// and, when reading dropped any CR, one byte more for the CR of a CR LF.
+// and, when reading dropped any CR, one byte more for the CR of a CR LF (a
+// lone CR in a line that ends in a bare LF is so taken for one).
 std::int64_t text_bytes(const dosrt::TextLine& line) {
   const std::int64_t raw = line.next() - line.start();
   if (!line.ends_with_lf()) return raw;

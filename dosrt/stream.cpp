@@ -83,7 +83,6 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     return std::nullopt;
   }
   if (eof_) return std::nullopt;
-  lone_cr_ = false;
   const std::size_t max = limit - 1;
   std::size_t n = 0;
   while (n < max) {
@@ -104,10 +103,7 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     }
     ++cur_;
     if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
-      if (cur_ == fill_ || buf_[cur_] != '\n') {
-        lone_cr_ = true;
-        continue;
-      }
+      if (cur_ == fill_ || buf_[cur_] != '\n') continue;
       ++cur_;
     }
     buf[n++] = '\n';
@@ -183,12 +179,24 @@ void Stream::mark_dirty(std::size_t from, std::size_t to) {
   }
 }
 
-bool Stream::take_plain_line(std::size_t limit, WindowLine& line) {
-  if (!readable() || eof_ || write_error_ || limit < 2) return false;
+bool Stream::next_line(std::size_t limit, TextLine& line) {
+  if (!readable() || limit < 2) return false;
   if (fault(Op::Read)) {
     read_error_ = true;
     return false;
   }
+  if (eof_) return false;
+  // A stream failed for writing takes no line in place: nothing more is written into it.
+  if (!write_error_ && take_window_line(limit, line)) return true;
+  return !read_error_ && copy_line(limit, line);
+}
+
+// The next line in place, when it is plain: it ends in LF or CR LF, holds no
+// other CR and no Ctrl-Z, and is short enough that gets(limit) would read it
+// whole; the window moves on to it if need be. False, the stream not moved,
+// for any other line (also one longer than the window), at the end of the
+// file and on a read error.
+bool Stream::take_window_line(std::size_t limit, TextLine& line) {
   std::size_t nul = 0;
   std::size_t stop = line_stop(buf_.get() + cur_, fill_ - cur_, nul);
   if (cur_ + stop == fill_ && (cur_ > 0 || fill_ < cap_)) {  // the window ends within the line, or holds none
@@ -206,30 +214,159 @@ bool Stream::take_plain_line(std::size_t limit, WindowLine& line) {
     return false;  // a Ctrl-Z
   }
   if (stop + 1 > limit - 1) return false;  // gets would cut it
+  line.start_ = tell();
   cur_ += size;
-  line.bytes = p;
-  line.text = stop;
-  line.size = size;
-  line.before_nul = nul;
+  line.bytes_ = p;
+  line.text_ = stop;
+  line.size_ = size;
+  line.before_nul_ = nul;
+  line.lone_cr_ = TextLine::kNone;
+  line.lf_ = true;
+  line.crlf_ = size == stop + 2;
+  line.in_window_ = true;
   return true;
 }
 
-bool Stream::overwrite(const WindowLine& line, std::size_t at, std::string_view text) {
-  char* room = overwrite_room(line, at, text.size());
-  if (room == nullptr) return false;
-  if (!text.empty()) std::memcpy(room, text.data(), text.size());
+// The next line as gets(limit) reads it, copied out of the window, with what
+// the CRs it dropped were. False where gets() would give nullopt.
+bool Stream::copy_line(std::size_t limit, TextLine& line) {
+  if (line_cap_ < limit) {
+    line_ = std::make_unique_for_overwrite<char[]>(limit);
+    line_cap_ = limit;
+  }
+  char* const buf = line_.get();
+  const std::int64_t start = tell();
+  const std::size_t max = limit - 1;
+  std::size_t n = 0;
+  std::size_t lone = TextLine::kNone;
+  bool lf = false, crlf = false;
+  bool cr_at_edge = false;  // a CR last in the window: the line end's when an LF begins the next
+  while (n < max) {
+    if (cur_ == fill_ && !refill()) {
+      if (read_error_) return false;
+      break;
+    }
+    const char* p = buf_.get() + cur_;
+    if (cr_at_edge) {
+      cr_at_edge = false;
+      if (*p == '\n') {
+        ++cur_;
+        buf[n++] = '\n';
+        lf = crlf = true;
+        break;
+      }
+      lone = std::min(lone, n);
+    }
+    const std::size_t take = std::min(fill_ - cur_, max - n);
+    const std::size_t k = plain_run(p, take);
+    std::memcpy(buf + n, p, k);
+    n += k;
+    cur_ += k;
+    if (k == take) continue;
+    if (p[k] == kCtrlZ) {
+      eof_ = true;
+      break;
+    }
+    ++cur_;
+    if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
+      if (cur_ == fill_) {
+        cr_at_edge = true;
+        continue;
+      }
+      if (buf_[cur_] != '\n') {
+        lone = std::min(lone, n);
+        continue;
+      }
+      ++cur_;
+      crlf = true;
+    }
+    buf[n++] = '\n';
+    lf = true;
+    break;
+  }
+  if (cr_at_edge) lone = std::min(lone, n);
+  buf[n] = '\0';  // as gets() ends it: a reader may take the byte behind the text
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  const std::size_t text = n - (lf ? 1 : 0);
+  const void* nul = std::memchr(buf, '\0', text);
+  line.bytes_ = buf;
+  line.text_ = text;
+  line.size_ = static_cast<std::size_t>(tell() - start);
+  line.before_nul_ = nul == nullptr ? text : static_cast<std::size_t>(static_cast<const char*>(nul) - buf);
+  line.lone_cr_ = lone;
+  line.start_ = start;
+  line.lf_ = lf;
+  line.crlf_ = crlf;
+  line.in_window_ = false;
   return true;
 }
 
-char* Stream::overwrite_room(const WindowLine& line, std::size_t at, std::size_t n) {
+std::optional<std::string_view> Stream::with_line_end(const TextLine& line) {
+  if (!readable()) return std::nullopt;
+  if (fault(Op::Read)) {
+    read_error_ = true;
+    return std::nullopt;
+  }
+  if (!line.lf_) return line.text();
+  // A copied line and a line ending in a bare LF have that LF behind the text.
+  if (!line.crlf_ || !line.in_window_) return std::string_view(line.bytes_, line.text_ + 1);
+  if (!holds(line)) return std::nullopt;
+  if (line_cap_ < line.text_ + 1) {
+    line_ = std::make_unique_for_overwrite<char[]>(line.text_ + 1);
+    line_cap_ = line.text_ + 1;
+  }
+  std::memcpy(line_.get(), line.bytes_, line.text_);
+  line_[line.text_] = '\n';
+  return std::string_view(line_.get(), line.text_ + 1);
+}
+
+// Whether the window still holds `line` where next_line() found it.
+bool Stream::holds(const TextLine& line) const {
+  if (!line.in_window_) return false;
+  const auto at = static_cast<std::size_t>(line.bytes_ - buf_.get());
+  return base_ + static_cast<std::int64_t>(at) == line.start_ && at + line.size_ <= fill_;
+}
+
+char* Stream::room_in_window(const TextLine& line, std::size_t at, std::size_t n) {
   if (!may_write()) return nullptr;
-  if (at > line.text || n > line.text - at) {  // not within the line: refused, nothing written
+  if (at > line.text_ || n > line.text_ - at) {  // not within the line: refused, nothing written
     write_error_ = true;
     return nullptr;
   }
-  const auto from = static_cast<std::size_t>(line.bytes + at - buf_.get());
+  const auto from = static_cast<std::size_t>(line.bytes_ + at - buf_.get());
   if (n > 0) mark_dirty(from, from + n);
-  return line.bytes + at;
+  return line.bytes_ + at;
+}
+
+bool Stream::write_in_line(const TextLine& line, std::size_t at, std::string_view bytes) {
+  if (holds(line)) {
+    char* to = room_in_window(line, at, bytes.size());
+    if (to == nullptr) return false;
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+    return true;
+  }
+  // Its bytes in the file in front of its line end, a dropped CR counted.
+  const std::size_t raw = line.size_ - (line.lf_ ? (line.crlf_ ? 2 : 1) : 0);
+  if (at > raw || bytes.size() > raw - at) {
+    write_error_ = true;
+    return false;
+  }
+  // Written where the line lies, in one window when they fit one, so that a
+  // failing hand-over loses all of them or nothing.
+  const std::int64_t back = tell();
+  return move_to(line.start_ + static_cast<std::int64_t>(at)) && may_write() && make_room(bytes.size()) &&
+         put(bytes.data(), bytes.size()) && move_to(back);
+}
+
+char* Stream::scratch(std::size_t n) {
+  if (scratch_cap_ < n) {
+    scratch_ = std::make_unique_for_overwrite<char[]>(n);
+    scratch_cap_ = n;
+  }
+  return scratch_.get();
 }
 
 // The window hands its written bytes to the file and moves on to the stream
@@ -339,6 +476,12 @@ bool Stream::seek(std::int64_t offset, Whence whence) {
   if (target < 0) return false;
   eof_ = false;
   read_error_ = false;
+  return move_to(target);
+}
+
+// The stream position set to `target`: within the window when it holds that
+// place, else the window handed over and begun there, empty.
+bool Stream::move_to(std::int64_t target) {
   if (target >= base_ && target <= base_ + static_cast<std::int64_t>(fill_)) {
     cur_ = static_cast<std::size_t>(target - base_);
     return true;

@@ -8,10 +8,12 @@
 //    counts two bytes.
 //
 // The stream reads and writes through one window over the file, so an
-// in-place overwrite followed by a seek back into the window costs no re-read,
-// and a plain line can be read and rewritten, or a new line built, right where
-// it lies in the window. Written bytes reach the file when the window moves,
-// on flush and on close.
+// in-place overwrite followed by a seek back into the window costs no re-read.
+// Its callers read a file line by line and write into the line just read, or
+// build a line at the end of the file; a line that lies plain in the window
+// is read and rewritten, and a new line built, right where it lies, any other
+// is copied, and written at its place in the file. Written bytes reach the
+// file when the window moves, on flush and on close.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +36,46 @@ inline constexpr std::size_t kDefaultWindow = 64 * 1024;
 
 enum class Whence { Set, Cur, End };
 
-// A line as it lies in a stream's window, to be read and rewritten in place.
-struct WindowLine {
-  char* bytes = nullptr;   // its first byte
-  std::size_t text = 0;    // the characters in front of its line end
-  std::size_t size = 0;    // its bytes in the file, the line end (CR LF or LF) included
-  std::size_t before_nul = 0;  // the characters in front of its first NUL; `text` when it has none
+// A line of a text file as one read with a limit takes it (Stream::next_line),
+// and where it lies in the file. Whether its characters lie in the stream's
+// window or were copied out of it is the stream's business; they stay valid
+// until the next operation on the stream.
+class TextLine {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The characters in front of its line end: every CR dropped, NUL bytes kept.
+  std::string_view text() const { return {bytes_, text_}; }
+  // Where those characters are held, for a reader that marks an end in them:
+  // a byte of the text, or the one behind it, may be changed for a time, and
+  // is put back before the next operation on the stream.
+  char* bytes() const { return bytes_; }
+  // The characters in front of its first NUL; text().size() when it has none.
+  std::size_t before_nul() const { return before_nul_; }
+  // Whether the read ended at an LF; else at the limit, a Ctrl-Z or the end
+  // of the file. With an LF, whether a CR stood right in front of it.
+  bool ends_with_lf() const { return lf_; }
+  bool ends_with_cr_lf() const { return crlf_; }
+  // Where it begins in the file, and where the next line begins.
+  std::int64_t start() const { return start_; }
+  std::int64_t next() const { return start_ + static_cast<std::int64_t>(size_); }
+  // The CRs the read dropped, that of a CR LF line end included.
+  std::size_t dropped_crs() const { return size_ - text_ - (lf_ ? 1 : 0); }
+  // The characters in front of the first dropped CR that is not the CR of a
+  // CR LF line end; kNone when there is no such CR.
+  std::size_t first_lone_cr() const { return lone_cr_; }
+
+ private:
+  friend class Stream;
+  char* bytes_ = nullptr;
+  std::size_t text_ = 0;        // characters of the text
+  std::size_t size_ = 0;        // its bytes in the file: dropped CRs and the line end included
+  std::size_t before_nul_ = 0;
+  std::size_t lone_cr_ = kNone;
+  std::int64_t start_ = 0;
+  bool lf_ = false;
+  bool crlf_ = false;
+  bool in_window_ = false;      // its bytes are those of the file, in the window
 };
 
 class Stream {
@@ -54,36 +90,52 @@ class Stream {
   // `limit` characters; a NUL is put after the text). nullopt when the end of
   // the file comes before any character, or on a read error.
   std::optional<std::string_view> gets(char* buf, std::size_t limit);
-  // Whether the last gets() dropped a CR that is not the CR of a CR LF line
-  // end, or may not be: a CR at the end of the window counts, whatever follows.
-  bool dropped_lone_cr() const { return lone_cr_; }
 
-  // The next line in place, when it is plain: it ends in LF or CR LF, holds no
-  // other CR and no Ctrl-Z, and is short enough that gets(limit) would read it
-  // whole; the window moves on to it if need be. The stream moves past it.
-  // False, the stream not moved, for any other line (also one longer than
-  // the window) and at the end of the file: gets() then reads it as it is;
-  // and on a read error, which read_error() tells. The line's bytes stay valid
-  // until the next operation on the stream. `line` is filled where it lies
-  // (a line record handed back by value and copied cost as much as finding
-  // the line).
-  bool take_plain_line(std::size_t limit, WindowLine& line);
-  // Gives back the line take_plain_line() just took, with no operation on the
-  // stream since: the stream stands at its start again, and gets() reads it
-  // as it is. The line lies in the window, so this never fails and never
-  // moves the window.
-  void untake(const WindowLine& line) { cur_ = static_cast<std::size_t>(line.bytes - buf_.get()); }
+  // The next line, as gets(limit) reads it, into `line`; the stream moves past
+  // it. False when the end of the file comes before any character, and on a
+  // read error, which read_error() tells. A plain line (no CR but that of its
+  // line end, no Ctrl-Z) is left where it lies in the window; `line` is filled
+  // where it lives (a record handed back by value and copied cost as much as
+  // finding the line).
+  bool next_line(std::size_t limit, TextLine& line);
+  // `line`, the last one next_line() gave, as gets() gives it: its text and
+  // its LF, when it has one. A read of the stream, wherever the line lies:
+  // nullopt on a read error (read_error() tells).
+  std::optional<std::string_view> with_line_end(const TextLine& line);
 
-  // Writes `text` over the bytes of `line` from its byte `at` on, as write()
-  // would at that place; `line` is the last one take_plain_line() gave. Text
-  // that would not lie within the line's text is refused.
-  bool overwrite(const WindowLine& line, std::size_t at, std::string_view text);
-  // The same, the text put there by the caller: the n bytes of `line` from its
-  // byte `at` on, which the caller fills all before the next operation on the
-  // stream; nullptr where overwrite() would fail. A text made where it goes is
-  // never loaded back: a copy of a text just stored in pieces waits until
-  // every piece has reached the cache.
-  char* overwrite_room(const WindowLine& line, std::size_t at, std::size_t n);
+  // Writes `bytes` as they are into `line` from its byte `at` on (counted in
+  // the file, so a dropped CR counts), over bytes in front of its line end;
+  // refused otherwise, the stream then failed for writing. The stream stays
+  // where it stands. In the window when the line lies there, else at its
+  // place in the file.
+  bool write_in_line(const TextLine& line, std::size_t at, std::string_view bytes);
+  // The same with the n bytes put down by `fill(char* to)`: where they go
+  // when the line lies in the window (a text made where it goes is never
+  // loaded back: a copy of a text just stored in pieces waits until every
+  // piece has reached the cache).
+  template <typename Fill>
+  bool fill_in_line(const TextLine& line, std::size_t at, std::size_t n, Fill&& fill) {
+    if (holds(line)) {
+      char* to = room_in_window(line, at, n);
+      if (to == nullptr) return false;
+      fill(to);
+      return true;
+    }
+    char* to = scratch(n);
+    fill(to);
+    return write_in_line(line, at, std::string_view(to, n));
+  }
+
+  // Writes a line of at most `most` bytes, none of them an LF, that
+  // `fill(char* to)` puts down and whose length it returns, and a CR LF, as
+  // one write: built where it goes in the window when the stream writes at
+  // its end and the window has room. False as write() would be.
+  template <typename Fill>
+  bool build_line(std::size_t most, Fill&& fill) {
+    if (char* room = line_room(most)) return end_line(fill(room));
+    char* to = scratch(most);
+    return write_line(std::string_view(to, fill(to)));
+  }
 
   // The next character (0..255), or kEof at the end of the file or on an error.
   int getc();
@@ -98,16 +150,6 @@ class Stream {
   bool write(std::string_view text);
   // Writes text and a line end (CR LF) as one write.
   bool write_line(std::string_view text);
-
-  // A line built where it goes, for a stream written from start to end: room
-  // in the window for up to n bytes and the line end, which the caller fills
-  // and then hands over with end_line(). nullptr when the stream is not at
-  // its end, the window is smaller than that, or the stream fails: write_line()
-  // then serves, and tells.
-  char* line_room(std::size_t n);
-  // Ends the line begun at line_room(): its first k bytes, which hold no LF,
-  // and a CR LF, as one write. False as write() would be.
-  bool end_line(std::size_t k);
 
   std::int64_t tell() const { return base_ + static_cast<std::int64_t>(cur_); }
   bool seek(std::int64_t offset, Whence whence);
@@ -134,6 +176,18 @@ class Stream {
   bool put_text(std::string_view text, bool line_end);
   void mark_dirty(std::size_t from, std::size_t to);
   bool make_room(std::size_t bytes);
+  bool move_to(std::int64_t target);
+  bool take_window_line(std::size_t limit, TextLine& line);
+  bool copy_line(std::size_t limit, TextLine& line);
+  bool holds(const TextLine& line) const;
+  char* room_in_window(const TextLine& line, std::size_t at, std::size_t n);
+  char* scratch(std::size_t n);
+  // Room in the window for a line of up to n bytes and its line end, which
+  // the caller fills and hands over with end_line(); nullptr when the stream
+  // is not at its end, the window is smaller than that, or the stream fails.
+  char* line_room(std::size_t n);
+  // Ends the line begun at line_room(): its first k bytes and a CR LF.
+  bool end_line(std::size_t k);
   bool readable() const { return open_ && mode_ != Mode::Write; }
   bool writable() const { return open_ && mode_ != Mode::Read; }
 
@@ -148,10 +202,13 @@ class Stream {
   std::size_t cur_ = 0;     // the stream position within the window
   std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // written bytes not yet in the file
   bool eof_ = false;
-  bool lone_cr_ = false;  // see dropped_lone_cr()
   bool read_error_ = false;
   bool write_error_ = false;
   bool open_ = true;
+  std::unique_ptr<char[]> line_;  // a line copied out of the window, and its LF
+  std::size_t line_cap_ = 0;
+  std::unique_ptr<char[]> scratch_;  // text to write where the window does not reach
+  std::size_t scratch_cap_ = 0;
 };
 
 }  // namespace dosrt

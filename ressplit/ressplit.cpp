@@ -72,8 +72,8 @@ class BuiltLine {
   std::size_t size_ = 0;
 };
 
-// Text put down in the output window from `to` on, at a room the stream made
-// large enough for the line.
+// Text put down from `to` on, at a room the stream made large enough for the
+// line.
 struct InPlace {
   char* to;
   InPlace& operator+=(std::string_view text) {
@@ -117,7 +117,7 @@ class Run {
   void open_files();
   static const Block* block_of(std::string_view line);
   void dispatch(std::string_view line, const Block* block);
-  bool dispatch_in_place(const dosrt::WindowLine& line, const Block*& block);
+  bool dispatch(const dosrt::TextLine& line);
   void split_report();
   void node(const Fields& fields);
   void section(const Fields& fields);
@@ -130,8 +130,8 @@ class Run {
   std::optional<int> close_files();
 
   dosrt::Runtime& rt_;
-  LineBuffer line_{};
-  dosrt::WindowLine placed_;  // a report line taken where it lies
+  LineBuffer line_{};  // the header line of TALVO.WK1
+  dosrt::TextLine report_line_;
   dosrt::Stream* razbor_ = nullptr;
   dosrt::Stream* talvo_ = nullptr;
   dosrt::Stream* potr_ = nullptr;
@@ -208,40 +208,33 @@ void Run::dispatch(std::string_view line, const Block* block) {
   rt_.print_err(line);
 }
 
-// A plain line of the report is handled where it lies in the stream's window,
-// without its line end, when that changes none of the fields its block takes
-// (none of them runs to the end of the line); false for any other line, which
-// is then read as it is, and `block` is the block the line begins with. A NUL
-// ends the text before the line end anyway.
-bool Run::dispatch_in_place(const dosrt::WindowLine& line, const Block*& block) {
-  const std::string_view text(line.bytes, line.text);
-  if (line.before_nul < line.text) {
-    const std::string_view cut = text.substr(0, line.before_nul);
+// A report line is handled without its line end when that changes none of
+// the fields its block takes (none of them runs to the end of the line); any
+// other is handled with it, as read. A NUL ends the text before the line end
+// anyway. False when the line cannot be read with its end.
+bool Run::dispatch(const dosrt::TextLine& line) {
+  const std::string_view text = line.text();
+  if (line.before_nul() < text.size()) {
+    const std::string_view cut = text.substr(0, line.before_nul());
     dispatch(cut, block_of(cut));
     return true;
   }
-  block = block_of(text);
-  if (block == nullptr || !block->in_place) return false;  // an unknown block's message shows the line end
-  const Fields fields(text, block->last_field);
-  if (!fields.same_with_line_end(block->first_field, block->last_field)) return false;
-  (this->*block->handle)(fields);
+  const Block* const block = block_of(text);
+  if (block != nullptr && block->in_place) {  // an unknown block's message shows the line end
+    const Fields fields(text, block->last_field);
+    if (fields.same_with_line_end(block->first_field, block->last_field)) {
+      (this->*block->handle)(fields);
+      return true;
+    }
+  }
+  const auto whole = razbor_->with_line_end(line);
+  if (!whole) return false;
+  dispatch(*whole, block);  // it begins as the text does, with the same block
   return true;
 }
 
 void Run::split_report() {
-  for (;;) {
-    const Block* block = nullptr;
-    bool matched = false;  // the line given back begins as read again, with the same block
-    if (razbor_->take_plain_line(kLineLimit, placed_)) {
-      if (dispatch_in_place(placed_, block)) continue;
-      razbor_->untake(placed_);  // read again as it is
-      matched = true;
-    } else if (razbor_->read_error()) {
-      break;
-    }
-    const auto line = read_line(*razbor_, line_);
-    if (!line) break;
-    dispatch(*line, matched ? block : block_of(*line));
+  while (razbor_->next_line(kLineLimit, report_line_) && dispatch(report_line_)) {
   }
   // A read error is not the end of the report: the blocks behind it would be
   // missing from complete-looking work files.
@@ -274,19 +267,20 @@ void Run::source(const Fields& fields) {
 
 // Writes the fields with the given numbers, two blanks apart, and `tail` as one
 // line of a work file. A line whose fields cannot hold its line end (none of
-// them then holds an LF) is built in the window where it goes; any other goes
-// through `line`, sized for the longest, and has its LFs written as CR LF.
+// them then holds an LF) is built where it goes; any other goes through
+// `line`, sized for the longest, and has its LFs written as CR LF.
 template <std::size_t N>
 void Run::write_fields(dosrt::Stream& out, std::string_view name, const Fields& fields,
                        std::span<const int> numbers, std::string_view tail, BuiltLine<N>& line) {
   if (!fields.holds_lf()) {
-    if (char* const room = out.line_room(N)) {
-      InPlace put{room};
+    const bool built = out.build_line(N, [&](char* to) {
+      InPlace put{to};
       join(put, fields, numbers);
       put += tail;
-      if (!out.end_line(static_cast<std::size_t>(put.to - room))) write_failed(rt_, name);
-      return;
-    }
+      return static_cast<std::size_t>(put.to - to);
+    });
+    if (!built) write_failed(rt_, name);
+    return;
   }
   line.clear();
   join(line, fields, numbers);

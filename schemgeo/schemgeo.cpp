@@ -59,13 +59,21 @@ std::string too_long(std::size_t line, std::string_view file, std::size_t most) 
 }
 
 // The characters of a line before its line end, counted in the file: a CR
-// dropped in reading still counts, and so does the CR of a CR LF line end's
-// neighbour text; only the line end itself is left out.
-std::int64_t text_bytes(std::int64_t start, std::int64_t next, std::size_t chars, bool lf) {
-  const std::int64_t raw = next - start;
-  if (!lf) return raw;
-  const bool cr_dropped = raw > static_cast<std::int64_t>(chars);
-  return raw - 1 - (cr_dropped ? 1 : 0);
+// dropped in reading still counts; a line that ends in an LF loses that LF
+// and, when reading dropped any CR, one byte more for the CR of a CR LF (a
+// lone CR in a line that ends in a bare LF is so taken for one).
+std::int64_t text_bytes(const dosrt::TextLine& line) {
+  const std::int64_t raw = line.next() - line.start();
+  if (!line.ends_with_lf()) return raw;
+  return raw - 1 - (line.dropped_crs() > 0 ? 1 : 0);
+}
+
+// Whether reading dropped a CR, other than that of a CR LF line end, in front
+// of character `from`. A line that ends before `from` is front all through:
+// every CR it dropped, but for one before its LF, counts.
+bool cr_in_front(const dosrt::TextLine& line, std::size_t from) {
+  if (line.ends_with_lf() && line.text().size() < from) return line.dropped_crs() > 1;
+  return line.first_lone_cr() < from;
 }
 
 class Run {
@@ -83,29 +91,20 @@ class Run {
   // A line of a work file, as one read with the limit takes it; `front` the
   // text in front of the columns that the program writes into the line.
   struct Line {
-    std::string_view front;   // NUL bytes included: the conversions end the text at the first
-    std::size_t chars = 0;    // the characters read, the LF included
-    bool lf = false;          // the read ended at an LF
-    std::int64_t start = 0;   // where the line begins in the file
-    std::int64_t next = 0;    // where the next line begins
-    bool cr_in_front = false; // reading dropped a CR in front of the columns
-    // The usual line: it holds its columns and no CR but the one of its line
-    // end, and is read and rewritten where it lies in the stream's window.
-    dosrt::WindowLine placed;
-    bool in_place = false;
+    dosrt::TextLine read;
+    std::string_view front;  // NUL bytes included: the conversions end the text at the first
   };
   // False at the end of the file or on a read error. The line is filled where
   // it lies: built elsewhere and copied, its record costs more than the reading.
-  bool read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line);
+  static bool read_line(Stream* s, std::size_t limit, Columns columns, Line& line);
   // Whether the read limit cut the line: its rest would come as the next line.
   static bool cut(Stream* s, const Line& line, std::size_t limit) {
-    return !line.in_place && !line.lf && line.chars == limit - 1 && s->getc() != dosrt::kEof;
+    return !line.read.ends_with_lf() && line.read.text().size() == limit - 1 && s->getc() != dosrt::kEof;
   }
-  void require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number, std::string_view file);
+  void require_plain(const Line& line, Columns columns, std::size_t limit, std::size_t number, std::string_view file);
   void seek(Stream* s, std::int64_t offset, Whence whence, std::string_view file);
   void put(Stream* s, const std::string& text, Columns columns, std::string_view file);
   void require_room(const Line& line, Columns columns, std::size_t number, std::string_view file);
-  void write_columns(Stream* s, const Line& line, const std::string& text, Columns columns, std::string_view file);
 
   void read_header();
   void first_pass();
@@ -129,60 +128,9 @@ class Run {
 // The conversions read only the text in front of the columns, so that what a
 // run writes can never change what it or a later run reads: a number that
 // runs on into the columns is cut where they begin.
-bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_view file, Line& line) {
-  const std::int64_t start = s->tell();
-  line.start = start;
-  line.cr_in_front = false;
-  line.in_place = s->take_plain_line(limit, line.placed);
-  if (line.in_place) {
-    const dosrt::WindowLine& placed = line.placed;
-    if (placed.text >= static_cast<std::size_t>(columns.to)) {
-      line.front = std::string_view(placed.bytes, static_cast<std::size_t>(columns.from));
-      line.chars = placed.text + 1;
-      line.lf = true;
-      line.next = s->tell();
-      return true;
-    }
-    line.in_place = false;
-    s->untake(placed);  // too short for its columns: read as any line, to be refused
-  } else if (s->read_error()) {
-    return false;
-  }
-  const auto all = s->gets(str_.data(), limit);
-  if (!all) return false;
-  line.chars = all->size();
-  line.lf = all->back() == '\n';
-  if (!s->dropped_lone_cr()) {
-    // Every CR dropped, if any, was the one of the line end, so the front
-    // lies in the file as it lies in the text.
-    line.front = all->substr(0, static_cast<std::size_t>(columns.from));
-    line.next = s->tell();
-    return true;
-  }
-  // A lone CR: the front is read on its own, so that its end is known in the
-  // file as well.
-  seek(s, line.start, Whence::Set, file);
-  const std::size_t front_limit = std::min(limit, static_cast<std::size_t>(columns.from) + 1);
-  const auto front = s->gets(str_.data(), front_limit);
-  if (!front) return false;
-  std::size_t n = front->size();
-  const bool more = n == front_limit - 1 && front->back() != '\n';
-  // A line that ends before its columns is front all through: every CR it
-  // dropped, but for one before its LF, lies in front of where they begin.
-  const auto dropped = s->tell() - line.start - static_cast<std::int64_t>(n);
-  line.cr_in_front = dropped > (more || front->back() != '\n' ? 0 : 1);
-  line.front = *front;
-  if (more && limit > front_limit) {
-    const auto rest = s->gets(str_.data() + n, limit - n);
-    if (rest) {
-      n += rest->size();
-    } else if (s->read_error()) {
-      return false;  // half a line is no line
-    }
-  }
-  line.chars = n;
-  line.lf = str_[n - 1] == '\n';
-  line.next = s->tell();
+bool Run::read_line(Stream* s, std::size_t limit, Columns columns, Line& line) {
+  if (!s->next_line(limit, line.read)) return false;
+  line.front = line.read.text().substr(0, static_cast<std::size_t>(columns.from));
   return true;
 }
 
@@ -190,24 +138,15 @@ bool Run::read_line(Stream* s, std::size_t limit, Columns columns, std::string_v
 // a line that is rewritten: in front of the columns it would shift them
 // against the text read, and once written over in the columns it would make
 // the line a character longer, so that a line at its read limit would come in
-// pieces in the next run. A CR before the line's LF is told from a lone one
-// only where it matters, at a line of the full length.
-void Run::require_plain(Stream* s, const Line& line, std::size_t limit, std::size_t number,
+// pieces in the next run. Behind the front it matters only there, in a line
+// of the full length.
+void Run::require_plain(const Line& line, Columns columns, std::size_t limit, std::size_t number,
                         std::string_view file) {
-  if (line.in_place) return;  // no CR but the one of its line end
-  const bool lf = line.lf;
-  const auto chars = static_cast<std::int64_t>(line.chars) - (lf ? 1 : 0);
-  const std::int64_t crs = (line.next - line.start) - static_cast<std::int64_t>(line.chars);
-  bool lone = line.cr_in_front;
-  if (!lone && crs > 0 && chars + crs > static_cast<std::int64_t>(limit) - 2) {
-    lone = !lf || crs > 1;
-    if (!lone) {  // one CR: the line end's when the LF comes right after it
-      seek(s, line.next - 2, Whence::Set, file);
-      lone = s->getc() != '\n' || s->tell() != line.next;
-      seek(s, line.next, Whence::Set, file);
-    }
-  }
-  if (lone) fail(std::string("лишний символ CR "_cp866) + where(number, file));
+  const dosrt::TextLine& read = line.read;
+  const std::size_t crs = read.dropped_crs();
+  const bool lone_behind = crs > (read.ends_with_cr_lf() ? 1U : 0U) && read.text().size() + crs > limit - 2;
+  if (lone_behind || cr_in_front(read, static_cast<std::size_t>(columns.from)))
+    fail(std::string("лишний символ CR "_cp866) + where(number, file));
 }
 
 // Every positioning step is checked: a write after a failed one would land
@@ -221,32 +160,16 @@ void Run::put(Stream* s, const std::string& text, Columns columns, std::string_v
     write_failed(file);
 }
 
-// Writes a line's columns: in place, or at their offset in the file, the
-// stream then going on at the next line.
-void Run::write_columns(Stream* s, const Line& line, const std::string& text, Columns columns,
-                        std::string_view file) {
-  if (!line.in_place) {
-    seek(s, line.start + columns.from, Whence::Set, file);
-    put(s, text, columns, file);
-    seek(s, line.next, Whence::Set, file);
-    return;
-  }
-  if (static_cast<int>(text.size()) != columns.width() ||
-      !s->overwrite(line.placed, static_cast<std::size_t>(columns.from), text))
-    write_failed(file);
-}
-
 // A line must hold the columns written into it before its line end.
 void Run::require_room(const Line& line, Columns columns, std::size_t number, std::string_view file) {
-  if (line.in_place) return;  // taken in place only when it holds its columns
-  if (text_bytes(line.start, line.next, line.chars, line.lf) < columns.to)
+  if (text_bytes(line.read) < columns.to)
     fail(std::string("короткая строка: нужно не меньше "_cp866) + std::to_string(columns.to) +
          std::string(" символов "_cp866) + where(number, file));
 }
 
 void Run::read_header() {
   Line header;
-  if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, kWk1, header)) err(rt_, kErrRead, kWk1);
+  if (!read_line(fp1_, kHeaderFirstLimit, kHeaderColumns, header)) err(rt_, kErrRead, kWk1);
   const auto count = scan_node_count(header.front, nuzl_);
   if (count.assigned == 0) fail(kNoCount);
   if (count.out_of_range) fail(std::string("число вне допустимого диапазона "_cp866) + where(1, kWk1));
@@ -254,28 +177,28 @@ void Run::read_header() {
   koord_.emplace(nuzl_);
   // The node pass reads the header again with the shorter limit of the node
   // lines; a longer header would come in pieces and shift every node write.
-  if (header.chars - (header.lf ? 1 : 0) > kWk1MaxText) fail(kHeaderTooLong);
+  if (header.read.text().size() > kWk1MaxText) fail(kHeaderTooLong);
   require_room(header, kHeaderColumns, 1, kWk1);
-  require_plain(fp1_, header, kWk1Limit, 1, kWk1);
+  require_plain(header, kHeaderColumns, kWk1Limit, 1, kWk1);
 }
 
 void Run::first_pass() {
   Line line;
   node_starts_.reserve(static_cast<std::size_t>(nuzl_) + 1);
   for (int n = 1; n <= nuzl_; ++n) {
-    if (!read_line(fp1_, kWk1Limit, kNodeColumns, kWk1, line)) {
+    if (!read_line(fp1_, kWk1Limit, kNodeColumns, line)) {
       // The end of the file ends the pass; a read error would leave the rest
       // of the nodes out of a run that looks complete.
       if (fp1_->read_error()) err(rt_, kErrRead, kWk1);
       break;
     }
     if (cut(fp1_, line, kWk1Limit)) fail(too_long(n + 1, kWk1, kWk1MaxText));
-    const std::int64_t start = line.start;
+    const std::int64_t start = line.read.start();
     strkoord& node = (*koord_)[n];
     if (scan_node_fields(line.front, node).out_of_range)
       fail(std::string("число вне допустимого диапазона "_cp866) + where(n + 1, kWk1));
     require_room(line, kNodeColumns, n + 1, kWk1);
-    require_plain(fp1_, line, kWk1Limit, n + 1, kWk1);
+    require_plain(line, kNodeColumns, kWk1Limit, n + 1, kWk1);
     extents_.take_node(node);
     node_starts_.push_back(start);
   }
@@ -288,15 +211,14 @@ void Run::section_pass() {
   SectionFields f;  // t1 and t2 start at 0, once for the whole pass
   Line line;
   for (std::size_t number = 1;; ++number) {
-    if (!read_line(fp2_, kWk2Limit, kSectionColumns, kWk2, line)) {
+    if (!read_line(fp2_, kWk2Limit, kSectionColumns, line)) {
       if (fp2_->read_error()) err(rt_, kErrRead, kWk2);
       break;
     }
     // The first two characters tell; a NUL, which ends the text, is neither "*".
     if (is_section_line(line.front.substr(0, 2))) {
-      // A line in the window goes on behind its front: the byte there is borrowed.
-      char* behind = line.in_place ? line.placed.bytes + line.front.size() : nullptr;
-      if (scan_section_fields(line.front, f, behind).out_of_range)
+      // The line goes on behind its front: the byte there is borrowed.
+      if (scan_section_fields(line.front, f, line.read.bytes() + line.front.size()).out_of_range)
         fail(std::string("число вне допустимого диапазона "_cp866) + where(number, kWk2));
       NodeTable& koord = *koord_;
       FoundNode* const n1 = koord.find(f.t1);
@@ -304,10 +226,8 @@ void Run::section_pass() {
       FoundNode* const n2 = koord.find(f.t2);
       if (n2 != nullptr) n2->node.dav = f.dav2;
       if (n1 == nullptr || n2 == nullptr) fail(kMissingNode);
-      if (!line.in_place) {  // a line in place holds its columns and no CR but its line end's
-        require_room(line, kSectionColumns, number, kWk2);
-        require_plain(fp2_, line, kWk2Limit, number, kWk2);
-      }
+      require_room(line, kSectionColumns, number, kWk2);
+      require_plain(line, kSectionColumns, kWk2Limit, number, kWk2);
       if (!fits_real_column(f.dav1) || !fits_real_column(f.dav2))
         fail(std::string("давление не помещается в 8 позиций "_cp866) + where(number, kWk2));
 
@@ -318,14 +238,17 @@ void Run::section_pass() {
       extents_.take_length(luch(x1, y1, x2, y2));
 
       const std::int16_t klass = diamgost(f.diam);
-      if (line.in_place && plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
-        char* out = fp2_->overwrite_room(line.placed, kSectionColumns.from, kSectionColumns.width());
-        if (out == nullptr) write_failed(kWk2);
-        put_section_columns(out, n1->columns, n2->columns, klass);
+      const auto from = static_cast<std::size_t>(kSectionColumns.from);
+      const auto width = static_cast<std::size_t>(kSectionColumns.width());
+      bool written = false;
+      if (plain_section_columns(a.xx, a.yy, b.xx, b.yy, klass)) {  // made where they go
+        written = fp2_->fill_in_line(line.read, from, width,
+                                     [&](char* out) { put_section_columns(out, n1->columns, n2->columns, klass); });
       } else {
         section_text(columns_, a.xx, a.yy, b.xx, b.yy, klass);
-        write_columns(fp2_, line, columns_, kSectionColumns, kWk2);
+        written = columns_.size() == width && fp2_->write_in_line(line.read, from, columns_);
       }
+      if (!written) write_failed(kWk2);
     }
   }
 }

@@ -1,5 +1,5 @@
 // The text stream against the plain text-mode model: line reads with any limit,
-// plain lines taken and rewritten in place, character reads, positioning of
+// lines taken and rewritten where they lie, character reads, positioning of
 // every kind, in-place writes and flushes, with every window size. Each result, each position and the file at the end must
 // be what the model says.
 //
@@ -92,42 +92,64 @@ class Session {
     m_.write(text);
     check_position("write");
   }
-  // A plain line in place: the line gets() would read, standing in the file
-  // with no CR but that of its line end; then, when text is given, rewritten
-  // in place with it at a place the argument picks.
-  void plain_line(std::size_t limit, std::string_view text, std::uint8_t where) {
+  // The next line: the line gets() would read, standing in the file where
+  // it says, its line end and its first lone CR as the bytes show them, and
+  // with its line end the text gets() gives; then, when text is given,
+  // rewritten with it over bytes in front of its line end at a place the
+  // argument picks, where the line lies in the window or not.
+  void next_line(std::size_t limit, std::string_view text, std::uint8_t where) {
     const std::size_t start = m_.at.pos;
-    dosrt::WindowLine taken;
-    if (!s_.take_plain_line(limit, taken)) {
-      require(!s_.read_error(), "take_plain_line: a read error");
-      check_position("take_plain_line refused");
+    dosrt::TextLine taken;
+    if (!s_.next_line(limit, taken)) {
+      require(!s_.read_error(), "next_line: a read error");
+      TextCursor after = m_.at;
+      require(!fuzzkit::read_text_line(m_.image, after, limit), "next_line: no line where the model has one");
+      m_.at = after;
+      check_position("next_line refused");
       return;
     }
     TextCursor after = m_.at;
     const auto want = fuzzkit::read_text_line(m_.image, after, limit);
-    const std::string line(taken.bytes, taken.text);
-    require(want && want->text == line + "\n", [&] {
-      return std::string("take_plain_line: " + fuzzkit::printable(line) + ", model " +
+    const std::string line(taken.text());
+    const std::string whole = line + (taken.ends_with_lf() ? "\n" : "");
+    require(want && want->text == whole, [&] {
+      return std::string("next_line: " + fuzzkit::printable(whole) + ", model " +
                          fuzzkit::printable(want ? want->text : "(none)"));
     });
-    require(after.pos == start + taken.size, "take_plain_line: size is not the bytes gets takes");
-    require(taken.before_nul == std::min(line.find('\0'), line.size()), "take_plain_line: the first NUL misplaced");
-    const std::string_view raw = std::string_view(m_.image).substr(start, taken.size);
-    const std::string_view end = raw.substr(taken.text);
-    require(raw.substr(0, taken.text).find_first_of("\r\x1A") == std::string_view::npos && (end == "\r\n" || end == "\n"),
-            "take_plain_line: the line is not plain");
+    require(taken.start() == static_cast<std::int64_t>(start) && after.pos == static_cast<std::size_t>(taken.next()),
+            "next_line: not the bytes gets takes");
+    require(taken.before_nul() == std::min(line.find('\0'), line.size()), "next_line: the first NUL misplaced");
+    const std::string_view raw = std::string_view(m_.image).substr(start, after.pos - start);
+    require(taken.dropped_crs() == static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\r')),
+            "next_line: not the CRs dropped");
+    require(taken.ends_with_cr_lf() == raw.ends_with("\r\n"), "next_line: the CR LF line end misread");
+    // The first CR that no LF follows in the file, counted in characters in front of it.
+    std::size_t lone = dosrt::TextLine::kNone, chars = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\r') {
+        ++chars;
+      } else if (start + i + 1 >= m_.image.size() || m_.image[start + i + 1] != '\n') {
+        lone = std::min(lone, chars);
+      }
+    }
+    require(taken.first_lone_cr() == lone, "next_line: the first lone CR misplaced");
     m_.at = after;
-    check_position("take_plain_line");
-    if (text.empty() || text.size() > taken.text) return;
-    const std::size_t at = where % (taken.text - text.size() + 1);
+    check_position("next_line");
+    if (where % 3 == 0) {
+      const auto again = s_.with_line_end(taken);
+      require(again && *again == whole, "with_line_end: not the line gets reads");
+    }
+    const std::size_t room = raw.size() - (raw.ends_with("\r\n") ? 2 : raw.ends_with("\n") ? 1 : 0);
+    if (text.empty() || text.size() > room) return;
+    const std::size_t at = where % (room - text.size() + 1);
     if (where % 2 == 0) {
-      require(s_.overwrite(taken, at, text), "overwrite refused");
+      require(s_.write_in_line(taken, at, text), "write_in_line refused");
     } else {
-      char* room = s_.overwrite_room(taken, at, text.size());
-      require(room == taken.bytes + at, "overwrite_room refused or elsewhere");
-      std::memcpy(room, text.data(), text.size());
+      require(s_.fill_in_line(taken, at, text.size(), [&](char* to) { std::memcpy(to, text.data(), text.size()); }),
+              "fill_in_line refused");
     }
     m_.image.replace(start + at, text.size(), text);
+    check_position("write_in_line");
   }
   void flush() { require(s_.flush(), "flush failed"); }
   void remember() { saved_.push_back(s_.tell()); }
@@ -180,9 +202,9 @@ void perform(Session& s, std::string_view ops) {
       case 8:
         s.flush();
         break;
-      case 9: {  // a plain line with the limit arg, rewritten with the next arg % 4 bytes of the operations
+      case 9: {  // the next line with the limit arg, rewritten with the next arg % 4 bytes of the operations
         const std::size_t n = std::min<std::size_t>(arg % 4U, ops.size() - (i + 2));
-        s.plain_line(arg, ops.substr(i + 2, n), static_cast<std::uint8_t>(arg >> 2));
+        s.next_line(arg, ops.substr(i + 2, n), static_cast<std::uint8_t>(arg >> 2));
         i += n;
         break;
       }

@@ -59,134 +59,169 @@ TEST_P(StreamTest, ReadsLinesDroppingEveryCrAndStoppingAtCtrlZ) {
   for (const auto& c : cases) EXPECT_EQ(lines(c.bytes, c.limit), c.expected) << testing::PrintToString(c.bytes);
 }
 
-// Lines taken in place where they are plain, by gets() where not: the same
-// lines at the same positions as gets() alone gives, whatever the window.
-TEST_P(StreamTest, PlainLinesInPlaceAreTheLinesGetsReads) {
+// What next_line() tells of a line: its text, where it lies, its first NUL,
+// its line end and its first lone CR; the same lines at the same positions
+// as gets() alone gives, whatever the window, whether the line lies in it,
+// crosses its edge or is longer than it.
+TEST_P(StreamTest, NextLineIsTheLineGetsReadsAndTellsItsCrs) {
+  constexpr std::size_t none = dosrt::TextLine::kNone;
+  struct Read {
+    std::string text;  // the line as gets() reads it
+    std::int64_t next;
+    std::size_t lone_cr = none;
+    bool crlf = false;
+  };
   struct Case {
     std::string bytes;
     std::size_t limit;
-    std::vector<bool> in_place;  // per line
+    std::vector<Read> lines;
   };
+  const std::string long_line(150, 'x');
   const std::vector<Case> cases = {
-      {"ab\r\ncd\nef\r\n", 10, {true, true, true}},
-      {"a\rb\r\ncd\r\n", 10, {false, true}},             // a lone CR
-      {"ab\r\ncd\x1A" "ef\r\n", 10, {true, false}},      // Ctrl-Z
-      {"ab\r\ncd", 10, {true, false}},                      // no line end at the end of the file
-      {"abcd\r\nabc\r\n", 5, {false, true, true}},        // one character too many for the limit: cut, its end plain
-      {"ab\r\r\ncd\r\n", 10, {false, true}},             // a CR before the CR LF
-      {std::string("a\0b\r\n", 5), 10, {true}},
-      {std::string("\0a\0b\r\nc\0\n", 9), 10, {true, true}},
-      {"\r\n\n", 10, {true, true}},
+      {"ab\r\ncd\nef\r\n", 10, {{"ab\n", 4, none, true}, {"cd\n", 7}, {"ef\n", 11, none, true}}},
+      {"a\rb\r\ncd\r\n", 10, {{"ab\n", 5, 1, true}, {"cd\n", 9, none, true}}},        // a lone CR
+      {"ab\r\r\ncd\r\n", 10, {{"ab\n", 5, 2, true}, {"cd\n", 9, none, true}}},       // a CR before the CR LF
+      {"a\r\rb\n", 10, {{"ab\n", 5, 1}}},                                            // two lone CRs, a bare LF
+      {"ab\r", 10, {{"ab", 3, 2}}},                                                  // a CR at the end of the file
+      {"ab\r\ncd\x1A" "ef\r\n", 10, {{"ab\n", 4, none, true}, {"cd", 6}}},             // nothing behind Ctrl-Z
+      {"ab\r\x1A", 10, {{"ab", 3, 2}}},                                              // a CR in front of Ctrl-Z
+      {"\x1A" "ab\r\n", 10, {}},
+      {"ab\r\ncd", 10, {{"ab\n", 4, none, true}, {"cd", 6}}},                        // no line end at the end
+      {"abcd\r\nabc\r\n", 5, {{"abcd", 4}, {"\n", 6, none, true}, {"abc\n", 11, none, true}}},  // cut at the limit
+      {"ab\r\r\r\ncd", 3, {{"ab", 2}, {"\n", 6, 0, true}, {"cd", 8}}},              // CRs do not count towards the limit
+      {std::string("\0a\0b\r\nc\0\n", 9), 10, {{std::string("\0a\0b\n", 5), 6, none, true}, {std::string("c\0\n", 3), 9}}},
+      {"\r\n\n", 10, {{"\n", 2, none, true}, {"\n", 3}}},
+      {long_line + "\r\n" + long_line + "\r\n", 200, {{long_line + "\n", 152, none, true}, {long_line + "\n", 304, none, true}}},
+      {"", 10, {}},
   };
   for (const auto& c : cases) {
-    const auto expected = lines(c.bytes, c.limit);
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    Lines expected;
+    for (const Read& r : c.lines) expected.emplace_back(r.text, r.next);
+    ASSERT_EQ(lines(c.bytes, c.limit), expected) << "the table is not what gets() reads";
     dir.write("f", c.bytes);
     auto rt = runtime();
     dosrt::Stream* s = rt.open("f", Mode::Read);
-    Lines got;
-    std::vector<bool> in_place;
-    std::vector<char> buf(c.limit);
-    for (;;) {
-      const std::int64_t before = s->tell();
-      if (dosrt::WindowLine line; s->take_plain_line(c.limit, line)) {
-        got.emplace_back(std::string(line.bytes, line.text) + "\n", s->tell());
-        EXPECT_EQ(s->tell(), before + static_cast<std::int64_t>(line.size)) << "moved past its bytes";
-        EXPECT_EQ(line.before_nul, std::string_view(line.bytes, line.text).find('\0') == std::string_view::npos
-                                        ? line.text
-                                        : std::string_view(line.bytes, line.text).find('\0'));
-        in_place.push_back(true);
-      } else if (const auto read = s->gets(buf.data(), c.limit)) {
-        got.emplace_back(std::string(*read), s->tell());
-        in_place.push_back(false);
-      } else {
-        break;
-      }
+    std::size_t k = 0;
+    for (dosrt::TextLine line; s->next_line(c.limit, line); ++k) {
+      ASSERT_LT(k, c.lines.size());
+      const Read& want = c.lines[k];
+      const std::string text(line.text());
+      EXPECT_EQ(text + (line.ends_with_lf() ? "\n" : ""), want.text);
+      EXPECT_EQ(line.start(), k == 0 ? 0 : c.lines[k - 1].next);
+      EXPECT_EQ(line.next(), want.next);
+      EXPECT_EQ(s->tell(), want.next);
+      EXPECT_EQ(line.before_nul(), std::min(text.find('\0'), text.size()));
+      EXPECT_EQ(line.first_lone_cr(), want.lone_cr) << k;
+      EXPECT_EQ(line.ends_with_cr_lf(), want.crlf) << k;
     }
-    EXPECT_EQ(got, expected) << testing::PrintToString(c.bytes);
-    // With a window smaller than a line, a plain line is read by gets().
-    if (GetParam() >= 16) {
-      EXPECT_EQ(in_place, c.in_place) << testing::PrintToString(c.bytes);
-    }
+    EXPECT_EQ(k, c.lines.size());
+    EXPECT_FALSE(s->read_error());
   }
 }
 
-TEST_P(StreamTest, AnOverwriteOutsideTheLineIsRefused) {
-  if (GetParam() < 16) GTEST_SKIP() << "the line does not fit the window";
+// With its line end, every line is what gets() reads, whether it lies in the
+// window with a CR LF, a bare LF or none, or was copied; the stream goes on
+// behind it as after any read.
+TEST_P(StreamTest, ALineWithItsLineEndIsWhatGetsReads) {
+  const std::string bytes = "ab\r\ncd\r\r\nef\ngh";
+  dir.write("f", bytes);
+  auto rt = runtime();
+  dosrt::Stream* s = rt.open("f", Mode::Read);
+  Lines got;
+  for (dosrt::TextLine line; s->next_line(20, line);) {
+    const auto whole = s->with_line_end(line);
+    ASSERT_TRUE(whole);
+    got.emplace_back(std::string(*whole), s->tell());
+  }
+  EXPECT_EQ(got, lines(bytes, 20));
+  EXPECT_EQ(got, (Lines{{"ab\n", 4}, {"cd\n", 9}, {"ef\n", 12}, {"gh", 14}}));
+}
+
+TEST_P(StreamTest, AWriteOutsideTheLineIsRefused) {
   dir.write("f", "abcdef\r\nghijkl\r\n");
   auto rt = runtime();
   dosrt::Stream* s = rt.open("f", Mode::Update);
-  dosrt::WindowLine line;
-  ASSERT_TRUE(s->take_plain_line(20, line));
-  EXPECT_TRUE(s->overwrite(line, 1, "0"));
-  EXPECT_EQ(s->overwrite_room(line, 5, 2), nullptr) << "onto its line end";
-  EXPECT_FALSE(s->overwrite(line, 1, "x")) << "the stream stays failed";
+  dosrt::TextLine line;
+  ASSERT_TRUE(s->next_line(20, line));
+  EXPECT_TRUE(s->write_in_line(line, 1, "0"));
+  EXPECT_FALSE(s->fill_in_line(line, 5, 2, [](char* to) { to[0] = to[1] = '!'; })) << "onto its line end";
+  EXPECT_FALSE(s->write_in_line(line, 1, "x")) << "the stream stays failed";
   EXPECT_FALSE(rt.close(s)) << "the refused write is reported";
   EXPECT_EQ(dir.read("f"), "a0cdef\r\nghijkl\r\n");
 }
 
-// Every line taken and given back is read again by gets() as it is, and the
-// stream goes on behind it as after any read.
-TEST_P(StreamTest, ALineGivenBackIsReadAgainAsItIs) {
-  const std::string bytes = "ab\r\ncd\r\r\nef\ngh";
-  EXPECT_EQ(lines(bytes, 20), (Lines{{"ab\n", 4}, {"cd\n", 9}, {"ef\n", 12}, {"gh", 14}}));
-  dir.write("f", bytes);
-  auto rt = runtime();
-  dosrt::Stream* s = rt.open("f", Mode::Read);
-  std::array<char, 20> buf{};
-  Lines got;
-  for (;;) {
-    if (dosrt::WindowLine line; s->take_plain_line(20, line)) s->untake(line);
-    const auto text = s->gets(buf.data(), buf.size());
-    if (!text) break;
-    got.emplace_back(std::string(*text), s->tell());
+// A write into the line just read lands at its place in the file, counted in
+// bytes of the file (a dropped CR counts), whether the line lies in the
+// window or not; the stream reads on behind it.
+TEST_P(StreamTest, AWriteIntoALineJustReadLandsAtItsBytes) {
+  struct Case {
+    std::string bytes;
+    std::size_t at;
+    std::string text;
+    std::string after;
+  };
+  const std::string long_line(100, '.');
+  const std::vector<Case> cases = {
+      {"abcdef\r\nnext\r\n", 2, "XY", "abXYef\r\nnext\r\n"},
+      {"abcdef\nnext\n", 4, "XY", "abcdXY\nnext\n"},
+      {"ab\rcdef\r\nnext\r\n", 2, "X", "abXcdef\r\nnext\r\n"},  // over the lone CR
+      {"a\rbcdef\r\nnext\r\n", 4, "XY", "a\rbcXYf\r\nnext\r\n"},
+      {"abcdef", 3, "XYZ", "abcXYZ"},                          // the last line, with no line end
+      {"abcdef\x1A" "tail", 0, "XY", "XYcdef\x1A" "tail"},
+      {long_line + "\r\nnext\r\n", 90, "0123456789", std::string(90, '.') + "0123456789\r\nnext\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    dir.write("f", c.bytes);
+    auto rt = runtime();
+    dosrt::Stream* s = rt.open("f", Mode::Update);
+    dosrt::TextLine line;
+    ASSERT_TRUE(s->next_line(200, line));
+    const std::int64_t next = s->tell();
+    ASSERT_TRUE(s->write_in_line(line, c.at, c.text));
+    EXPECT_EQ(s->tell(), next);
+    std::vector<char> buf(200);
+    const auto rest = s->gets(buf.data(), buf.size());
+    EXPECT_EQ(rest.has_value(), c.bytes.find("next") != std::string::npos);
+    ASSERT_TRUE(rt.close(s));
+    EXPECT_EQ(dir.read("f"), c.after);
   }
-  EXPECT_EQ(got, lines(bytes, 20));
 }
 
-TEST_P(StreamTest, EveryPlainLineRewrittenReachesTheFile) {
+TEST_P(StreamTest, EveryLineRewrittenReachesTheFile) {
   std::string bytes;
-  for (int k = 0; k < 40; ++k) bytes += "line " + std::to_string(k % 10) + "......\r\n";
+  for (int k = 0; k < 40; ++k) bytes += "line " + std::to_string(k % 10) + (k % 7 == 3 ? "..\r...\r\n" : "......\r\n");
   dir.write("f", bytes);
   auto rt = runtime();
   dosrt::Stream* s = rt.open("f", Mode::Update);
-  std::vector<char> buf(40);
   std::string expected;
+  dosrt::TextLine line;
   for (int k = 0; k < 40; ++k) {
-    dosrt::WindowLine line;
-    if (s->take_plain_line(40, line)) {
-      if (k % 2 == 0) {
-        ASSERT_TRUE(s->overwrite(line, 7, "XY"));
-      } else {  // made in place
-        char* room = s->overwrite_room(line, 7, 2);
-        ASSERT_NE(room, nullptr);
-        room[0] = 'X', room[1] = 'Y';
-      }
-      expected += "line " + std::to_string(k % 10) + ".XY...\r\n";
-    } else {
-      ASSERT_TRUE(s->gets(buf.data(), 40));
-      expected += "line " + std::to_string(k % 10) + "......\r\n";
+    ASSERT_TRUE(s->next_line(40, line));
+    if (k % 2 == 0) {
+      ASSERT_TRUE(s->write_in_line(line, 7, "XY"));
+    } else {  // made where it goes
+      ASSERT_TRUE(s->fill_in_line(line, 7, 2, [](char* to) { to[0] = 'X', to[1] = 'Y'; }));
     }
+    expected += "line " + std::to_string(k % 10) + ".XY...\r\n";  // over the lone CR too
   }
-  dosrt::WindowLine past;
-  EXPECT_FALSE(s->take_plain_line(40, past)) << "the end of the file";
+  EXPECT_FALSE(s->next_line(40, line)) << "the end of the file";
   EXPECT_FALSE(s->read_error());
   ASSERT_TRUE(rt.close(s));
   EXPECT_EQ(dir.read("f"), expected);
 }
 
-TEST_P(StreamTest, LinesBuiltInTheWindowAreLinesWritten) {
+TEST_P(StreamTest, LinesBuiltAreLinesWritten) {
   auto rt = runtime();
   dosrt::Stream* s = rt.open("f", Mode::Write);
   std::string expected;
   for (int k = 0; k < 30; ++k) {
     const std::string text = "line " + std::to_string(k);
-    if (char* room = s->line_room(text.size())) {
-      std::memcpy(room, text.data(), text.size());
-      ASSERT_TRUE(s->end_line(text.size()));
-    } else {
-      EXPECT_LT(GetParam(), text.size() + 2) << "no room only in a window smaller than the line";
-      ASSERT_TRUE(s->write_line(text));
-    }
+    ASSERT_TRUE(s->build_line(text.size() + 3, [&](char* to) {
+      std::memcpy(to, text.data(), text.size());
+      return text.size();
+    }));
     expected += text + "\r\n";
     EXPECT_EQ(s->tell(), static_cast<std::int64_t>(expected.size()));
   }
@@ -194,45 +229,32 @@ TEST_P(StreamTest, LinesBuiltInTheWindowAreLinesWritten) {
   EXPECT_EQ(dir.read("f"), expected);
 }
 
-TEST_P(StreamTest, NoLineIsBuiltOverBytesTheWindowHolds) {
-  if (GetParam() < 16) GTEST_SKIP() << "the window is smaller than the line";
+TEST_P(StreamTest, ALineBuiltOverBytesTheWindowHoldsReplacesThem) {
   auto rt = runtime();
   dosrt::Stream* s = rt.open("f", Mode::Write);
   ASSERT_TRUE(s->write_line("abcdef"));
   ASSERT_TRUE(s->seek(0, Whence::Set));
-  EXPECT_EQ(s->line_room(1), nullptr) << "the window holds the line behind the position";
-  ASSERT_TRUE(s->write_line("xy"));
+  ASSERT_TRUE(s->build_line(2, [](char* to) {
+    to[0] = 'x', to[1] = 'y';
+    return std::size_t{2};
+  }));
   ASSERT_TRUE(rt.close(s));
   EXPECT_EQ(dir.read("f"), "xy\r\nef\r\n");
 }
 
-TEST_P(StreamTest, ALineBuiltInTheWindowThatFailsIsLostWhole) {
+TEST_P(StreamTest, ALineBuiltThatFailsIsLostWhole) {
   dosrt::FaultPlan faults(2, dosrt::Op::Write, "f");
   auto rt = runtime(&faults);
   dosrt::Stream* s = rt.open("f", Mode::Write);
-  for (const std::string text : {"first", "second"}) {
-    char* room = s->line_room(text.size());
-    if (room == nullptr) GTEST_SKIP() << "the window is smaller than a line";
-    std::memcpy(room, text.data(), text.size());
-    EXPECT_EQ(s->end_line(text.size()), text == "first");
+  for (const std::string text : {"first", "second", "third"}) {
+    const bool built = s->build_line(text.size(), [&](char* to) {
+      std::memcpy(to, text.data(), text.size());
+      return text.size();
+    });
+    EXPECT_EQ(built, text == "first") << text << ": the stream stays failed";
   }
-  EXPECT_EQ(s->line_room(1), nullptr) << "the stream stays failed";
   EXPECT_FALSE(rt.close(s));
   EXPECT_EQ(dir.read("f"), "first\r\n");
-}
-
-TEST_P(StreamTest, GetsTellsALoneCr) {
-  dir.write("f", "ab\r\ncd\rx\r\nef\n");
-  auto rt = runtime();
-  dosrt::Stream* s = rt.open("f", Mode::Read);
-  std::vector<char> buf(10);
-  std::vector<bool> lone;
-  while (s->gets(buf.data(), buf.size())) lone.push_back(s->dropped_lone_cr());
-  ASSERT_EQ(lone.size(), 3U);
-  EXPECT_TRUE(lone[1]);
-  if (GetParam() >= 16) {
-    EXPECT_EQ(lone, (std::vector<bool>{false, true, false}));
-  }
 }
 
 TEST_P(StreamTest, GetcSkipsCrAndReturnsEofAtCtrlZ) {
@@ -382,6 +404,38 @@ TEST_F(StreamFailureTest, InjectedFaultsFailTheChosenOperation) {
     EXPECT_EQ(f && w3, c.op == dosrt::Op::Close);
     EXPECT_FALSE(closed);
     EXPECT_EQ(dir.read("f"), c.left);
+  }
+}
+
+// A line is one read, and so is the same line with its line end; a write into
+// it is one write, where the line lies or not: no positioning of the caller's.
+TEST_F(StreamFailureTest, ALineIsOneReadAndAWriteIntoItOneWrite) {
+  using dosrt::Op;
+  struct Case {
+    std::size_t window;
+    std::vector<Op> ops;
+  };
+  const std::vector<Case> cases = {
+      {dosrt::kDefaultWindow, {Op::Open, Op::Read, Op::Write, Op::Read, Op::Read, Op::Flush, Op::Close}},
+      // The first line crosses the 4-byte window: its byte goes out when the stream moves back behind it.
+      {4, {Op::Open, Op::Read, Op::Write, Op::Flush, Op::Read, Op::Read, Op::Close}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    dir.write("f", "abcdef\r\nghij\r\n");
+    dosrt::FaultPlan plan;
+    dosrt::Runtime rt({.dir = dir.path(), .faults = &plan, .window = c.window});
+    dosrt::Stream* s = rt.open("f", Mode::Update);
+    dosrt::TextLine line;
+    ASSERT_TRUE(s->next_line(20, line));
+    ASSERT_TRUE(s->write_in_line(line, 1, "X"));
+    ASSERT_TRUE(s->with_line_end(line));
+    ASSERT_TRUE(s->next_line(20, line));
+    ASSERT_TRUE(rt.close(s));
+    std::vector<Op> ops;
+    for (const auto& r : plan.log()) ops.push_back(r.op);
+    EXPECT_EQ(ops, c.ops);
+    EXPECT_EQ(dir.read("f"), "aXcdef\r\nghij\r\n");
   }
 }
 

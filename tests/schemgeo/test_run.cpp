@@ -142,6 +142,14 @@ std::vector<RunCase> cases() {
                {{header(2), node(1, 0, 0), node(2, 10, 10)}},
                {{pad("* 1 1 - 2 0 1.0 1.00 1.00 50", 125) + "\rs"}}, "", 0,
                {{2, 0, 85, "    0.00     0.00    10.00    10.00   50\rs"}}});
+  c.push_back({"CR in front of the CR LF of a section line below its limit stays",
+               {{header(2), node(1, 0, 0), node(2, 10, 10)}},
+               {{pad("* 1 1 - 2 0 1.0 1.00 1.00 50", 125) + "s\r"}}, "", 0,
+               {{2, 0, 85, "    0.00     0.00    10.00    10.00   50s\r"}}});
+  c.push_back({"CR in front of the CR LF of a section line at its limit: written over, it would lengthen the line",
+               {{header(2), node(1, 0, 0), node(2, 10, 10)}},
+               {{pad("* 1 1 - 2 0 1.0 1.00 1.00 50", 127) + "\r"}},
+               " Ошибка  лишний символ CR в строке 1 файла TALVO.WK2\n", 100, {}, true, true});
   // Refusals: nothing is written past a line's end or into the next line.
   c.push_back({"no node count", {{pad("  none", 58), node(1, 0, 0)}}, {{section(1, 1, 1, 1, 50)}},
                " Ошибка  нет числа узлов в заголовке TALVO.WK1\n", 100, {}, true, true});

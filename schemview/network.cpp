@@ -73,7 +73,7 @@ ReadFile read_records(dosrt::Runtime& rt, std::string_view name, std::size_t fir
 }
 
 std::string cannot(std::string_view what, std::string_view name, const dosrt::Runtime& rt) {
-  return std::string("cannot ") + std::string(what) + " " + std::string(name) + " in " + dosrt::utf8_of(rt.dir());
+  return "не удаётся " + std::string(what) + " " + std::string(name) + " в каталоге " + dosrt::utf8_of(rt.dir());
 }
 
 }  // namespace
@@ -116,12 +116,12 @@ LoadResult load_network(dosrt::Runtime& rt) {
   LoadResult result;
   ReadFile wk1 = read_records(rt, kNodeFile, workfiles::kHeaderFirstLimit, workfiles::kWk1Limit);
   if (!wk1.opened || wk1.read_error) {
-    result.error = cannot(wk1.opened ? "read" : "open", kNodeFile, rt);
+    result.error = cannot(wk1.opened ? "прочитать" : "открыть", kNodeFile, rt);
     return result;
   }
   ReadFile wk2 = read_records(rt, kSectionFile, workfiles::kWk2Limit, workfiles::kWk2Limit);
   if (!wk2.opened || wk2.read_error) {
-    result.error = cannot(wk2.opened ? "read" : "open", kSectionFile, rt);
+    result.error = cannot(wk2.opened ? "прочитать" : "открыть", kSectionFile, rt);
     return result;
   }
 

@@ -13,6 +13,7 @@
 #include "print.hpp"
 #include "schemview.hpp"
 #include "svg.hpp"
+#include "units.hpp"
 #include "words.hpp"
 
 namespace schemview {
@@ -45,7 +46,9 @@ constexpr std::string_view kUsage =
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
-    "  --pressure-unit ЕД  единица давления в файлах (по умолчанию кгс/см²), для подписей\n"
+    "  --pressure-unit ЕД  единица давления в файлах, для подписей; по умолчанию та, что\n"
+    "                 названа в строке комментария «**» TALVO.WK2 (кПа, МПа, кгс/см²),\n"
+    "                 иначе кгс/см²\n"
     "  --dpi N        разрешение PNG (по умолчанию 150)\n"
     "  --stats        напечатать, сколько подписей размещено, вынесено и не показано\n"
     "  --list-unplaced  перечислить узлы, подписи которых не показаны\n"
@@ -135,7 +138,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     else if (v == "drop") o.plan.colour = ColourBy::Drop;
     else return "--color берёт pressure, flow или drop, а не " + std::string(v);
   } else if (a == "--pressure-unit") {
-    o.plan.pressure_unit = std::string(v);
+    o.pressure_unit = std::string(v);
   } else if (a == "--dpi") {
     const auto n = positive_number(v);
     if (!n || *n > 1200) return "--dpi берёт число от 1 до 1200, а не " + std::string(v);
@@ -240,6 +243,9 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kTrouble;
   }
   PlanOptions po = o.plan;
+  po.pressure_unit = o.pressure_unit ? *o.pressure_unit
+                                     : pressure_unit_named(loaded.network->wk2_comments)
+                                           .value_or(std::string(kDefaultPressureUnit));
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {

@@ -146,6 +146,7 @@ LoadResult load_network(dosrt::Runtime& rt) {
   workfiles::SectionFields carried;  // t1 and t2 start at 0, once for the whole file
   for (Record& r : wk2.records) {
     if (r.cut) net.cut_wk2_lines.push_back(r.line);
+    if (!r.continuation && r.text.starts_with("**")) net.wk2_comments.push_back(r.text);
     if (!workfiles::is_section_line(r.text)) continue;
     Section s;
     s.record = std::move(r);

@@ -75,6 +75,10 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
     EXPECT_TRUE(std::filesystem::exists(dir / "work" / file)) << file;
   // TALVO.WK2 carries the computed flows, not zeros
   EXPECT_EQ(testkit::read_file(dir / "work" / "TALVO.WK2").find(" 0 0 0 "), std::string::npos);
+  // and its pressures are kPa: the picture says so
+  const std::string svg = testkit::read_file(dir / "work" / "schema.svg");
+  EXPECT_NE(svg.find("давление в кПа"), std::string::npos);
+  EXPECT_EQ(svg.find("кгс/см²"), std::string::npos);
 }
 
 // A failing step stops the chain and is named; nothing after it runs.

@@ -8,6 +8,7 @@
 #include "dosrt/cp866.hpp"
 #include "dosrt/format.hpp"
 #include "dosrt/numbers.hpp"
+#include "words.hpp"
 
 namespace schemview {
 
@@ -17,14 +18,18 @@ using dosrt::ScanTarget;
 
 std::string num(long v) { return dosrt::format_int(v, 1); }
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
-std::string counted(long n, std::string_view thing) { return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s"); }
 
 using dosrt::is_digit;
+
+// What schemgeo writes into each kind of line, as the messages name it.
+constexpr std::string_view kHeaderWritten = "габаритов и длин участков";
+constexpr std::string_view kNodeWritten = "давления и цифры свободного квадранта";
+constexpr std::string_view kSectionWritten = "координат концов и класса диаметра";
 
 using workfiles::Columns;
 // "bytes 0-3": a range of columns as the messages name it.
 std::string bytes(Columns c) { return num(c.from) + "-" + num(c.to - 1); }
-std::string longer_than(std::size_t most) { return "longer than " + num(static_cast<long>(most)) + " characters"; }
+std::string longer_than(std::size_t most) { return "длиннее " + plural(static_cast<long>(most), "символа", "символов", "символов"); }
 
 // Where one conversion of a pattern took its text from.
 struct Span {
@@ -87,50 +92,49 @@ class Report {
 };
 
 std::string too_short(std::size_t length, std::string_view what, workfiles::Columns c) {
-  return "line has " + num(static_cast<long>(length)) + " characters, too short for the " + std::string(what) +
-         " that schemgeo writes in bytes " + bytes(c) + " (it needs " + num(c.to) + ")";
+  return "в строке " + plural(static_cast<long>(length), "символ", "символа", "символов") + ": мало для " + std::string(what) +
+         ", которые schemgeo пишет в байты " + bytes(c) + " (нужно " + num(c.to) + ")";
 }
 
 void check_header(const Network& net, Report& report) {
   if (!net.header) {
-    report.add(kNodeFile, 1, "the file is empty: there is no header line with the node count");
+    report.add(kNodeFile, 1, "файл пуст: нет строки заголовка с числом узлов");
     return;
   }
   const Header& h = *net.header;
   const std::string_view text = h.record.text;
   if (h.record.cut || text.size() > workfiles::kWk1MaxText)
-    report.add(kNodeFile, 1, "the header line is " + longer_than(workfiles::kWk1MaxText) + ": schemgeo refuses it");
+    report.add(kNodeFile, 1, "строка заголовка " + longer_than(workfiles::kWk1MaxText) + ": schemgeo её не примет; укоротите её");
   if (h.count_scan.assigned == 0) {
-    report.add(kNodeFile, 1, "there is no node count at the start of the header line");
+    report.add(kNodeFile, 1, "в начале строки заголовка нет числа узлов");
   } else {
     const Span s{0, h.count_scan.consumed, true, h.count_scan.out_of_range};
     if (s.out_of_range)
-      report.add(kNodeFile, 1, "the node count " + number_text(text, s) + " is beyond 16 bits");
+      report.add(kNodeFile, 1, "число узлов " + number_text(text, s) + " не помещается в 16 бит");
     else if (h.count < 0)
-      report.add(kNodeFile, 1, "the node count " + num(h.count) + " is negative");
+      report.add(kNodeFile, 1, "число узлов " + num(h.count) + " отрицательно");
     if (h.count_scan.consumed > static_cast<std::size_t>(workfiles::kHeaderColumns.from))
-      report.add(kNodeFile, 1, "the node count runs past byte " + num(workfiles::kHeaderCount.to - 1) +
-                                     " into the extents that schemgeo writes from byte " +
+      report.add(kNodeFile, 1, "число узлов заходит за байт " + num(workfiles::kHeaderCount.to - 1) +
+                                     " в габариты, которые schemgeo пишет с байта " +
                                      num(workfiles::kHeaderColumns.from));
   }
   if (text.size() < static_cast<std::size_t>(workfiles::kHeaderColumns.to))
-    report.add(kNodeFile, 1, too_short(text.size(), "extents and section lengths", workfiles::kHeaderColumns));
+    report.add(kNodeFile, 1, too_short(text.size(), kHeaderWritten, workfiles::kHeaderColumns));
 
   if (h.count_scan.assigned == 0 || h.count_scan.out_of_range || h.count < 0) return;
   const auto lines = static_cast<long>(std::count_if(net.nodes.begin(), net.nodes.end(),
                                                      [](const Node& n) { return !n.record.continuation; }));
   const long count = h.count;
-  const std::string says = "the header counts " + counted(count, "node") + ", but " + counted(lines, "node line") +
-                           (lines == 1 ? " follows: " : " follow: ");
+  const std::string says = "заголовок насчитывает " + plural(count, "узел", "узла", "узлов") + ", а строк узлов за ним " +
+                           num(lines) + ": ";
   if (count > lines)
-    report.add(kNodeFile, 1, says + counted(count - lines, "record") + (count - lines == 1 ? " stays" : " stay") +
-                                 " empty, at (0, 0)");
+    report.add(kNodeFile, 1, says + "остальные записи (" + num(count - lines) + ") остаются пустыми, в точке (0, 0)");
   else if (count < lines)
-    report.add(kNodeFile, 1, says + "schemgeo never reads the last " +
-                                 (lines - count == 1 ? std::string("one") : num(lines - count)));
+    report.add(kNodeFile, 1, says + (lines - count == 1 ? std::string("последнюю строку schemgeo не читает")
+                                                        : "последние строки (" + num(lines - count) + ") schemgeo не читает"));
 }
 
-constexpr std::array<std::string_view, 3> kNodeNumbers = {"node number", "x coordinate", "y coordinate"};
+constexpr std::array<std::string_view, 3> kNodeNumbers = {"номер узла", "координата x", "координата y"};
 using workfiles::kNodeWidths;
 
 // "%4d%5d%5d" takes at most 4 and 5 characters; a number that fills its width
@@ -155,7 +159,7 @@ std::optional<std::int16_t> fixed_column(std::string_view text, Columns c) {
   return v;
 }
 
-std::string node_at(long nn, long x, long y) { return "node " + num(nn) + " at (" + num(x) + ", " + num(y) + ")"; }
+std::string node_at(long nn, long x, long y) { return "узел " + num(nn) + " в точке (" + num(x) + ", " + num(y) + ")"; }
 
 // A reading that took digits of the next column: warn unless the fixed
 // columns say the same (numbers that fill their columns exactly, "0001", are
@@ -167,12 +171,12 @@ void check_run_together(const Node& n, const std::vector<Span>& s, const workfil
              y = fixed_column(text, workfiles::kNodeY);
   const bool fixed = nn && x && y;
   if (fixed && *nn == read.nn && *x == read.xx && *y == read.yy) return;
-  std::string message = "the numbers run together: \"" + std::string(workfiles::kNodePattern) + "\" reads " +
+  std::string message = "числа слились: \"" + std::string(workfiles::kNodePattern) + "\" читает " +
                         node_at(read.nn, read.xx, read.yy);
   if (fixed)
-    message += "; in the columns " + bytes(workfiles::kNodeNumber) + ", " + bytes(workfiles::kNodeX) + " and " +
-               bytes(workfiles::kNodeY) + " the line says " + node_at(*nn, *x, *y);
-  report.add(kNodeFile, n.record.line, message + ": put a blank before each number");
+    message += ", а по столбцам " + bytes(workfiles::kNodeNumber) + ", " + bytes(workfiles::kNodeX) + " и " +
+               bytes(workfiles::kNodeY) + " в строке " + node_at(*nn, *x, *y);
+  report.add(kNodeFile, n.record.line, message + "; поставьте пробел перед каждым числом");
 }
 
 void check_node(const Node& n, Report& report) {
@@ -180,27 +184,27 @@ void check_node(const Node& n, Report& report) {
   const std::size_t line = n.record.line;
   if (n.record.cut)
     report.add(kNodeFile, line,
-               "the line is longer than 98 characters: its rest would be read as the next node line and every later "
-               "node line would shift by one, so schemgeo refuses it; shorten it to 98 characters");
+               "строка длиннее 98 символов: её остаток прочитался бы как следующая строка узла и все дальнейшие "
+               "строки узлов сдвинулись бы на одну, поэтому schemgeo её не примет; укоротите её до 98 символов");
   workfiles::strkoord read;
   const auto s = spans(text, workfiles::kNodePattern, {&read.nn, &read.xx, &read.yy});
   for (std::size_t k = 0; k < s.size(); ++k)
     if (s[k].out_of_range)
-      report.add(kNodeFile, line, "the " + std::string(kNodeNumbers[k]) + " " + number_text(text, s[k]) +
-                                      " is beyond 16 bits");
+      report.add(kNodeFile, line, std::string(kNodeNumbers[k]) + " " + number_text(text, s[k]) +
+                                      " не помещается в 16 бит");
   const int assigned = n.scan.assigned;
   if (assigned == 0)
-    report.add(kNodeFile, line, "there is no node number at the start of the line");
+    report.add(kNodeFile, line, "в начале строки нет номера узла");
   else if (assigned < 3)
-    report.add(kNodeFile, line, "the line holds only " + num(assigned) + " of its three numbers (node number, x, y): " +
-                                    (assigned == 1 ? "x and y are" : "y is") + " taken as 0");
+    report.add(kNodeFile, line, "в строке только " + num(assigned) + " из трёх чисел (номер узла, x, y): " +
+                                    (assigned == 1 ? "x и y берутся равными" : "y берётся равным") + " 0");
   check_run_together(n, s, read, report);
   if (numbers_end(s) > static_cast<std::size_t>(workfiles::kNodeColumns.from))
-    report.add(kNodeFile, line, "the numbers run past byte " + num(workfiles::kNodeColumns.from - 1) +
-                                    " into the pressure that schemgeo writes from byte " +
+    report.add(kNodeFile, line, "числа заходят за байт " + num(workfiles::kNodeColumns.from - 1) +
+                                    " в давление, которое schemgeo пишет с байта " +
                                     num(workfiles::kNodeColumns.from));
   if (text.size() < static_cast<std::size_t>(workfiles::kNodeColumns.to))
-    report.add(kNodeFile, line, too_short(text.size(), "pressure and free-quadrant digit", workfiles::kNodeColumns));
+    report.add(kNodeFile, line, too_short(text.size(), kNodeWritten, workfiles::kNodeColumns));
 }
 
 void check_nodes(const Network& net, Report& report) {
@@ -213,32 +217,32 @@ void check_nodes(const Network& net, Report& report) {
     if (n.scan.assigned == 0) continue;
     const auto [it, fresh] = first_line.emplace(n.fields.nn, n.record.line);
     if (!fresh)
-      report.add(kNodeFile, n.record.line, "node " + num(n.fields.nn) + " is also on line " + num(static_cast<long>(it->second)) +
-                                               ": sections always find that first one, never this");
+      report.add(kNodeFile, n.record.line, "узел " + num(n.fields.nn) + " есть и в строке " + num(static_cast<long>(it->second)) +
+                                               ": участки всегда находят ту, первую, а эту никогда; дайте узлу другой номер");
   }
 }
 
 constexpr std::array<std::string_view, 9> kSectionFields = {
-    "field 1", "field 2 (first end node)", "field 3", "field 4 (second end node)", "field 5",
-    "field 6", "field 7 (pressure of the first end)", "field 8 (pressure of the second end)",
-    "field 9 (diameter)"};
+    "поле 1", "поле 2 (первый конечный узел)", "поле 3", "поле 4 (второй конечный узел)", "поле 5",
+    "поле 6", "поле 7 (давление первого конца)", "поле 8 (давление второго конца)",
+    "поле 9 (диаметр)"};
 
 void check_end(const Network& net, const NodeIndex& index, const Section& s, std::int16_t nn, Report& report) {
   if (index.find(nn).found()) return;
-  std::string message = "end node " + num(nn) + " is not in " + std::string(kNodeFile);
+  std::string message = "конечного узла " + num(nn) + " нет в " + std::string(kNodeFile);
   const auto later = std::find_if(net.nodes.begin() + static_cast<std::ptrdiff_t>(net.counted_nodes()),
                                   net.nodes.end(), [nn](const Node& n) { return n.scan.assigned > 0 && n.fields.nn == nn; });
   if (later != net.nodes.end())
-    message += ": it stands on line " + num(static_cast<long>(later->record.line)) + ", past the " +
-               num(net.header->count) + " nodes that the header counts";
+    message += ": он стоит в строке " + num(static_cast<long>(later->record.line)) + ", а заголовок насчитывает только " +
+               plural(net.header->count, "узел", "узла", "узлов") + "; исправьте число узлов в заголовке";
   report.add(kSectionFile, s.record.line, std::move(message));
 }
 
 void check_pressure(const Section& s, int field, float value, std::int16_t nn, Report& report) {
   if (s.scan.assigned < field || workfiles::fits_real_column(value)) return;
-  report.add(kSectionFile, s.record.line, "the pressure " + real(value) + " of end node " + num(nn) +
-                                              " does not fit the " + num(workfiles::kRealWidth) +
-                                              " columns of its node line (-9999.99 to 99999.99)");
+  report.add(kSectionFile, s.record.line, "давление " + real(value) + " конечного узла " + num(nn) +
+                                              " не помещается в " + num(workfiles::kRealWidth) +
+                                              " столбцов его строки узла (от -9999.99 до 99999.99)");
 }
 
 void check_section(const Network& net, const NodeIndex* index, const Section& s, Report& report) {
@@ -250,16 +254,16 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
   for (std::size_t k = 0; k < sp.size(); ++k)
     if (sp[k].out_of_range)
       report.add(kSectionFile, line, std::string(kSectionFields[k]) + " " + number_text(text.substr(1), sp[k]) +
-                                         (k >= 5 && k <= 7 ? " is beyond the range of a real" : " is beyond 16 bits"));
+                                         (k >= 5 && k <= 7 ? " вне пределов вещественного числа" : " не помещается в 16 бит"));
   if (const int k = s.scan.assigned; k < 9)
-    report.add(kSectionFile, line, "only " + num(k) + " of the nine fields convert: " +
-                                       (k == 8   ? std::string("field 9 keeps its value")
-                                        : k == 7 ? std::string("fields 8 and 9 keep their values")
-                                                 : "fields " + num(k + 1) + " to 9 keep their values") +
-                                       " from the section line before");
+    report.add(kSectionFile, line, "читаются только " + num(k) + " из девяти полей: " +
+                                       (k == 8   ? std::string("поле 9 сохраняет значение")
+                                        : k == 7 ? std::string("поля 8 и 9 сохраняют значения")
+                                                 : "поля с " + num(k + 1) + " по 9 сохраняют значения") +
+                                       " из предыдущей строки участка");
   if (1 + numbers_end(sp) > static_cast<std::size_t>(workfiles::kSectionColumns.from))
-    report.add(kSectionFile, line, "the nine fields run past byte " + num(workfiles::kSectionColumns.from - 1) +
-                                       " into the columns that schemgeo writes from byte " +
+    report.add(kSectionFile, line, "девять полей заходят за байт " + num(workfiles::kSectionColumns.from - 1) +
+                                       " в столбцы, которые schemgeo пишет с байта " +
                                        num(workfiles::kSectionColumns.from));
   if (index != nullptr) {
     check_end(net, *index, s, s.fields.t1, report);
@@ -268,12 +272,12 @@ void check_section(const Network& net, const NodeIndex* index, const Section& s,
   check_pressure(s, 7, s.fields.dav1, s.fields.t1, report);
   check_pressure(s, 8, s.fields.dav2, s.fields.t2, report);
   if (text.size() < static_cast<std::size_t>(workfiles::kSectionColumns.to))
-    report.add(kSectionFile, line, too_short(text.size(), "end coordinates and diameter class", workfiles::kSectionColumns));
+    report.add(kSectionFile, line, too_short(text.size(), kSectionWritten, workfiles::kSectionColumns));
 }
 
 void check_sections(const Network& net, Report& report) {
   for (const std::size_t line : net.cut_wk2_lines)
-    report.add(kSectionFile, line, "the line is " + longer_than(workfiles::kWk2MaxText) + ": schemgeo reads its rest as a line of its own");
+    report.add(kSectionFile, line, "строка " + longer_than(workfiles::kWk2MaxText) + ": её остаток schemgeo читает как отдельную строку; укоротите её");
   // Without a usable node count schemgeo builds no node table to look ends up in.
   const bool has_table = net.header && net.header->count_scan.assigned > 0 && !net.header->count_scan.out_of_range &&
                          net.header->count >= 0;
@@ -299,18 +303,18 @@ void check_overwritten(std::string_view file, const Record& r, workfiles::Column
   const auto from = static_cast<std::size_t>(c.from);
   std::string_view cols = std::string_view(r.text).substr(from, std::min(static_cast<std::size_t>(c.to), r.text.size()) - from);
   while (!cols.empty() && cols.back() == ' ') cols.remove_suffix(1);
-  std::string message = "bytes " + num(c.from) + "-" + num(c.to - 1) + " hold the text \"" + dosrt::cp866_to_utf8(cols) +
-                        "\": schemgeo writes the " + std::string(what) + " there and the text would be lost";
-  if (std::string_view(r.text).substr(0, from).find('\t') != std::string_view::npos) message += " (a tab before it moved it there)";
-  report.add(file, r.line, message + "; move the text to byte " + num(c.to) + " or later");
+  std::string message = "в байтах " + num(c.from) + "-" + num(c.to - 1) + " текст \"" + dosrt::cp866_to_utf8(cols) +
+                        "\": это столбцы " + std::string(what) + ", которые пишет schemgeo, и текст пропадёт";
+  if (std::string_view(r.text).substr(0, from).find('\t') != std::string_view::npos) message += " (его сдвинула сюда табуляция перед ним)";
+  report.add(file, r.line, message + "; перенесите текст на байт " + num(c.to) + " или дальше");
 }
 
 void check_overwritten_texts(const Network& net, Report& report) {
-  if (net.header) check_overwritten(kNodeFile, net.header->record, workfiles::kHeaderColumns, "extents and section lengths", report);
+  if (net.header) check_overwritten(kNodeFile, net.header->record, workfiles::kHeaderColumns, kHeaderWritten, report);
   for (std::size_t i = 0; i < net.counted_nodes(); ++i)
-    check_overwritten(kNodeFile, net.nodes[i].record, workfiles::kNodeColumns, "pressure and free-quadrant digit", report);
+    check_overwritten(kNodeFile, net.nodes[i].record, workfiles::kNodeColumns, kNodeWritten, report);
   for (const Section& s : net.sections)
-    check_overwritten(kSectionFile, s.record, workfiles::kSectionColumns, "end coordinates and diameter class", report);
+    check_overwritten(kSectionFile, s.record, workfiles::kSectionColumns, kSectionWritten, report);
 }
 
 std::string at(long x, long y) { return "(" + num(x) + ", " + num(y) + ")"; }
@@ -323,11 +327,11 @@ void check_coincident(const Network& net, Report& report) {
     if (n.record.continuation || n.scan.assigned == 0) continue;
     const auto [it, fresh] = first.emplace(std::pair<int, int>{n.fields.xx, n.fields.yy}, &n);
     if (fresh || it->second->fields.nn == n.fields.nn) continue;
-    report.add(kNodeFile, n.record.line, "node " + num(n.fields.nn) + " stands at " + at(n.fields.xx, n.fields.yy) +
-                                             " like node " + num(it->second->fields.nn) + " on line " +
+    report.add(kNodeFile, n.record.line, "узел " + num(n.fields.nn) + " стоит в точке " + at(n.fields.xx, n.fields.yy) +
+                                             ", как и узел " + num(it->second->fields.nn) + " из строки " +
                                              num(static_cast<long>(it->second->record.line)) +
-                                             ": their symbols and labels fall on each other; give one of them other "
-                                             "drawing coordinates");
+                                             ": их знаки и подписи ложатся друг на друга; дайте одному из них другие "
+                                             "координаты чертежа");
   }
 }
 
@@ -348,17 +352,17 @@ void check_section_geometry(const Network& net, Report& report) {
     if (a == nullptr || b == nullptr) continue;
     if (a->fields.xx == b->fields.xx && a->fields.yy == b->fields.yy)
       report.add(kSectionFile, s.record.line,
-                 "the section from node " + num(s.fields.t1) + " to node " + num(s.fields.t2) +
-                     " has length 0: both ends stand at " + at(a->fields.xx, a->fields.yy) +
-                     "; schemgeo's shortest section becomes 0.00 and the section cannot be seen; check its end nodes");
+                 "участок от узла " + num(s.fields.t1) + " до узла " + num(s.fields.t2) +
+                     " имеет длину 0: оба конца стоят в точке " + at(a->fields.xx, a->fields.yy) +
+                     ", кратчайший участок у schemgeo станет 0.00, а участка не будет видно; проверьте его конечные узлы");
     if (s.state != Written::Values) continue;
     for (const auto& [n, x, y] : {std::tuple{a, s.x1, s.y1}, std::tuple{b, s.x2, s.y2}}) {
       if (x == n->fields.xx && y == n->fields.yy) continue;
       report.add(kSectionFile, s.record.line,
-                 "the end coordinates in bytes 85-124 put node " + num(n->fields.nn) + " at (" + real(x) + ", " +
-                     real(y) + "), but " + std::string(kNodeFile) + " line " + num(static_cast<long>(n->record.line)) +
-                     " has it at " + at(n->fields.xx, n->fields.yy) +
-                     ": the node moved after schemgeo ran; run schemgeo again");
+                 "координаты концов в байтах 85-124 ставят узел " + num(n->fields.nn) + " в точку (" + real(x) + ", " +
+                     real(y) + "), а в " + std::string(kNodeFile) + ", строка " + num(static_cast<long>(n->record.line)) +
+                     ", он в точке " + at(n->fields.xx, n->fields.yy) +
+                     ": узел передвинули после запуска schemgeo; запустите schemgeo снова");
       break;
     }
   }
@@ -367,8 +371,8 @@ void check_section_geometry(const Network& net, Report& report) {
 void check_section_count(const Network& net, Report& report) {
   if (net.sections.empty())
     report.add(kSectionFile, 1,
-               "the file holds no section lines: schemgeo gives every node the pressure 0.00 and the digit 1 and "
-               "there is nothing to draw; write the network's sections into it first");
+               "в файле нет строк участков: schemgeo даст каждому узлу давление 0.00 и цифру 1, и рисовать нечего; "
+               "сначала запишите в него участки сети");
 }
 
 }  // namespace
@@ -395,8 +399,8 @@ void sort_findings(std::vector<Finding>& findings) {
 std::string clean_line(const Network& network) {
   const long nodes = static_cast<long>(network.counted_nodes());
   const long sections = static_cast<long>(network.sections.size());
-  return std::string(kNodeFile) + ": " + counted(nodes, "node") + ", " + std::string(kSectionFile) + ": " +
-         counted(sections, "section") + "; no problems found";
+  return std::string(kNodeFile) + ": " + plural(nodes, "узел", "узла", "узлов") + ", " + std::string(kSectionFile) + ": " +
+         plural(sections, "участок", "участка", "участков") + "; ошибок не найдено";
 }
 
 std::string finding_line(const Finding& f) {

@@ -13,6 +13,8 @@
 #include "print.hpp"
 #include "schemview.hpp"
 #include "svg.hpp"
+#include "units.hpp"
+#include "words.hpp"
 
 namespace schemview {
 
@@ -44,7 +46,9 @@ constexpr std::string_view kUsage =
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
-    "  --pressure-unit ЕД  единица давления в файлах (по умолчанию кгс/см²), для подписей\n"
+    "  --pressure-unit ЕД  единица давления в файлах, для подписей; по умолчанию та, что\n"
+    "                 названа в строке комментария «**» TALVO.WK2 (кПа, МПа, кгс/см²),\n"
+    "                 иначе кгс/см²\n"
     "  --dpi N        разрешение PNG (по умолчанию 150)\n"
     "  --stats        напечатать, сколько подписей размещено, вынесено и не показано\n"
     "  --list-unplaced  перечислить узлы, подписи которых не показаны\n"
@@ -134,7 +138,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     else if (v == "drop") o.plan.colour = ColourBy::Drop;
     else return "--color берёт pressure, flow или drop, а не " + std::string(v);
   } else if (a == "--pressure-unit") {
-    o.plan.pressure_unit = std::string(v);
+    o.pressure_unit = std::string(v);
   } else if (a == "--dpi") {
     const auto n = positive_number(v);
     if (!n || *n > 1200) return "--dpi берёт число от 1 до 1200, а не " + std::string(v);
@@ -149,18 +153,12 @@ bool takes_value(std::string_view a) {
   return false;
 }
 
-std::string plural(std::size_t n, std::string_view one, std::string_view few, std::string_view many) {
-  const std::size_t tens = n % 100, ones = n % 10;
-  const std::string_view w = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? many : ones == 1 ? one : few;
-  return std::to_string(n) + " " + std::string(w);
-}
-
 void print_stats(dosrt::Runtime& rt, const Plan& plan) {
   const LabelStats& s = plan.stats;
   rt.print_out("подписи: размещено " + std::to_string(s.placed()) + " (у узла " + std::to_string(s.near) +
                ", на выноске " + std::to_string(s.leader) + ", поверх трубы " + std::to_string(s.over_pipe) +
                "), не показано " + std::to_string(s.left_out) + "\n");
-  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(plan.tiles.size(), "лист", "листа", "листов") +
+  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(plan.tiles.size()), "лист", "листа", "листов") +
                " " + plan.sheet.format.name() + "\n");
 }
 
@@ -197,17 +195,17 @@ Parsed parse_args(std::span<const std::string_view> args) {
     } else if (a == "--list-unplaced") {
       o.list_unplaced = true;
     } else if (takes_value(a)) {
-      if (i + 1 >= args.size()) return {std::nullopt, "option " + std::string(a) + " needs an argument"};
+      if (i + 1 >= args.size()) return {std::nullopt, "параметру " + std::string(a) + " нужно значение"};
       const std::string_view value = args[++i];
-      if (value.empty()) return {std::nullopt, "option " + std::string(a) + " needs a non-empty argument"};
+      if (value.empty()) return {std::nullopt, "параметру " + std::string(a) + " нужно непустое значение"};
       if (std::string why = take_value(o, a, value, output_given); !why.empty()) return {std::nullopt, why};
     } else if (!a.empty() && a.front() == '-') {
-      return {std::nullopt, "unknown option " + std::string(a)};
+      return {std::nullopt, "неизвестный параметр " + std::string(a)};
     } else {
-      return {std::nullopt, "unexpected argument " + std::string(a)};
+      return {std::nullopt, "лишний аргумент " + std::string(a)};
     }
   }
-  if (check_given && output_given) return {std::nullopt, "--check draws nothing, so it takes no -o"};
+  if (check_given && output_given) return {std::nullopt, "--check ничего не рисует, -o с ним не задают"};
   if (!format_of(o.output))
     return {std::nullopt, "неизвестное расширение файла " + dosrt::utf8_of(o.output) +
                               ": schemview пишет .svg, .pdf или .png"};
@@ -245,6 +243,9 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kTrouble;
   }
   PlanOptions po = o.plan;
+  po.pressure_unit = o.pressure_unit ? *o.pressure_unit
+                                     : pressure_unit_named(loaded.network->wk2_comments)
+                                           .value_or(std::string(kDefaultPressureUnit));
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {
@@ -256,7 +257,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   const auto files = output_files(base, plan.tiles.size());
   for (const fs::path& path : files)
     if (is_work_file(path, rt.dir())) {
-      say(rt, "will not write the image over the work file " + dosrt::utf8_of(path));
+      say(rt, "не стану писать рисунок поверх рабочего файла " + dosrt::utf8_of(path) + "; выберите другое имя в -o");
       return kTrouble;
     }
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -269,7 +270,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
       return kTrouble;
     }
     if (!write_whole(files[i], *out.bytes)) {
-      say(rt, "cannot write " + dosrt::utf8_of(files[i]));
+      say(rt, "не удаётся записать " + dosrt::utf8_of(files[i]) + "; проверьте каталог и место на диске");
       return kTrouble;
     }
   }
@@ -297,7 +298,7 @@ int run(std::span<const std::string_view> args, const dosrt::Sink& out, const do
   const Parsed parsed = parse_args(args);
   if (!parsed.options) {
     dosrt::Runtime rt({.out = out, .err = err});
-    say(rt, parsed.error + "; see schemview --help");
+    say(rt, parsed.error + "; см. schemview --help");
     return kTrouble;
   }
   const Options& o = *parsed.options;

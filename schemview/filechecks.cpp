@@ -7,6 +7,7 @@
 
 #include "dosrt/filename.hpp"
 #include "network.hpp"
+#include "words.hpp"
 
 namespace schemview {
 
@@ -15,8 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMostTabLines = 10;  // reported one by one; the rest counted
-
-std::string lines(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
 // Whether the line holds Cyrillic letters as UTF-8 writes them (a lead byte
 // 0xD0 or 0xD1 and a continuation byte) and is valid UTF-8 throughout.
@@ -37,8 +36,8 @@ bool utf8_cyrillic(std::string_view line) {
 void check_bytes(std::string_view file, std::string_view bytes, std::vector<Finding>& out) {
   bytes = bytes.substr(0, bytes.find('\x1A'));  // the programs read up to the first Ctrl-Z
   if (bytes.starts_with("\xEF\xBB\xBF"))
-    out.push_back({file, 1, "the file begins with a UTF-8 byte-order mark: the work files must be CP866 (DOS "
-                            "Cyrillic) without one; save the file as CP866"});
+    out.push_back({file, 1, "файл начинается с метки порядка байтов UTF-8: рабочие файлы должны быть в CP866 "
+                            "(кириллица DOS) без неё; сохраните файл в CP866"});
   std::size_t line = 0, lf_only = 0, first_lf_only = 0, utf8 = 0, first_utf8 = 0, tabbed = 0, first_uncounted = 0;
   for (std::size_t start = 0; start < bytes.size();) {
     ++line;
@@ -54,23 +53,23 @@ void check_bytes(std::string_view file, std::string_view bytes, std::vector<Find
     const std::size_t tab = text.find('\t');
     if (tab != std::string_view::npos && tabbed++ == kMostTabLines) first_uncounted = line;
     if (tab != std::string_view::npos && tabbed <= kMostTabLines)
-      out.push_back({file, line, "a tab at byte " + std::to_string(tab) +
-                                     ": the programs read fixed columns and take a tab as one byte, so what follows "
-                                     "stands in other columns than it seems; replace every tab by blanks"});
+      out.push_back({file, line, "табуляция в байте " + std::to_string(tab) +
+                                     ": программы читают фиксированные столбцы и считают табуляцию одним байтом, "
+                                     "так что всё, что за ней, стоит не в тех столбцах, где кажется; замените каждую "
+                                     "табуляцию пробелами"});
     start = lf == std::string_view::npos ? bytes.size() : lf + 1;
   }
   if (tabbed > kMostTabLines)
-    out.push_back({file, first_uncounted, "this line and " + std::to_string(tabbed - kMostTabLines - 1) +
-                                              " more after it hold tabs as well"});
+    out.push_back({file, first_uncounted, "табуляции есть и в этой строке, и ещё в " + std::to_string(tabbed - kMostTabLines - 1) +
+                                              (tabbed - kMostTabLines - 1 == 1 ? " строке" : " строках") + " после неё"});
   if (utf8 > 0)
-    out.push_back({file, first_utf8, "the text is UTF-8 (" + lines(utf8) +
-                                         " of the file): the work files must be CP866 (DOS Cyrillic); convert the "
-                                         "file, for instance with iconv -f UTF-8 -t CP866"});
+    out.push_back({file, first_utf8, "текст в UTF-8 (таких строк в файле: " + std::to_string(utf8) +
+                                         "): рабочие файлы должны быть в CP866 (кириллица DOS); перекодируйте файл, "
+                                         "например iconv -f UTF-8 -t CP866"});
   if (lf_only > 0)
-    out.push_back({file, first_lf_only, "the line ends with LF alone (" + lines(lf_only) +
-                                            " of the file do): schemgeo counts two bytes a line end and would write "
-                                            "its columns beside where they belong; convert the line ends to CR LF, "
-                                            "for instance with unix2dos"});
+    out.push_back({file, first_lf_only, "строка кончается одним LF (таких строк в файле: " + std::to_string(lf_only) +
+                                            "): schemgeo считает конец строки за два байта и записал бы свои столбцы "
+                                            "не туда; замените концы строк на CR LF, например unix2dos"});
 }
 
 // The names in `dir` that equal `name` but for case, sorted.
@@ -95,10 +94,10 @@ std::vector<Finding> check_files(const fs::path& dir) {
     if (names.size() > 1) {
       std::string all;
       for (const auto& n : names) all += (all.empty() ? "" : ", ") + n;
-      out.push_back({name, 0, "the directory holds " + all + ", names that differ only in case: schemview and "
-                              "schemgeo read " + dosrt::utf8_of(taken.filename()) +
-                              ", but on a system that ignores case (DOS, Windows) only one of them can exist; "
-                              "remove or rename the others"});
+      out.push_back({name, 0, "в каталоге есть " + all + " — имена, которые различаются только регистром: schemview "
+                              "и schemgeo читают " + dosrt::utf8_of(taken.filename()) +
+                              ", но в системе, не различающей регистр (DOS, Windows), может быть только один из них; "
+                              "удалите или переименуйте остальные"});
     }
     std::ifstream in(taken, std::ios::binary);
     if (!in) continue;

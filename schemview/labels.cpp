@@ -266,6 +266,8 @@ class Engine {
       return fa < fb;
     });
     for (const std::size_t i : order) place(i, near[i], hits[i]);
+    for (const std::size_t i : order)
+      if (result_.labels[i].how == Placement::OverPipe) repair(i);
     for (const PlacedLabel& l : result_.labels) {
       switch (l.how) {
         case Placement::Near: ++result_.stats.near; break;
@@ -286,6 +288,50 @@ class Engine {
     for (std::size_t k = 0; k < near.size(); ++k)
       if (hits[k] == kPipe && !taken(near[k].box)) return keep(i, Placement::OverPipe, near[k].box);
     (void)l;
+  }
+
+  // A label the greedy pass left over a pipe looks again close to its node
+  // (kRepairReach), cell by cell and with the exact geometry instead of the
+  // bitmap's 1.5 mm steps and wide margins: the first place that the greedy pass would have taken had it
+  // seen it (no symbol, mark, pipe, label or leader; a leader past nothing)
+  // becomes its place. Its box over the pipe stays in the tree, pointing to
+  // the label, whose box is then the new one.
+  void repair(std::size_t i) {
+    const LabelSpec& l = p_.labels[i];
+    const double cell = Bitmap::kCell, far = l.radius + kRepairReach;
+    const int w = static_cast<int>(std::ceil(l.width / cell - 1e-9));
+    const int h = static_cast<int>(std::ceil(l.height / cell - 1e-9));
+    for (const auto& [dr, dc] : fine_offsets(w, h, far)) {
+      const double x = l.anchor.x + dc * cell, y = l.anchor.y + dr * cell;
+      const Box box{x, y, x + l.width, y + l.height};
+      const double d = distance(l.anchor, box);
+      if (d < l.radius + kTouch || d > far || !inside(box, p_.area)) continue;
+      if (fixed_hits(box) != kNone || taken(box, i)) continue;
+      if (d <= l.radius + kLeaderFrom) return keep(i, Placement::Near, box);
+      const auto [from, to] = leader(l, box);
+      if (!leader_clear(from, to, i)) continue;
+      return keep(i, Placement::Leader, box, from, to);
+    }
+  }
+
+  // Every top left corner of a w x h box within `far`, by the cell, nearest first.
+  const std::vector<std::pair<int, int>>& fine_offsets(int w, int h, double far) {
+    const auto key = std::tuple{w, h, static_cast<int>(std::lround(far * 100))};
+    auto it = fine_.find(key);
+    if (it != fine_.end()) return it->second;
+    const double cell = Bitmap::kCell;
+    const int reach = static_cast<int>(std::ceil(far / cell)) + 1;
+    std::vector<std::tuple<double, int, int>> places;
+    for (int dr = -reach - h; dr <= reach; ++dr)
+      for (int dc = -reach - w; dc <= reach; ++dc) {
+        const Box box{dc * cell, dr * cell, (dc + w) * cell, (dr + h) * cell};
+        const double d = distance(Point{0, 0}, box);
+        if (d <= far) places.emplace_back(d, dr, dc);
+      }
+    std::sort(places.begin(), places.end());
+    std::vector<std::pair<int, int>> out;
+    for (const auto& [d, dr, dc] : places) out.emplace_back(dr, dc);
+    return fine_.emplace(key, std::move(out)).first->second;
   }
 
   // The nearest free place within reach, found on the bitmap: every cell of a
@@ -360,7 +406,7 @@ class Engine {
     }
     for (auto it = placed_.qbegin(bgi::intersects(q)); it != placed_.qend(); ++it) {
       const std::size_t id = it->second;
-      if (id < p_.labels.size() && distance(from, to, result_.labels[id].box) < kLeaderHalfWidth) return false;
+      if (id < p_.labels.size() && id != own && distance(from, to, result_.labels[id].box) < kLeaderHalfWidth) return false;
     }
     return true;
   }
@@ -382,10 +428,11 @@ class Engine {
     return hits;
   }
 
-  // Whether a placed label or leader lies in the box.
-  bool taken(const Box& box) const {
+  // Whether a placed label or leader lies in the box, label `skip` aside.
+  bool taken(const Box& box, std::size_t skip = SIZE_MAX) const {
     for (auto it = placed_.qbegin(bgi::intersects(bbox(box))); it != placed_.qend(); ++it) {
       const std::size_t id = it->second;
+      if (id == skip) continue;
       if (id < p_.labels.size()) {
         if (overlap(result_.labels[id].box, box)) return true;
       } else {
@@ -412,6 +459,7 @@ class Engine {
   }
 
   static constexpr double kPiece = 12;  // mm
+  static constexpr double kRepairReach = 4;  // mm: where the second look pays
 
   const LabelProblem& p_;
   std::vector<PipeMark> pieces_;
@@ -420,7 +468,7 @@ class Engine {
   FixedTree fixed_;   // symbols and marks
   Tree placed_;       // labels (by index) and leaders (index + labels)
   LabelResult result_;
-  std::map<std::tuple<int, int, int>, std::vector<std::pair<int, int>>> offsets_;
+  std::map<std::tuple<int, int, int>, std::vector<std::pair<int, int>>> offsets_, fine_;
 };
 
 }  // namespace

@@ -73,7 +73,7 @@ ReadFile read_records(dosrt::Runtime& rt, std::string_view name, std::size_t fir
 }
 
 std::string cannot(std::string_view what, std::string_view name, const dosrt::Runtime& rt) {
-  return std::string("cannot ") + std::string(what) + " " + std::string(name) + " in " + dosrt::utf8_of(rt.dir());
+  return "не удаётся " + std::string(what) + " " + std::string(name) + " в каталоге " + dosrt::utf8_of(rt.dir());
 }
 
 }  // namespace
@@ -116,12 +116,12 @@ LoadResult load_network(dosrt::Runtime& rt) {
   LoadResult result;
   ReadFile wk1 = read_records(rt, kNodeFile, workfiles::kHeaderFirstLimit, workfiles::kWk1Limit);
   if (!wk1.opened || wk1.read_error) {
-    result.error = cannot(wk1.opened ? "read" : "open", kNodeFile, rt);
+    result.error = cannot(wk1.opened ? "прочитать" : "открыть", kNodeFile, rt);
     return result;
   }
   ReadFile wk2 = read_records(rt, kSectionFile, workfiles::kWk2Limit, workfiles::kWk2Limit);
   if (!wk2.opened || wk2.read_error) {
-    result.error = cannot(wk2.opened ? "read" : "open", kSectionFile, rt);
+    result.error = cannot(wk2.opened ? "прочитать" : "открыть", kSectionFile, rt);
     return result;
   }
 
@@ -146,6 +146,7 @@ LoadResult load_network(dosrt::Runtime& rt) {
   workfiles::SectionFields carried;  // t1 and t2 start at 0, once for the whole file
   for (Record& r : wk2.records) {
     if (r.cut) net.cut_wk2_lines.push_back(r.line);
+    if (!r.continuation && r.text.starts_with("**")) net.wk2_comments.push_back(r.text);
     if (!workfiles::is_section_line(r.text)) continue;
     Section s;
     s.record = std::move(r);

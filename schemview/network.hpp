@@ -75,6 +75,7 @@ struct Network {
   std::vector<Node> nodes;       // every record after the header, also those past the count
   std::vector<Section> sections;
   std::vector<std::size_t> cut_wk2_lines;  // lines of TALVO.WK2 longer than its read limit
+  std::vector<std::string> wk2_comments;   // TALVO.WK2's "**" lines (CP866), in file order
 
   // The node records schemgeo reads: the first `count` of them, as far as the file goes.
   std::size_t counted_nodes() const;

@@ -28,6 +28,7 @@ struct Options {
   std::filesystem::path dir = ".";
   std::filesystem::path output = "schema.svg";  // relative to `dir` unless absolute
   PlanOptions plan;
+  std::optional<std::string> pressure_unit;  // --pressure-unit; else what TALVO.WK2 names
   bool stats = false;          // print the label counts
   bool list_unplaced = false;  // print every label left out
   double dpi = 150;            // of PNG images

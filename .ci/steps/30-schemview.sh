@@ -26,7 +26,7 @@ for f in "${files[@]}"; do cp "examples/sample/$f" "$work/run/"; done
 check() {
   local out
   out=$("$bin/schemview" -C "$work/run" --check) || { echo "$out" >&2; fail "--check $1 schemgeo found problems"; }
-  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ $out == *"no problems found"* ]] || fail "--check $1 schemgeo said: $out"
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ $out == *"ошибок не найдено"* ]] || fail "--check $1 schemgeo said: $out"
 }
 check before
 (cd "$work/run" && "$bin/schemgeo")

@@ -83,7 +83,7 @@ done
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
   if (cd "$view" && "$root/usr/bin/schemview" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
-      grep -q 'no problems found' check.out &&
+      grep -q 'ошибок не найдено' check.out &&
       "$root/usr/bin/schemview" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "package: ok   schemview.worked"
     passed=$((passed + 1))

@@ -107,7 +107,7 @@ done
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
   if (cd "$view" && wine "$dist/schemview.exe" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
-      grep -q 'no problems found' check.out &&
+      grep -q 'ошибок не найдено' check.out &&
       wine "$dist/schemview.exe" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "windows: ok   schemview.worked"
     passed=$((passed + 1))

@@ -275,7 +275,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   if (!done(child_step("schemgeo", bin, dir, {}, 0,
                        "Проверьте координаты узлов (netdesk check) и повторите")))
     return out;
-  if (!done(child_step("schemview", bin, dir, {"-o", "schema.svg"}, 0,
+  if (!done(child_step("schemview", bin, dir, {"-o", "schema.svg", "--pressure-unit", "кПа"}, 0,
                        "Проверьте рабочие файлы: schemview --check")))
     return out;
   const std::vector<std::string> differ = check_split_files(db, *results, dir);

@@ -146,6 +146,10 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   EXPECT_NE(run.err.find("— узлов 27: "), std::string::npos) << run.err;
   // TALVO.WK2 carries the computed flows, not zeros
   EXPECT_EQ(testkit::read_file(dir / "work" / "TALVO.WK2").find(" 0 0 0 "), std::string::npos);
+  // and its pressures are kPa: the picture says so
+  const std::string svg = testkit::read_file(dir / "work" / "schema.svg");
+  EXPECT_NE(svg.find("давление в кПа"), std::string::npos);
+  EXPECT_EQ(svg.find("кгс/см²"), std::string::npos);
 }
 
 // A working directory netdesk made states its pressure unit in TALVO.WK2's

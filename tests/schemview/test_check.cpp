@@ -34,67 +34,70 @@ std::vector<CheckCase> cases() {
       {"MissingEndNode",
        kNodes,
        {section(1, 2, 2.0, 1.9, 57), section(2, 9, 2.0, 1.9, 57)},
-       {"TALVO.WK2:2: end node 9 is not in TALVO.WK1"}},
+       {"TALVO.WK2:2: конечного узла 9 нет в TALVO.WK1"}},
       {"EndNodePastTheCount",
        {header(2), node(1, 0, 0), node(2, 10, 0), node(3, 20, 0)},
        {section(2, 3, 2.0, 1.9, 57)},
-       {"TALVO.WK1:1: the header counts 2 nodes, but 3 node lines follow: schemgeo never reads the last one",
-        "TALVO.WK2:1: end node 3 is not in TALVO.WK1: it stands on line 4, past the 2 nodes that the header counts"}},
+       {"TALVO.WK1:1: заголовок насчитывает 2 узла, а строк узлов за ним 3: последнюю строку schemgeo не читает",
+        "TALVO.WK2:1: конечного узла 3 нет в TALVO.WK1: он стоит в строке 4, а заголовок насчитывает только 2 узла; "
+        "исправьте число узлов в заголовке"}},
       {"DuplicatedNodeNumber",
        {header(3), node(1, 0, 0), node(2, 10, 0), node(1, 20, 0)},
        kSections,
-       {"TALVO.WK1:4: node 1 is also on line 2: sections always find that first one, never this"}},
+       {"TALVO.WK1:4: узел 1 есть и в строке 2: участки всегда находят ту, первую, а эту никогда; дайте узлу другой "
+        "номер"}},
       {"TooFewNodeLines",
        {header(4), node(1, 0, 0), node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:1: the header counts 4 nodes, but 2 node lines follow: 2 records stay empty, at (0, 0)"}},
+       {"TALVO.WK1:1: заголовок насчитывает 4 узла, а строк узлов за ним 2: остальные записи (2) остаются пустыми, в "
+        "точке (0, 0)"}},
       {"ShortHeaderLine",
        {"    2NET", node(1, 0, 0), node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:1: line has 8 characters, too short for the extents and section lengths that schemgeo writes "
-        "in bytes 5-57 (it needs 58)"}},
+       {"TALVO.WK1:1: в строке 8 символов: мало для габаритов и длин участков, которые schemgeo пишет в байты 5-57 "
+        "(нужно 58)"}},
       {"ShortNodeLine",
        {header(2), "   1    0    0", node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:2: line has 14 characters, too short for the pressure and free-quadrant digit that schemgeo "
-        "writes in bytes 26-35 (it needs 36)"}},
+       {"TALVO.WK1:2: в строке 14 символов: мало для давления и цифры свободного квадранта, которые schemgeo пишет в "
+        "байты 26-35 (нужно 36)"}},
       {"ShortSectionLine",
        kNodes,
        {"*  1    1 -    2   0    1.000   2.00   1.90    57"},
-       {"TALVO.WK2:1: line has 49 characters, too short for the end coordinates and diameter class that schemgeo "
-        "writes in bytes 85-124 (it needs 125)"}},
+       {"TALVO.WK2:1: в строке 49 символов: мало для координат концов и класса диаметра, которые schemgeo пишет в "
+        "байты 85-124 (нужно 125)"}},
       {"PressuresAtTheLimitsOfTheirColumns", kNodes, {section(1, 2, 99999.99, -9999.99, 57)}, {}},
       {"PressuresTooWideForTheirColumns",
        kNodes,
        {section(1, 2, 100000.0, -10000.0, 57)},
-       {"TALVO.WK2:1: the pressure 100000.00 of end node 1 does not fit the 8 columns of its node line "
-        "(-9999.99 to 99999.99)",
-        "TALVO.WK2:1: the pressure -10000.00 of end node 2 does not fit the 8 columns of its node line "
-        "(-9999.99 to 99999.99)"}},
+       {"TALVO.WK2:1: давление 100000.00 конечного узла 1 не помещается в 8 столбцов его строки узла "
+        "(от -9999.99 до 99999.99)",
+        "TALVO.WK2:1: давление -10000.00 конечного узла 2 не помещается в 8 столбцов его строки узла "
+        "(от -9999.99 до 99999.99)"}},
       {"NodeCountBeyond16Bits",
        {pad("40000", 58), node(1, 0, 0), node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:1: the node count 40000 is beyond 16 bits"}},
+       {"TALVO.WK1:1: число узлов 40000 не помещается в 16 бит"}},
       {"CoordinateBeyond16Bits",
        {header(2), pad("   1 40000    0", 36), node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:2: the x coordinate 40000 is beyond 16 bits"}},
+       {"TALVO.WK1:2: координата x 40000 не помещается в 16 бит"}},
       {"EndNodeBeyond16Bits",
        kNodes,
        {section(1, 70000, 2.0, 1.9, 57)},
-       {"TALVO.WK2:1: field 4 (second end node) 70000 is beyond 16 bits",
-        "TALVO.WK2:1: end node 4464 is not in TALVO.WK1"}},
+       {"TALVO.WK2:1: поле 4 (второй конечный узел) 70000 не помещается в 16 бит",
+        "TALVO.WK2:1: конечного узла 4464 нет в TALVO.WK1"}},
       {"NegativeNodeCount",
        {header(-1), node(1, 0, 0)},
        {},
-       {"TALVO.WK1:1: the node count -1 is negative",
-        "TALVO.WK2:1: the file holds no section lines: schemgeo gives every node the pressure 0.00 and the digit 1 "
-        "and there is nothing to draw; write the network's sections into it first"}},
+       {"TALVO.WK1:1: число узлов -1 отрицательно",
+        "TALVO.WK2:1: в файле нет строк участков: schemgeo даст каждому узлу давление 0.00 и цифру 1, и рисовать "
+        "нечего; сначала запишите в него участки сети"}},
       {"NumbersRunTogether",
        {header(3), node(1, 0, 0), node(2, 10, 0), pad("   732000   15", 36)},
        kSections,
-       {"TALVO.WK1:4: the numbers run together: \"%4d%5d%5d\" reads node 7320 at (0, 15); in the columns 0-3, 4-8 "
-        "and 9-13 the line says node 7 at (32000, 15): put a blank before each number"}},
+       {"TALVO.WK1:4: числа слились: \"%4d%5d%5d\" читает узел 7320 в точке (0, 15), а по столбцам 0-3, 4-8 и "
+        "9-13 в строке узел 7 в точке (32000, 15); поставьте пробел перед каждым числом"}},
       // The widths part numbers that fill their columns: 1234, -9999, 1234.
       {"FullColumnsAreReadRight",
        {header(3), node(1, 0, 0), node(2, 10, 0), pad("1234-9999 1234", 36)},
@@ -107,23 +110,23 @@ std::vector<CheckCase> cases() {
       {"NumbersRunTogetherOutsideTheColumns",
        {header(3), node(1, 0, 0), node(2, 10, 0), pad("  12345 10   20", 36)},
        kSections,
-       {"TALVO.WK1:4: the numbers run together: \"%4d%5d%5d\" reads node 1234 at (5, 10): put a blank before each "
-        "number"}},
+       {"TALVO.WK1:4: числа слились: \"%4d%5d%5d\" читает узел 1234 в точке (5, 10); поставьте пробел перед "
+        "каждым числом"}},
       {"NodeLineWithTwoNumbers",
        {header(2), node(1, 0, 0), pad("   2   10", 36)},
        kSections,
-       {"TALVO.WK1:3: the line holds only 2 of its three numbers (node number, x, y): y is taken as 0"}},
+       {"TALVO.WK1:3: в строке только 2 из трёх чисел (номер узла, x, y): y берётся равным 0"}},
       {"SectionLineWithSevenFields",
        kNodes,
        {pad("*  1    1 -    2   0    1.000   2.00", 125)},
-       {"TALVO.WK2:1: only 7 of the nine fields convert: fields 8 and 9 keep their values from the section line "
-        "before"}},
+       {"TALVO.WK2:1: читаются только 7 из девяти полей: поля 8 и 9 сохраняют значения из предыдущей строки "
+        "участка"}},
       {"NodeLineLongerThanItsReadLimit",
        {header(3), node(1, 0, 0), pad(node(2, 10, 0), 120), node(3, 20, 0)},
        kSections,
-       {"TALVO.WK1:3: the line is longer than 98 characters: its rest would be read as the next node line and every "
-        "later node line would shift by one, so schemgeo refuses it; shorten it to 98 characters"}},
-      {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: the file is empty: there is no header line with the node count"}},
+       {"TALVO.WK1:3: строка длиннее 98 символов: её остаток прочитался бы как следующая строка узла и все "
+        "дальнейшие строки узлов сдвинулись бы на одну, поэтому schemgeo её не примет; укоротите её до 98 символов"}},
+      {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: файл пуст: нет строки заголовка с числом узлов"}},
   };
 }
 
@@ -137,7 +140,7 @@ TEST_P(SchemviewCheck, ReportsEachProblemOnItsLine) {
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
   if (c.findings.empty()) {
     ASSERT_EQ(run.out_lines().size(), 1U) << run.out;
-    EXPECT_TRUE(run.out_lines()[0].ends_with("; no problems found")) << run.out;
+    EXPECT_TRUE(run.out_lines()[0].ends_with("; ошибок не найдено")) << run.out;
   } else {
     EXPECT_EQ(run.out_lines(), c.findings);
   }
@@ -156,7 +159,7 @@ TEST(SchemviewCheckAfterSchemgeo, CleanFilesStayClean) {
   dir.write("TALVO.WK2", viewkit::file(kSections));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
-  EXPECT_EQ(run.out_lines(), std::vector<std::string>{"TALVO.WK1: 2 nodes, TALVO.WK2: 1 section; no problems found"});
+  EXPECT_EQ(run.out_lines(), std::vector<std::string>{"TALVO.WK1: 2 узла, TALVO.WK2: 1 участок; ошибок не найдено"});
   EXPECT_EQ(run.code, 0);
 }
 
@@ -166,7 +169,8 @@ TEST(SchemviewCheckAfterSchemgeo, ProblemsStayProblems) {
   dir.write("TALVO.WK2", viewkit::file(kSections));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
   EXPECT_EQ(viewkit::schemview({"-C", dir.path().string(), "--check"}).out_lines(),
-            std::vector<std::string>{"TALVO.WK1:4: node 1 is also on line 2: sections always find that first one, never this"});
+            std::vector<std::string>{"TALVO.WK1:4: узел 1 есть и в строке 2: участки всегда находят ту, первую, а эту никогда; дайте узлу другой "
+        "номер"});
 }
 
 TEST(SchemviewCheck, AFileThatCannotBeOpenedIsNoFinding) {
@@ -175,7 +179,7 @@ TEST(SchemviewCheck, AFileThatCannotBeOpenedIsNoFinding) {
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err_lines(), std::vector<std::string>{"schemview: cannot open TALVO.WK2 in " + dir.path().string()});
+  EXPECT_EQ(run.err_lines(), std::vector<std::string>{"schemview: не удаётся открыть TALVO.WK2 в каталоге " + dir.path().string()});
 }
 
 }  // namespace

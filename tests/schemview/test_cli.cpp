@@ -28,24 +28,24 @@ TEST_P(SchemviewUsage, IsRefusedWithExitCode2) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchemviewUsage,
     ::testing::ValuesIn(std::vector<UsageCase>{
-        {"UnknownOption", {"-x"}, "schemview: unknown option -x; see schemview --help"},
-        {"MissingDirectory", {"-C"}, "schemview: option -C needs an argument; see schemview --help"},
-        {"MissingOutput", {"-o"}, "schemview: option -o needs an argument; see schemview --help"},
-        {"EmptyOutput", {"-o", ""}, "schemview: option -o needs a non-empty argument; see schemview --help"},
-        {"StrayArgument", {"TALVO.WK1"}, "schemview: unexpected argument TALVO.WK1; see schemview --help"},
+        {"UnknownOption", {"-x"}, "schemview: неизвестный параметр -x; см. schemview --help"},
+        {"MissingDirectory", {"-C"}, "schemview: параметру -C нужно значение; см. schemview --help"},
+        {"MissingOutput", {"-o"}, "schemview: параметру -o нужно значение; см. schemview --help"},
+        {"EmptyOutput", {"-o", ""}, "schemview: параметру -o нужно непустое значение; см. schemview --help"},
+        {"StrayArgument", {"TALVO.WK1"}, "schemview: лишний аргумент TALVO.WK1; см. schemview --help"},
         {"CheckWithOutput", {"--check", "-o", "x.svg"},
-         "schemview: --check draws nothing, so it takes no -o; see schemview --help"},
+         "schemview: --check ничего не рисует, -o с ним не задают; см. schemview --help"},
         {"UnknownExtension", {"-o", "plan.jpg"},
-         "schemview: неизвестное расширение файла plan.jpg: schemview пишет .svg, .pdf или .png; see schemview --help"},
+         "schemview: неизвестное расширение файла plan.jpg: schemview пишет .svg, .pdf или .png; см. schemview --help"},
         {"NoExtension", {"-o", "plan"},
-         "schemview: неизвестное расширение файла plan: schemview пишет .svg, .pdf или .png; see schemview --help"},
+         "schemview: неизвестное расширение файла plan: schemview пишет .svg, .pdf или .png; см. schemview --help"},
         {"UnknownSheet", {"--sheet", "B4"},
-         "schemview: неизвестный формат листа B4 (A4, A3, A2, A1 или A0); see schemview --help"},
-        {"ScaleWithoutRatio", {"--scale", "1:x"}, "schemview: масштаб 1:x не в виде 1:N; see schemview --help"},
-        {"ZeroScale", {"--scale", "1:0"}, "schemview: масштаб 1:0 не в виде 1:N; see schemview --help"},
+         "schemview: неизвестный формат листа B4 (A4, A3, A2, A1 или A0); см. schemview --help"},
+        {"ScaleWithoutRatio", {"--scale", "1:x"}, "schemview: масштаб 1:x не в виде 1:N; см. schemview --help"},
+        {"ZeroScale", {"--scale", "1:0"}, "schemview: масштаб 1:0 не в виде 1:N; см. schemview --help"},
         {"UnknownColour", {"--color", "speed"},
-         "schemview: --color берёт pressure, flow или drop, а не speed; see schemview --help"},
-        {"MissingTitle", {"--title"}, "schemview: option --title needs an argument; see schemview --help"},
+         "schemview: --color берёт pressure, flow или drop, а не speed; см. schemview --help"},
+        {"MissingTitle", {"--title"}, "schemview: параметру --title нужно значение; см. schemview --help"},
     }),
     [](const auto& p) { return p.param.name; });
 
@@ -89,7 +89,7 @@ TEST(SchemviewCli, NeverWritesThePictureOverAWorkFile) {
   std::filesystem::create_symlink(dir / "TALVO.WK2", dir / "plan.svg");
   for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
            {"talvo.wk2", "неизвестное расширение файла talvo.wk2"},
-           {"plan.svg", "will not write the image over the work file"}}) {
+           {"plan.svg", "не стану писать рисунок поверх рабочего файла"}}) {
     const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", name});
     EXPECT_EQ(c.code, 2);
     EXPECT_EQ(c.err_lines().size(), 1U);
@@ -103,8 +103,9 @@ TEST(SchemviewCli, AnImageThatCannotBeWrittenIsExitCode2) {
   dir.copy_from(viewkit::worked_processed());
   const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "no/such/dir/plan.svg"});
   EXPECT_EQ(c.code, 2);
-  EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: cannot write " +
-                                                    (dir.path() / "no/such/dir/plan.svg").string()});
+  EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: не удаётся записать " +
+                                                    (dir.path() / "no/such/dir/plan.svg").string() +
+                                                    "; проверьте каталог и место на диске"});
 }
 
 TEST(SchemviewCli, AMissingWorkDirectoryIsExitCode2) {
@@ -115,7 +116,7 @@ TEST(SchemviewCli, AMissingWorkDirectoryIsExitCode2) {
     args.insert(args.end(), extra.begin(), extra.end());
     const auto c = viewkit::schemview(args);
     EXPECT_EQ(c.code, 2);
-    EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: cannot open TALVO.WK1 in " + missing.string()});
+    EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: не удаётся открыть TALVO.WK1 в каталоге " + missing.string()});
   }
 }
 

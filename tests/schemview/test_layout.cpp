@@ -146,6 +146,28 @@ TEST(LabelEngine, APipeCrossesALabelOnlyWhereNoPlaceWithinReachIsFree) {
   }
 }
 
+// Pipes 0.4 mm wide, 2 mm apart, and one gap 1.5 mm below the node: 3.2 mm
+// between the pipes' edges hold the 2.7 mm label, though no place tried
+// beside the node falls into it and the coarse search's margins close it.
+// The second look at the exact geometry finds it; a gap of 2.6 mm stays too
+// narrow, and the label stays over a pipe.
+TEST(LabelEngine, ATightGapBesideTheNodeIsFoundAfterAll) {
+  struct Case {
+    double below;  // the centre line of the pipe under the gap
+    Placement how;
+  };
+  for (const Case& c : std::vector<Case>{{105.6, Placement::Near}, {105.0, Placement::OverPipe}}) {
+    LabelProblem p = one_node(1);
+    for (double y = 1; y < 100; y += 2) p.pipes.push_back({{0, y}, {200, y}, 0.2});
+    p.pipes.push_back({{0, 102}, {200, 102}, 0.2});
+    for (double y = c.below; y < 200; y += 2) p.pipes.push_back({{0, y}, {200, y}, 0.2});
+    const auto r = schemview::place_labels(p);
+    EXPECT_EQ(r.labels[0].how, c.how) << c.below;
+    EXPECT_TRUE(c.how != Placement::Near || r.labels[0].box.top >= 102.2) << c.below;  // in the gap
+    expect_clear(p, r);
+  }
+}
+
 TEST(LabelEngine, TheSameProblemGivesTheSamePlaces) {
   LabelProblem p;
   p.area = {0, 0, 120, 80};

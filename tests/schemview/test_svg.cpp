@@ -235,13 +235,13 @@ std::vector<Refusal> refusals() {
   std::string garbled = out1;
   garbled.replace(garbled.find("2.10 2"), 6, "2.1x 2");
   return {
-      {"BothUnprocessed", in1, in2, "have not been processed by schemgeo: TALVO.WK1 line 1"},
-      {"SectionsUnprocessed", "", in2, "TALVO.WK2 line 2 has no end coordinates"},
+      {"BothUnprocessed", in1, in2, "не обработаны schemgeo: в TALVO.WK1, строка 1"},
+      {"SectionsUnprocessed", "", in2, "в TALVO.WK2, строка 2, нет координат концов"},
       {"NodesUnprocessed", out1.substr(0, out1.find('\n') + 1) + in1.substr(in1.find('\n') + 1), "",
-       "TALVO.WK1 line 2 has no pressure"},
-      {"GarbledPressure", garbled, "", "TALVO.WK1 line 2: the pressure and free-quadrant digit"},
-      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1 is empty"},
-      {"NoNodeCount", "\r\n", "", "no usable node count"},
+       "в TALVO.WK1, строка 2, нет давления"},
+      {"GarbledPressure", garbled, "", "TALVO.WK1, строка 2: не читаются давление и цифра свободного квадранта"},
+      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1 пуст"},
+      {"NoNodeCount", "\r\n", "", "нет пригодного числа узлов"},
   };
 }
 

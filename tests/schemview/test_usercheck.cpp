@@ -40,46 +40,46 @@ std::vector<UserCase> cases() {
   const std::string lesnaya = "\xD0\x9B\xD0\xB5\xD1\x81\xD0\xBD\xD0\xB0\xD1\x8F";  // "Лесная" in UTF-8
   return {
       {"ByteOrderMark", "\xEF\xBB\xBF" + kWk1, kWk2,
-       {"TALVO.WK1:1: the file begins with a UTF-8 byte-order mark: the work files must be CP866 (DOS Cyrillic) "
-        "without one; save the file as CP866",
-        "TALVO.WK1:1: there is no node count at the start of the header line"}},
+       {"TALVO.WK1:1: файл начинается с метки порядка байтов UTF-8: рабочие файлы должны быть в CP866 (кириллица "
+        "DOS) без неё; сохраните файл в CP866",
+        "TALVO.WK1:1: в начале строки заголовка нет числа узлов"}},
       {"Utf8Remark", viewkit::file({header(2), node(1, 0, 0) + lesnaya, node(2, 10, 0) + lesnaya}), kWk2,
-       {"TALVO.WK1:2: the text is UTF-8 (2 lines of the file): the work files must be CP866 (DOS Cyrillic); "
-        "convert the file, for instance with iconv -f UTF-8 -t CP866"}},
+       {"TALVO.WK1:2: текст в UTF-8 (таких строк в файле: 2): рабочие файлы должны быть в CP866 (кириллица DOS); "
+        "перекодируйте файл, например iconv -f UTF-8 -t CP866"}},
       // CP866 Cyrillic is not taken for UTF-8: "Лесная" in CP866.
       {"Cp866RemarkIsFine", viewkit::file({header(2), node(1, 0, 0) + "\x8B\xA5\xE1\xAD\xA0\xEF", node(2, 10, 0)}),
        kWk2, {}},
       {"LfOnlyLineEnds", lf_only(kWk1), kWk2,
-       {"TALVO.WK1:1: the line ends with LF alone (3 lines of the file do): schemgeo counts two bytes a line end "
-        "and would write its columns beside where they belong; convert the line ends to CR LF, for instance with "
-        "unix2dos"}},
+       {"TALVO.WK1:1: строка кончается одним LF (таких строк в файле: 3): schemgeo считает конец строки за два "
+        "байта и записал бы свои столбцы не туда; замените концы строк на CR LF, например unix2dos"}},
       {"TabInANodeLine", viewkit::file({header(2), "   1\t0    0" + std::string(30, ' '), node(2, 10, 0)}), kWk2,
-       {"TALVO.WK1:2: a tab at byte 4: the programs read fixed columns and take a tab as one byte, so what follows "
-        "stands in other columns than it seems; replace every tab by blanks"}},
+       {"TALVO.WK1:2: табуляция в байте 4: программы читают фиксированные столбцы и считают табуляцию одним байтом, "
+        "так что всё, что за ней, стоит не в тех столбцах, где кажется; замените каждую табуляцию пробелами"}},
       {"RemarkInTheWrittenColumns", viewkit::file({header(2), pad("   1    0    0      ул", 30) + "ица", node(2, 10, 0)}),
        kWk2, {}},  // replaced below by its CP866 form
       {"RemarkShiftedThereByATab",
        viewkit::file({header(2), "   1    0    0\t\t\t\t\t\t\t\t\t\t\t\tLesnaya 5" + std::string(20, ' '), node(2, 10, 0)}),
        kWk2,
-       {"TALVO.WK1:2: a tab at byte 14: the programs read fixed columns and take a tab as one byte, so what follows "
-        "stands in other columns than it seems; replace every tab by blanks",
-        "TALVO.WK1:2: bytes 26-35 hold the text \"Lesnaya 5\": schemgeo writes the pressure and free-quadrant digit "
-        "there and the text would be lost (a tab before it moved it there); move the text to byte 36 or later"}},
+       {"TALVO.WK1:2: табуляция в байте 14: программы читают фиксированные столбцы и считают табуляцию одним байтом, "
+        "так что всё, что за ней, стоит не в тех столбцах, где кажется; замените каждую табуляцию пробелами",
+        "TALVO.WK1:2: в байтах 26-35 текст \"Lesnaya 5\": это столбцы давления и цифры свободного квадранта, "
+        "которые пишет schemgeo, и текст пропадёт (его сдвинула сюда табуляция перед ним); перенесите текст на "
+        "байт 36 или дальше"}},
       {"NameInTheHeaderExtents", pad("    2  Zarechny", 70) + "\r\n" + kWk1.substr(kWk1.find('\n') + 1), kWk2,
-       {"TALVO.WK1:1: bytes 5-57 hold the text \"  Zarechny\": schemgeo writes the extents and section lengths there "
-        "and the text would be lost; move the text to byte 58 or later"}},
+       {"TALVO.WK1:1: в байтах 5-57 текст \"  Zarechny\": это столбцы габаритов и длин участков, которые пишет "
+        "schemgeo, и текст пропадёт; перенесите текст на байт 58 или дальше"}},
       {"EmptySectionFile", kWk1, "",
-       {"TALVO.WK2:1: the file holds no section lines: schemgeo gives every node the pressure 0.00 and the digit 1 "
-        "and there is nothing to draw; write the network's sections into it first"}},
+       {"TALVO.WK2:1: в файле нет строк участков: schemgeo даст каждому узлу давление 0.00 и цифру 1, и рисовать "
+        "нечего; сначала запишите в него участки сети"}},
       {"CoincidentNodes", viewkit::file({header(3), node(1, 0, 0), node(2, 10, 0), node(3, 10, 0)}),
        viewkit::file({section(1, 2, 2.0, 1.9, 57), section(2, 3, 1.9, 1.8, 57)}),
-       {"TALVO.WK1:4: node 3 stands at (10, 0) like node 2 on line 3: their symbols and labels fall on each other; "
-        "give one of them other drawing coordinates",
-        "TALVO.WK2:2: the section from node 2 to node 3 has length 0: both ends stand at (10, 0); schemgeo's "
-        "shortest section becomes 0.00 and the section cannot be seen; check its end nodes"}},
+       {"TALVO.WK1:4: узел 3 стоит в точке (10, 0), как и узел 2 из строки 3: их знаки и подписи ложатся друг на "
+        "друга; дайте одному из них другие координаты чертежа",
+        "TALVO.WK2:2: участок от узла 2 до узла 3 имеет длину 0: оба конца стоят в точке (10, 0), кратчайший "
+        "участок у schemgeo станет 0.00, а участка не будет видно; проверьте его конечные узлы"}},
       {"SectionFromANodeToItself", kWk1, viewkit::file({section(1, 2, 2.0, 1.9, 57), section(2, 2, 1.9, 1.9, 57)}),
-       {"TALVO.WK2:2: the section from node 2 to node 2 has length 0: both ends stand at (10, 0); schemgeo's "
-        "shortest section becomes 0.00 and the section cannot be seen; check its end nodes"}},
+       {"TALVO.WK2:2: участок от узла 2 до узла 2 имеет длину 0: оба конца стоят в точке (10, 0), кратчайший "
+        "участок у schemgeo станет 0.00, а участка не будет видно; проверьте его конечные узлы"}},
   };
 }
 
@@ -89,8 +89,8 @@ TEST_P(SchemviewUserCheck, NamesTheLineAndWhatToDo) {
   UserCase c = GetParam();
   if (c.name == "RemarkInTheWrittenColumns") {  // the CP866 text "улица" from byte 26
     c.wk1 = viewkit::file({header(2), pad("   1    0    0", 26) + "\xE3\xAB\xA8\xE6\xA0" + std::string(10, ' '), node(2, 10, 0)});
-    c.lines = {"TALVO.WK1:2: bytes 26-35 hold the text \"улица\": schemgeo writes the pressure and free-quadrant digit "
-               "there and the text would be lost; move the text to byte 36 or later"};
+    c.lines = {"TALVO.WK1:2: в байтах 26-35 текст \"улица\": это столбцы давления и цифры свободного квадранта, "
+               "которые пишет schemgeo, и текст пропадёт; перенесите текст на байт 36 или дальше"};
   }
   ScratchDir dir;
   dir.write("TALVO.WK1", c.wk1);
@@ -120,10 +120,10 @@ TEST(SchemviewUserCheck, GeometryOlderThanTheNodes) {
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
   EXPECT_EQ(run.out_lines(),
             (std::vector<std::string>{
-                "TALVO.WK2:1: the end coordinates in bytes 85-124 put node 2 at (10.00, 0.00), but TALVO.WK1 line 3 "
-                "has it at (12, 5): the node moved after schemgeo ran; run schemgeo again",
-                "TALVO.WK2:2: the end coordinates in bytes 85-124 put node 2 at (10.00, 0.00), but TALVO.WK1 line 3 "
-                "has it at (12, 5): the node moved after schemgeo ran; run schemgeo again"}));
+                "TALVO.WK2:1: координаты концов в байтах 85-124 ставят узел 2 в точку (10.00, 0.00), а в TALVO.WK1, "
+                "строка 3, он в точке (12, 5): узел передвинули после запуска schemgeo; запустите schemgeo снова",
+                "TALVO.WK2:2: координаты концов в байтах 85-124 ставят узел 2 в точку (10.00, 0.00), а в TALVO.WK1, "
+                "строка 3, он в точке (12, 5): узел передвинули после запуска schemgeo; запустите schemgeo снова"}));
   EXPECT_EQ(run.code, 1);
 }
 
@@ -135,9 +135,10 @@ TEST(SchemviewUserCheck, WorkFilesTwiceWithNamesThatDifferInCase) {
   dir.write("TALVO.WK2", kWk2);
   const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
   EXPECT_EQ(run.out_lines(), std::vector<std::string>{
-                                 "TALVO.WK1: the directory holds TALVO.WK1, talvo.wk1, names that differ only in case: "
-                                 "schemview and schemgeo read TALVO.WK1, but on a system that ignores case (DOS, "
-                                 "Windows) only one of them can exist; remove or rename the others"});
+                                 "TALVO.WK1: в каталоге есть TALVO.WK1, talvo.wk1 — имена, которые различаются только "
+                                 "регистром: schemview и schemgeo читают TALVO.WK1, но в системе, не различающей "
+                                 "регистр (DOS, Windows), может быть только один из них; удалите или переименуйте "
+                                 "остальные"});
   EXPECT_EQ(run.code, 1);
 }
 
@@ -150,9 +151,9 @@ TEST(SchemviewUserCheck, TabsOnManyLinesAreCounted) {
   dir.write("TALVO.WK2", kWk2);
   const auto out = viewkit::schemview({"-C", dir.path().string(), "--check"}).out_lines();
   ASSERT_EQ(out.size(), 11U);
-  EXPECT_EQ(out.front().rfind("TALVO.WK1:2: a tab at byte 36", 0), 0U);
-  EXPECT_EQ(out[9].rfind("TALVO.WK1:11: a tab", 0), 0U);
-  EXPECT_EQ(out.back(), "TALVO.WK1:12: this line and 19 more after it hold tabs as well");
+  EXPECT_EQ(out.front().rfind("TALVO.WK1:2: табуляция в байте 36", 0), 0U);
+  EXPECT_EQ(out[9].rfind("TALVO.WK1:11: табуляция", 0), 0U);
+  EXPECT_EQ(out.back(), "TALVO.WK1:12: табуляции есть и в этой строке, и ещё в 19 строках после неё");
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include "print.hpp"
 #include "schemview.hpp"
 #include "svg.hpp"
-#include "units.hpp"
+#include "workfiles/units.hpp"
 #include "words.hpp"
 
 namespace schemview {
 
 namespace {
+
+// What the complex's older working directories hold when TALVO.WK2 names no unit.
+constexpr std::string_view kDefaultPressureUnit = "кгс/см²";
 
 namespace fs = std::filesystem;
 
@@ -243,9 +246,10 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kTrouble;
   }
   PlanOptions po = o.plan;
-  po.pressure_unit = o.pressure_unit ? *o.pressure_unit
-                                     : pressure_unit_named(loaded.network->wk2_comments)
-                                           .value_or(std::string(kDefaultPressureUnit));
+  const workfiles::PressureUnit named = workfiles::pressure_unit_named(loaded.network->wk2_comments);
+  po.pressure_unit = o.pressure_unit                                 ? *o.pressure_unit
+                     : named != workfiles::PressureUnit::Unstated ? std::string(workfiles::unit_text(named))
+                                                                  : std::string(kDefaultPressureUnit);
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {

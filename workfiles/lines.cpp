@@ -327,9 +327,9 @@ std::string section_file(std::span<const SectionLine> sections) {
 }
 
 std::string section_caption(PressureUnit unit) {
-  const std::string_view pressures = unit == PressureUnit::KgfCm2 ? "кгс/см2" : "кПа";
-  return dosrt::utf8_to_cp866("** Участки сети: №, узел - узел, труба, Ду мм, расход м3/ч, P1, P2 " +
-                              std::string(pressures));
+  const std::string_view pressures = unit == PressureUnit::KgfCm2 ? "кгс/см2" : unit_text(unit);
+  return dosrt::utf8_to_cp866("** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 " +
+                              std::string(pressures) + ", Ду мм");
 }
 
 std::string section_file(std::span<const SectionLine> sections, PressureUnit unit) {
@@ -337,22 +337,6 @@ std::string section_file(std::span<const SectionLine> sections, PressureUnit uni
   if (unit != PressureUnit::Unstated) lines.push_back(section_caption(unit));
   for (const SectionLine& s : sections) lines.push_back(section_line(s));
   return crlf_file(lines);
-}
-
-PressureUnit stated_pressure_unit(std::string_view bytes) {
-  static const std::string kpa = dosrt::utf8_to_cp866("кПа");
-  static const std::string kgf = dosrt::utf8_to_cp866("кгс");
-  while (!bytes.empty()) {
-    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
-    if (is_section_line(line)) break;
-    if (!line.starts_with("**")) continue;
-    const std::size_t at_kpa = line.find(kpa), at_kgf = line.find(kgf);
-    if (at_kpa == std::string_view::npos && at_kgf == std::string_view::npos) continue;
-    return at_kpa < at_kgf ? PressureUnit::Kpa : PressureUnit::KgfCm2;
-  }
-  return PressureUnit::Unstated;
 }
 
 Parsed<std::vector<SectionLine>> read_section_file(std::string_view bytes) {

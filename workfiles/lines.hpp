@@ -18,6 +18,7 @@
 
 #include "workfiles/columns.hpp"
 #include "workfiles/layout.hpp"
+#include "workfiles/units.hpp"
 #include "workfiles/textfile.hpp"
 
 namespace workfiles {
@@ -161,18 +162,10 @@ Parsed<std::vector<SectionLine>> read_section_file(std::string_view bytes);
 
 // ---------------------------------------------------------------- pressure unit
 
-// The section lines' pressures carry no unit: the working directories of the
-// complex hold them in kgf/cm2, the front end writes kPa. A "**" caption line
-// at the top of TALVO.WK2 states the unit (the schemgeo and ressplit runs pass
-// over it); stated_pressure_unit() reads it back from a whole file.
-enum class PressureUnit { Unstated, Kpa, KgfCm2 };
-
-// The caption the front end writes above its section lines, CP866.
+// The caption the front end writes above its section lines, CP866: it states
+// the pressures' unit (workfiles/units.hpp reads it back).
 std::string section_caption(PressureUnit unit);
 // TALVO.WK2 with the caption line first, then the section lines.
 std::string section_file(std::span<const SectionLine> sections, PressureUnit unit);
-// The unit the first "**" line that names one states ("кПа", or "кгс" as in
-// "кгс/см2"); Unstated when no such line comes before the first section line.
-PressureUnit stated_pressure_unit(std::string_view wk2_bytes);
 
 }  // namespace workfiles

@@ -1,47 +1,13 @@
-// The unit of the pressures: what a comment line of TALVO.WK2 names, and what
-// the sheet then prints, with --pressure-unit over both.
+// The unit of the pressures on the sheet: the one a comment line of TALVO.WK2
+// names (workfiles/units.hpp), with --pressure-unit over it.
 #include <gtest/gtest.h>
 
 #include "dosrt/cp866.hpp"
-#include "units.hpp"
 #include "viewkit.hpp"
 
 namespace {
 
 using testkit::ScratchDir;
-
-std::vector<std::string> cp866(const std::vector<std::string>& utf8) {
-  std::vector<std::string> out;
-  for (const std::string& line : utf8) out.push_back(dosrt::utf8_to_cp866(line));
-  return out;
-}
-
-TEST(PressureUnit, NamedByTheFirstCommentLineThatNamesOne) {
-  struct Case {
-    std::vector<std::string> comments;  // UTF-8, written as CP866
-    std::optional<std::string> unit;
-  };
-  const std::vector<Case> cases = {
-      {{"** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 кгс/см2, D мм"}, "кгс/см²"},
-      {{"** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 кПа, D мм"}, "кПа"},
-      {{"** давление, КПА"}, "кПа"},
-      {{"** pressures in kPa"}, "кПа"},
-      {{"** P1, P2 МПа"}, "МПа"},
-      {{"** P1, P2 кгс/см^2"}, "кгс/см²"},
-      {{"** Участки сети"}, std::nullopt},
-      {{}, std::nullopt},
-      // A line naming two units decides nothing; the next one does.
-      {{"** кПа или кгс/см2?", "** P1, P2 кПа"}, "кПа"},
-      {{"** кПа или кгс/см2?"}, std::nullopt},
-      {{"** P1, P2 кПа", "** P1, P2 кгс/см2"}, "кПа"},
-      // Part of a word is no unit.
-      {{"** скпа, кпасть, мпаз"}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const std::string where = c.comments.empty() ? "(none)" : c.comments.front();
-    EXPECT_EQ(schemview::pressure_unit_named(cp866(c.comments)), c.unit) << where;
-  }
-}
 
 // A processed two-node network whose TALVO.WK2 begins with `comment` (none
 // when empty); the sheet's title block names the unit it took.

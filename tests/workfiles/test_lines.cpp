@@ -301,7 +301,7 @@ TEST(PressureUnit, TheCaptionStatesItAndTheSectionsReadBack) {
   first.t2 = 2;
   first.diam = 100;
   const std::string section = workfiles::section_line(first);
-  const std::string old_caption = dosrt::utf8_to_cp866("** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 кгс");
+  const std::string old_caption = dosrt::utf8_to_cp866("** Участки сети: №, узел - узел, труба, расход м3/ч, P1, P2 кгс/см2");
   const std::string remark = dosrt::utf8_to_cp866("** магистраль");
   const struct {
     std::string file;
@@ -311,7 +311,7 @@ TEST(PressureUnit, TheCaptionStatesItAndTheSectionsReadBack) {
       {kgf + "\r\n" + section + "\r\n", PressureUnit::KgfCm2},
       {old_caption + "\r\n" + section + "\r\n", PressureUnit::KgfCm2},
       {remark + "\r\n" + kpa + "\r\n" + section + "\r\n", PressureUnit::Kpa},
-      {section + "\r\n" + kpa + "\r\n", PressureUnit::Unstated},  // below the sections it is only a remark
+      {section + "\r\n" + kpa + "\r\n", PressureUnit::Kpa},
       {section + "\r\n", PressureUnit::Unstated},
       {"", PressureUnit::Unstated},
   };

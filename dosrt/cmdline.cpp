@@ -42,4 +42,19 @@ void print_for_user(std::string_view utf8) {
   std::fflush(stdout);
 }
 
+bool answered_request(std::span<const std::string_view> args, std::string_view program, std::string_view version,
+                      std::string_view help) {
+  switch (requested(args)) {
+    case Request::Help:
+      print_for_user(help);
+      return true;
+    case Request::Version:
+      print_for_user(std::string(program) + " " + std::string(version) + "\n");
+      return true;
+    case Request::Run:
+      break;
+  }
+  return false;
+}
+
 }  // namespace dosrt

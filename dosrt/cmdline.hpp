@@ -21,4 +21,9 @@ Request requested(std::span<const std::string_view> args);
 // with LF line ends, as today's terminals and editors expect.
 void print_for_user(std::string_view utf8);
 
+// Answers a request for help (`help`) or for the version ("PROGRAM VERSION")
+// and says whether it did: the program then ends without touching a file.
+bool answered_request(std::span<const std::string_view> args, std::string_view program, std::string_view version,
+                      std::string_view help);
+
 }  // namespace dosrt

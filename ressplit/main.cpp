@@ -31,16 +31,7 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (dosrt::requested(args)) {
-    case dosrt::Request::Help:
-      dosrt::print_for_user(kHelp);
-      return ressplit::kStatusHelp;
-    case dosrt::Request::Version:
-      dosrt::print_for_user("ressplit " TALVO_VERSION "\n");
-      return ressplit::kStatusHelp;
-    case dosrt::Request::Run:
-      break;
-  }
+  if (dosrt::answered_request(args, "ressplit", TALVO_VERSION, kHelp)) return ressplit::kStatusHelp;
   dosrt::Runtime rt({.dir = ".", .err = dosrt::stderr_sink()});
   return ressplit::run(rt);
 }

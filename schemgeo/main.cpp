@@ -30,16 +30,7 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (dosrt::requested(args)) {
-    case dosrt::Request::Help:
-      dosrt::print_for_user(kHelp);
-      return schemgeo::kExitDone;
-    case dosrt::Request::Version:
-      dosrt::print_for_user("schemgeo " TALVO_VERSION "\n");
-      return schemgeo::kExitDone;
-    case dosrt::Request::Run:
-      break;
-  }
+  if (dosrt::answered_request(args, "schemgeo", TALVO_VERSION, kHelp)) return schemgeo::kExitDone;
   dosrt::Runtime rt({.dir = ".", .out = dosrt::stdout_sink(), .err = dosrt::stderr_sink()});
   return schemgeo::run(rt);
 }

@@ -128,6 +128,46 @@ TEST(Deliverability, RefusedWithTheNodeAndByHowMuch) {
   }
 }
 
+// A pressure below the atmosphere (gauge below 0, absolute still above zero)
+// cannot deliver the loads either: refused alike for every category, the
+// nodes listed lowest first with their shortfall; a network that just
+// reaches 0 kPa is a result.
+TEST(Deliverability, BelowTheAtmosphereIsRefusedForEveryCategory) {
+  struct Case {
+    Category category;
+    double source_kpa;
+    double load_scale;  // of small()'s loads
+    bool refused;
+  } cases[] = {
+      {Category::low, 0.01, 10, true},    {Category::medium, 0.01, 10, true},
+      {Category::high, 0.01, 10, true},    {Category::low, 0.0, 0, false},
+      {Category::medium, 0.0, 0, false},  {Category::high, 0.0, 0, false},
+      {Category::low, 3.0, 1, false},
+  };
+  for (const Case& c : cases) {
+    Network net = small();
+    net.category = c.category;
+    net.sources[0].pressure_kpa = c.source_kpa;
+    for (Node& n : net.nodes) n.load_m3_h *= c.load_scale;
+    const Outcome out = calculate(net);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.category) << " at " << c.source_kpa);
+    ASSERT_EQ(out.ok, !c.refused) << (out.errors.empty() ? "" : out.errors[0].text);
+    if (!c.refused) {
+      EXPECT_GE(out.summary.lowest_pressure_kpa, 0);
+      continue;
+    }
+    ASSERT_EQ(out.errors.size(), 1u);
+    const Message& e = out.errors[0];
+    EXPECT_EQ(e.problem, Problem::not_deliverable);
+    EXPECT_EQ(e.id, 5);  // the end of the tail is the lowest
+    EXPECT_GT(e.value, 0);
+    EXPECT_LT(e.value, 101.325);
+    EXPECT_NE(e.text.find("ниже атмосферного — узлов 4: 5 (на "), std::string::npos) << e.text;
+    EXPECT_LT(e.text.find("5 (на"), e.text.find("2 (на")) << e.text;
+    EXPECT_TRUE(out.nodes.empty());
+  }
+}
+
 TEST(Convergence, ANonConvergedStateIsNeverAResult) {
   Options one;
   one.max_iterations = 1;
@@ -178,7 +218,7 @@ namespace gascalc {
 namespace {
 
 // The share a refusal names: one pipe at medium pressure carries at most the
-// flow whose drop takes P² from P1² to zero.
+// flow whose drop takes the far end down to the atmosphere.
 TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
   Network net;
   net.category = Category::medium;
@@ -199,7 +239,7 @@ TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
     return 1.2687e-4 * lambda * q * q / 1e5 * 0.73 * 2000;
   };
   double lo = 0, hi = 4000;
-  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 ? lo : hi) = 0.5 * (lo + hi);
+  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 - 0.101325 * 0.101325 ? lo : hi) = 0.5 * (lo + hi);
   EXPECT_NEAR(share, lo / 4000, 0.002);
 }
 

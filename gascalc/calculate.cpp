@@ -152,7 +152,41 @@ void fill_results(const Network& net, const Model& m, const Solution& s, Outcome
   }
 }
 
+// The gauge pressures of the Russian classification of gas networks: low up
+// to 5 kPa, medium above 5 up to 300 kPa, high above 300 kPa up to 1.2 MPa.
+struct CategoryRange {
+  double above_kpa, up_to_kpa;
+  const char* network;
+  const char* range;
+};
+
+CategoryRange range_of(Category c) {
+  switch (c) {
+    case Category::low: return {-INFINITY, 5, "низкого", "до 5 кПа"};
+    case Category::medium: return {5, 300, "среднего", "свыше 5 до 300 кПа"};
+    case Category::high: break;
+  }
+  return {300, 1200, "высокого", "свыше 300 кПа до 1.2 МПа"};
+}
+
+// A source outside its category still runs that category's drop law, which
+// the user should know: a warning per source node.
+void warn_sources(const Network& net, Outcome& out) {
+  const CategoryRange r = range_of(net.category);
+  for (std::size_t k = 0; k < net.sources.size(); ++k) {
+    const Source& src = net.sources[k];
+    const bool repeated = std::any_of(net.sources.begin(), net.sources.begin() + static_cast<std::ptrdiff_t>(k),
+                                      [&](const Source& s) { return s.node == src.node; });
+    if (repeated || (src.pressure_kpa > r.above_kpa && src.pressure_kpa <= r.up_to_kpa)) continue;
+    out.warnings.push_back({Problem::source_outside_category, Subject::source, src.node, src.pressure_kpa,
+                            text("Источник в узле %lld: давление %.3f кПа вне диапазона сети %s давления "
+                                 "(%s); расчёт выполнен по закону %s давления",
+                                 ll(src.node), src.pressure_kpa, r.network, r.range, r.network)});
+  }
+}
+
 void warn(const Network& net, const Model& m, Outcome& out) {
+  warn_sources(net, out);
   if (net.min_pressure_kpa) {
     std::vector<const NodeResult*> low;
     for (const NodeResult& n : out.nodes)

@@ -50,6 +50,28 @@ TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   EXPECT_NE(bad.err.find("результаты не сохранены"), std::string::npos);
 }
 
+// A source outside the network's category is calculated, with a warning of
+// its own naming the source and the range; a pressure below the atmosphere
+// at a node is refused and nothing is stored.
+TEST_F(Commands, CalcWarnsOfASourceOutsideItsCategoryAndRefusesBelowTheAtmosphere) {
+  ASSERT_EQ(netdesk({"put", db(), "sources", "node=1", "pressure_kpa=600"}).code, 0);
+  const ndtest::Run high = netdesk({"calc", db()});
+  EXPECT_EQ(high.code, 0) << high.err;
+  EXPECT_NE(high.err.find("netdesk: предупреждение: sources 1: Источник в узле 1: давление 600.000 кПа вне "
+                          "диапазона сети среднего давления (свыше 5 до 300 кПа)"),
+            std::string::npos)
+      << high.err;
+
+  ASSERT_EQ(netdesk({"put", db(), "sources", "node=1", "pressure_kpa=0.5"}).code, 0);
+  const ndtest::Run below = netdesk({"calc", db()});
+  EXPECT_EQ(below.code, 1);
+  EXPECT_NE(below.err.find("Нагрузки не могут быть поданы: давление ниже атмосферного — узлов "), std::string::npos)
+      << below.err;
+  EXPECT_NE(below.err.find("результаты не сохранены"), std::string::npos);
+  netdesk::Database stored = netdesk::Database::open(db());
+  EXPECT_GT(netdesk::load_results(stored)->nodes.front().pressure_kpa, 500);  // the 600 kPa run stays
+}
+
 TEST_F(Commands, ExportResultsWritesTheFourFiles) {
   const ndtest::Run none = netdesk({"export", "--results", db(), (dir / "out").string()});
   EXPECT_EQ(none.code, 1);

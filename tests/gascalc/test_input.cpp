@@ -201,6 +201,42 @@ TEST(Warnings, NodesBelowTheMinimumLowestFirstAndTheRunStillSucceeds) {
                           [&](const Message& w) { return w.id == n.id; }));
 }
 
+// A source outside its category's range (low up to 5 kPa, medium above 5 up
+// to 300, high above 300 up to 1200) is calculated with a warning naming the
+// source and the range; the boundaries belong to the lower category.
+TEST(Warnings, SourcePressureOutsideItsCategory) {
+  struct Case {
+    Category category;
+    double kpa;
+    const char* range;  // nullptr: no warning
+  } cases[] = {
+      {Category::low, 3, nullptr},           {Category::low, 5, nullptr},
+      {Category::low, 5.5, "до 5 кПа"},      {Category::low, 600, "до 5 кПа"},
+      {Category::medium, 5, "свыше 5 до 300 кПа"}, {Category::medium, 5.5, nullptr},
+      {Category::medium, 300, nullptr},      {Category::medium, 600, "свыше 5 до 300 кПа"},
+      {Category::high, 300, "свыше 300 кПа до 1.2 МПа"}, {Category::high, 1200, nullptr},
+      {Category::high, 1300, "свыше 300 кПа до 1.2 МПа"},
+  };
+  for (const Case& c : cases) {
+    Network net = small();
+    net.category = c.category;
+    for (Node& n : net.nodes) n.load_m3_h = 0;  // no consumer warnings
+    net.sources = {{1, c.kpa}, {1, c.kpa}};     // one warning per source node
+    const Outcome out = calculate(net);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.category) << " at " << c.kpa);
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.warnings.size(), c.range ? 1u : 0u);
+    if (!c.range) continue;
+    const Message& w = out.warnings[0];
+    EXPECT_EQ(w.problem, Problem::source_outside_category);
+    EXPECT_EQ(w.subject, Subject::source);
+    EXPECT_EQ(w.id, 1);
+    EXPECT_EQ(w.value, c.kpa);
+    EXPECT_NE(w.text.find(std::string("Источник в узле 1: ")), std::string::npos) << w.text;
+    EXPECT_NE(w.text.find(std::string("(") + c.range + ")"), std::string::npos) << w.text;
+  }
+}
+
 TEST(Warnings, ConsumersOnAMediumPressureNetwork) {
   Network net = small();
   net.category = Category::medium;

@@ -6,15 +6,10 @@
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/numbers.hpp"
 
 namespace netdesk::web {
 namespace {
-
-std::string fixed(double value, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", digits, value);
-  return text;
-}
 
 std::string message_list(const std::vector<CalcMessage>& messages, std::string_view kind, std::string_view id) {
   std::string html = "<ul class=\"calc-messages " + std::string(kind) + "\" id=\"" + std::string(id) + "\">";
@@ -37,9 +32,10 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
   row("Расчёт выполнен", esc(s.computed_at));
   row("Сходимость", s.converged ? "достигнута" : "не достигнута");
   row("Итераций", std::to_string(s.iterations));
-  row("Наибольший небаланс узла, м³/ч", fixed(s.max_imbalance_m3_h, 9));
-  row("Суммарная нагрузка, м³/ч", fixed(s.total_load_m3_h, 3));
-  row("Наименьшее давление, кПа", fixed(s.lowest_pressure_kpa, 3) + " (узел <a href=\"/table/nodes?record=" +
+  namespace d = calc::decimals;
+  row("Наибольший небаланс узла, м³/ч", esc(calc::imbalance_text(s.max_imbalance_m3_h)));
+  row("Суммарная нагрузка, м³/ч", calc::result_number(s.total_load_m3_h, d::kFlow));
+  row("Наименьшее давление, кПа", calc::result_number(s.lowest_pressure_kpa, d::kPressure) + " (узел <a href=\"/table/nodes?record=" +
                                       std::to_string(s.lowest_node) + "\">" + std::to_string(s.lowest_node) + "</a>)");
   html += "</tbody></table>\n";
   if (s.input_version != current_input) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gascalc/model.hpp"
 #include "gascalc/newton.hpp"
@@ -32,8 +35,16 @@ bool above_zero(const Model& m, const Solution& s) {
   return worst < 0 || s.head[static_cast<std::size_t>(worst)] > lowest_head(m.category);
 }
 
-// The share of the loads the network can carry, to 0.1 %: every load scaled
-// alike, halving the interval ten times (only on this refusal's path).
+// Heads at or above the atmosphere's: gas reaches every node. Compared as
+// heads, so that a node without flow beside a source at 0 kPa stays at 0.
+bool above_atmosphere(const Model& m, const Solution& s) {
+  const int worst = lowest_of(s);
+  return worst < 0 || s.head[static_cast<std::size_t>(worst)] >= head_of_pressure(m.category, 0);
+}
+
+// The share of the loads the network can carry without any node below the
+// atmosphere, to 0.1 %: every load scaled alike, halving the interval ten
+// times (only on this refusal's path).
 double deliverable_share(const Model& m, const Options& options) {
   double lo = 0, hi = 1;
   for (int k = 0; k < 10; ++k) {
@@ -42,22 +53,48 @@ double deliverable_share(const Model& m, const Options& options) {
     for (double& l : scaled.load) l *= mid;
     scaled.total_load *= mid;
     const Solution s = solve(scaled, options);
-    (s.converged && above_zero(scaled, s) ? lo : hi) = mid;
+    (s.converged && above_zero(scaled, s) && above_atmosphere(scaled, s) ? lo : hi) = mid;
   }
   return lo;
 }
 
-// The loads cannot be delivered when a head falls below absolute zero:
-// refuse, naming the lowest node, by how much it falls short and what share
-// of the loads the network could carry.
+std::string shortfall_kpa(double kpa) { return kpa < 0.0005 ? "менее 0.001" : text("%.3f", kpa); }
+
+// Every node below the atmosphere, lowest first, with by how much it falls
+// short: the first ten named, then "и ещё N".
+std::string below_atmosphere(const Network& net, const Model& m, const Solution& s, double& lowest_short) {
+  const double floor = head_of_pressure(m.category, 0);
+  std::vector<std::pair<double, std::int64_t>> low;  // gauge pressure, node
+  for (int i = 0; i < m.nodes; ++i)
+    if (s.head[i] < floor) low.push_back({pressure_of_head(m.category, s.head[i]), net.nodes[i].id});
+  std::stable_sort(low.begin(), low.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  lowest_short = -low.front().first;
+  std::string listed;
+  const std::size_t shown = std::min<std::size_t>(low.size(), 10);
+  for (std::size_t k = 0; k < shown; ++k)
+    listed += text("%s%lld (на %s кПа)", k ? ", " : "", ll(low[k].second),
+                   shortfall_kpa(-low[k].first).c_str());
+  if (low.size() > shown) listed += text(" и ещё %zu", low.size() - shown);
+  return text("Нагрузки не могут быть поданы: давление ниже атмосферного — узлов %zu: ", low.size()) + listed;
+}
+
+// The loads cannot be delivered when a node's pressure falls below the
+// atmosphere (gas would have to flow into it from outside), and the drop
+// law itself ends where a head falls below absolute zero: refuse, naming the
+// lowest node, by how much it falls short and what share of the loads the
+// network could carry.
 bool deliverable(const Network& net, const Model& m, const Solution& s, const Options& options,
                  Outcome& out) {
-  if (above_zero(m, s)) return true;
+  if (above_zero(m, s) && above_atmosphere(m, s)) return true;
   const int worst = lowest_of(s);
   const std::int64_t id = net.nodes[static_cast<std::size_t>(worst)].id;
   const std::string share =
       text("; сеть пропускает около %.1f %% заданных нагрузок", 100 * deliverable_share(m, options));
-  if (m.category == Category::low) {
+  if (above_zero(m, s)) {
+    double short_kpa = 0;
+    const std::string listed = below_atmosphere(net, m, s, short_kpa);
+    fail(out, Problem::not_deliverable, Subject::node, id, short_kpa, listed + share);
+  } else if (m.category == Category::low) {
     const double short_kpa = -(s.head[worst] / 1000 + atmosphere_kpa);
     fail(out, Problem::not_deliverable, Subject::node, id, short_kpa,
          text("Нагрузки не могут быть поданы: в узле %lld абсолютное давление упало бы на "
@@ -115,7 +152,41 @@ void fill_results(const Network& net, const Model& m, const Solution& s, Outcome
   }
 }
 
+// The gauge pressures of the Russian classification of gas networks: low up
+// to 5 kPa, medium above 5 up to 300 kPa, high above 300 kPa up to 1.2 MPa.
+struct CategoryRange {
+  double above_kpa, up_to_kpa;
+  const char* network;
+  const char* range;
+};
+
+CategoryRange range_of(Category c) {
+  switch (c) {
+    case Category::low: return {-INFINITY, 5, "низкого", "до 5 кПа"};
+    case Category::medium: return {5, 300, "среднего", "свыше 5 до 300 кПа"};
+    case Category::high: break;
+  }
+  return {300, 1200, "высокого", "свыше 300 кПа до 1.2 МПа"};
+}
+
+// A source outside its category still runs that category's drop law, which
+// the user should know: a warning per source node.
+void warn_sources(const Network& net, Outcome& out) {
+  const CategoryRange r = range_of(net.category);
+  for (std::size_t k = 0; k < net.sources.size(); ++k) {
+    const Source& src = net.sources[k];
+    const bool repeated = std::any_of(net.sources.begin(), net.sources.begin() + static_cast<std::ptrdiff_t>(k),
+                                      [&](const Source& s) { return s.node == src.node; });
+    if (repeated || (src.pressure_kpa > r.above_kpa && src.pressure_kpa <= r.up_to_kpa)) continue;
+    out.warnings.push_back({Problem::source_outside_category, Subject::source, src.node, src.pressure_kpa,
+                            text("Источник в узле %lld: давление %.3f кПа вне диапазона сети %s давления "
+                                 "(%s); расчёт выполнен по закону %s давления",
+                                 ll(src.node), src.pressure_kpa, r.network, r.range, r.network)});
+  }
+}
+
 void warn(const Network& net, const Model& m, Outcome& out) {
+  warn_sources(net, out);
   if (net.min_pressure_kpa) {
     std::vector<const NodeResult*> low;
     for (const NodeResult& n : out.nodes)

@@ -33,6 +33,7 @@ enum class Problem {
   // warnings
   below_min_pressure,
   consumers_on_high_category,
+  source_outside_category,  // a source's pressure outside its network's category
 };
 
 struct Message {

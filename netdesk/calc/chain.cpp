@@ -11,6 +11,7 @@
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
+#include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/report.hpp"
 #include "netdesk/calc/words.hpp"
 #include "netdesk/core/files.hpp"
@@ -113,11 +114,7 @@ void check_general(Checker& c, const StoredResults& r, long consumers) {
     c.differ("talvo.wrk: суммарная нагрузка или наименьшее давление не те, что в расчёте");
 }
 
-std::string kpa(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", v);
-  return text;
-}
+std::string kpa(double v) { return result_number(v, decimals::kPressure); }
 
 Step failed(std::string name, std::string message, int code = 0) {
   return {std::move(name), false, code, std::move(message)};
@@ -257,7 +254,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   }
   const CalcSummary& s = out.calculation.summary;
   done({"расчёт", true, 0,
-        "сошёлся за " + iterations_text(s.iterations) + ", наименьшее давление " +
+        convergence_text(s.iterations) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
   const std::optional<StoredResults> results = load_results(db);
   if (!own("отчёт", [&] {

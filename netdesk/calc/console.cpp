@@ -34,35 +34,50 @@ std::string figure(double value, const char* unit) {
   return text;
 }
 
-std::string grouped_line(const Kind& kind, std::vector<const CalcMessage*> group) {
+WarningGroup group_of(const Kind& kind, const std::vector<CalcMessage>& warnings) {
+  WarningGroup g{kind.title, "", {}, {}};
+  for (const CalcMessage& other : warnings)
+    if (other.kind == kind.name) g.records.push_back(&other);
   if (kind.lowest_first)
-    std::stable_sort(group.begin(), group.end(), [](auto* a, auto* b) { return a->value < b->value; });
-  std::string line = std::string(kind.title) + " — " + records_word(group.front()->table) + " " +
-                     std::to_string(group.size()) + ": ";
-  const std::size_t listed = std::min(group.size(), kListedRecords);
+    std::stable_sort(g.records.begin(), g.records.end(), [](auto* a, auto* b) { return a->value < b->value; });
+  g.records_word = records_word(g.records.front()->table);
+  for (const CalcMessage* m : g.records) g.figures.push_back(figure(m->value, kind.unit));
+  return g;
+}
+
+std::string grouped_line(const WarningGroup& g) {
+  std::string line = g.title + " — " + g.records_word + " " + std::to_string(g.records.size()) + ": ";
+  const std::size_t listed = std::min(g.records.size(), kListedRecords);
   for (std::size_t i = 0; i < listed; ++i)
-    line += (i ? ", " : "") + std::to_string(group[i]->number) + " (" + figure(group[i]->value, kind.unit) + ")";
-  if (group.size() > listed) line += " и ещё " + std::to_string(group.size() - listed);
+    line += (i ? ", " : "") + std::to_string(g.records[i]->number) + " (" + g.figures[i] + ")";
+  if (g.records.size() > listed) line += " и ещё " + std::to_string(g.records.size() - listed);
   return line;
 }
 
 }  // namespace
 
-std::vector<std::string> warning_lines(const std::vector<CalcMessage>& warnings) {
-  std::vector<std::string> lines;
+std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings) {
+  std::vector<WarningGroup> groups;
   std::vector<std::string> seen;
   for (const CalcMessage& w : warnings) {
     const Kind* kind = kind_of(w.kind);
     if (!kind) {
-      lines.push_back((w.table.empty() ? "" : w.table + " " + std::to_string(w.number) + ": ") + w.text);
+      groups.push_back({"", "", {&w}, {""}});
       continue;
     }
     if (std::find(seen.begin(), seen.end(), w.kind) != seen.end()) continue;
     seen.push_back(w.kind);
-    std::vector<const CalcMessage*> group;
-    for (const CalcMessage& other : warnings)
-      if (other.kind == w.kind) group.push_back(&other);
-    lines.push_back(grouped_line(*kind, group));
+    groups.push_back(group_of(*kind, warnings));
+  }
+  return groups;
+}
+
+std::vector<std::string> warning_lines(const std::vector<CalcMessage>& warnings) {
+  std::vector<std::string> lines;
+  for (const WarningGroup& g : warning_groups(warnings)) {
+    const CalcMessage& w = *g.records.front();
+    lines.push_back(!g.title.empty() ? grouped_line(g)
+                                     : (w.table.empty() ? "" : w.table + " " + std::to_string(w.number) + ": ") + w.text);
   }
   return lines;
 }

@@ -1,5 +1,5 @@
 // `netdesk export --results`: the stored results as CSV files (UTF-8, CR LF,
-// a header line, numbers in the shortest form that reads back):
+// a header line, every number with its quantity's decimals, calc/numbers.hpp):
 //   node_results.csv     node, pressure_kpa
 //   section_results.csv  number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda
 //   source_results.csv   node, flow_m3_h

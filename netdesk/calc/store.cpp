@@ -21,11 +21,13 @@ void store_results(Database& db, const StoredResults& r) {
   run.bind(7, s.lowest_node);
   run.bind(8, s.total_load_m3_h);
   run.run();
-  sql::Statement warning(h, "INSERT INTO calc_warnings (table_name, number, text) VALUES (?, ?, ?)");
+  sql::Statement warning(h, "INSERT INTO calc_warnings (table_name, number, text, kind, value) VALUES (?, ?, ?, ?, ?)");
   for (const CalcMessage& w : r.warnings) {
     warning.bind(1, w.table);
     warning.bind(2, w.number);
     warning.bind(3, w.text);
+    warning.bind(4, w.kind);
+    warning.bind(5, w.value);
     warning.run();
   }
   sql::Statement node(h, "INSERT INTO node_results VALUES (?, ?)");
@@ -71,8 +73,9 @@ std::optional<StoredResults> read_results(const Database& db) {
   s.lowest_pressure_kpa = run.real(5);
   s.lowest_node = run.integer(6);
   s.total_load_m3_h = run.real(7);
-  sql::Statement warnings(h, "SELECT table_name, number, text FROM calc_warnings ORDER BY seq");
-  while (warnings.step()) r.warnings.push_back({warnings.text(0), warnings.integer(1), warnings.text(2)});
+  sql::Statement warnings(h, "SELECT table_name, number, text, kind, value FROM calc_warnings ORDER BY seq");
+  while (warnings.step())
+    r.warnings.push_back({warnings.text(0), warnings.integer(1), warnings.text(2), warnings.text(3), warnings.real(4)});
   sql::Statement nodes(h, "SELECT node, pressure_kpa FROM node_results ORDER BY node");
   while (nodes.step()) r.nodes.push_back({nodes.integer(0), nodes.real(1)});
   sql::Statement sections(h, "SELECT * FROM section_results ORDER BY number");

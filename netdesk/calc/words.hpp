@@ -15,4 +15,11 @@ inline std::string iterations_text(int n) {
   return std::to_string(n) + " " + word;
 }
 
+// What the solver did, after "Расчёт " or "расчёт: ". No iteration at all
+// means every node's pressure followed from the loads along trees: the
+// network has no loop (and no path between two sources) to iterate on.
+inline std::string convergence_text(int iterations) {
+  return iterations == 0 ? "выполнен без итераций: в сети нет колец" : "сошёлся за " + iterations_text(iterations);
+}
+
 }  // namespace netdesk::calc

@@ -7,6 +7,7 @@
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/export.hpp"
+#include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/words.hpp"
 #include "netdesk/cli/commands.hpp"
 
@@ -18,12 +19,6 @@ struct CalcArgs {
   std::string dir = ".";
   bool results = false;
 };
-
-std::string fixed(double v, int decimals = 3) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
 
 std::string where(const CalcMessage& m) {
   return m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ";
@@ -41,10 +36,12 @@ void print_outcome(const CalcOutcome& out) {
     return;
   }
   const CalcSummary& s = out.summary;
-  std::cout << "Расчёт сошёлся за " << calc::iterations_text(s.iterations) << "\n"
-            << "Наибольший небаланс в узлах: " << s.max_imbalance_m3_h << " м³/ч\n"
-            << "Суммарная нагрузка: " << fixed(s.total_load_m3_h) << " м³/ч\n"
-            << "Наименьшее давление: " << fixed(s.lowest_pressure_kpa) << " кПа в узле " << s.lowest_node << "\n"
+  namespace d = calc::decimals;
+  std::cout << "Расчёт " << calc::convergence_text(s.iterations) << "\n"
+            << "Наибольший небаланс в узлах: " << calc::imbalance_text(s.max_imbalance_m3_h) << " м³/ч\n"
+            << "Суммарная нагрузка: " << calc::result_number(s.total_load_m3_h, d::kFlow) << " м³/ч\n"
+            << "Наименьшее давление: " << calc::result_number(s.lowest_pressure_kpa, d::kPressure) << " кПа в узле "
+            << s.lowest_node << "\n"
             << "Предупреждений: " << out.warnings.size() << "\n"
             << "Результаты сохранены (версия исходных данных " << s.input_version << ", " << s.computed_at << ")\n";
 }

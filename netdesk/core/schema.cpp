@@ -127,9 +127,17 @@ void version_2(sqlite3* db) {
             " flow_m3_h REAL NOT NULL) STRICT");
 }
 
+// Version 3: each stored warning keeps its kind and figure, so that the
+// screens group them as the console does (rows of version 2 keep kind '').
+void version_3(sqlite3* db) {
+  sql::exec(db,
+            "ALTER TABLE calc_warnings ADD COLUMN kind TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
+}
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3};
   return all;
 }
 

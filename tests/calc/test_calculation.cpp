@@ -103,6 +103,29 @@ TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
   EXPECT_TRUE(netdesk::load_results(reopened));
 }
 
+// A file of schema version 2 keeps its stored warnings (without a kind, so
+// shown one by one) and stores the kinds of the next run's.
+TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
+  ASSERT_TRUE(netdesk::calculate(*db).ok);
+  const std::size_t stored = netdesk::load_results(*db)->warnings.size();
+  ASSERT_GT(stored, 0u);
+  db.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const char* sql : {"ALTER TABLE calc_warnings DROP COLUMN kind", "ALTER TABLE calc_warnings DROP COLUMN value",
+                          "PRAGMA user_version = 2"})
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(raw);
+  Database reopened = Database::open(dir / "net.db");
+  const auto old = netdesk::load_results(reopened);
+  ASSERT_EQ(old->warnings.size(), stored);
+  EXPECT_EQ(old->warnings[0].kind, "");
+  ASSERT_TRUE(netdesk::calculate(reopened).ok);
+  const auto now = netdesk::load_results(reopened);
+  EXPECT_EQ(now->warnings[0].kind, "consumers_on_high_category");
+  EXPECT_GT(now->warnings[0].value, 0);
+}
+
 // razbor.txt goes through the real ressplit, and its work files say what the
 // calculation said.
 TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {

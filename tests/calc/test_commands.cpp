@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -29,6 +30,9 @@ TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_NE(ok.out.find("Расчёт сошёлся за "), std::string::npos);
   EXPECT_NE(ok.out.find("Суммарная нагрузка: 504.000 м³/ч"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(ok.out, std::regex("Наибольший небаланс в узлах: (< 0\\.000001|[0-9]+\\.[0-9]{6}) м³/ч\n")))
+      << ok.out;
+  EXPECT_EQ(ok.out.find("e-"), std::string::npos) << ok.out;
   // 27 nodes with consumers on a medium-pressure network: one console line,
   // one stored warning each
   EXPECT_EQ(std::count(ok.err.begin(), ok.err.end(), '\n'), 1) << ok.err;
@@ -48,6 +52,28 @@ TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("netdesk: nodes 62: Узел 62 не связан"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("результаты не сохранены"), std::string::npos);
+}
+
+// A source outside the network's category is calculated, with a warning of
+// its own naming the source and the range; a pressure below the atmosphere
+// at a node is refused and nothing is stored.
+TEST_F(Commands, CalcWarnsOfASourceOutsideItsCategoryAndRefusesBelowTheAtmosphere) {
+  ASSERT_EQ(netdesk({"put", db(), "sources", "node=1", "pressure_kpa=600"}).code, 0);
+  const ndtest::Run high = netdesk({"calc", db()});
+  EXPECT_EQ(high.code, 0) << high.err;
+  EXPECT_NE(high.err.find("netdesk: предупреждение: sources 1: Источник в узле 1: давление 600.000 кПа вне "
+                          "диапазона сети среднего давления (свыше 5 до 300 кПа)"),
+            std::string::npos)
+      << high.err;
+
+  ASSERT_EQ(netdesk({"put", db(), "sources", "node=1", "pressure_kpa=0.5"}).code, 0);
+  const ndtest::Run below = netdesk({"calc", db()});
+  EXPECT_EQ(below.code, 1);
+  EXPECT_NE(below.err.find("Нагрузки не могут быть поданы: давление ниже атмосферного — узлов "), std::string::npos)
+      << below.err;
+  EXPECT_NE(below.err.find("результаты не сохранены"), std::string::npos);
+  netdesk::Database stored = netdesk::Database::open(db());
+  EXPECT_GT(netdesk::load_results(stored)->nodes.front().pressure_kpa, 500);  // the 600 kPa run stays
 }
 
 TEST_F(Commands, ExportResultsWritesTheFourFiles) {
@@ -74,7 +100,32 @@ TEST_F(Commands, ExportResultsWritesTheFourFiles) {
     EXPECT_EQ(text.rfind(f.header, 0), 0u) << f.file;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(f.rows + 1)) << f.file;
   }
-  EXPECT_NE(testkit::read_file(dir / "out" / "source_results.csv").find("1,504\r\n"), std::string::npos);
+  EXPECT_NE(testkit::read_file(dir / "out" / "source_results.csv").find("1,504.000\r\n"), std::string::npos);
+  // every number with its column's fixed decimals: no rounding noise, no exponent
+  const struct {
+    const char* file;
+    std::vector<int> decimals;  // per column; -1 for a text, 0 for a whole number
+  } columns[] = {{"node_results.csv", {0, 3}},
+                 {"section_results.csv", {0, 3, 3, 4, 0, 6}},
+                 {"source_results.csv", {0, 3}},
+                 {"summary.csv", {-1, 0, -1, -1, 0, 6, 3, 0, 3, 0}}};
+  for (const auto& f : columns) {
+    std::istringstream lines(testkit::read_file(dir / "out" / f.file));
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::istringstream fields(line);
+      std::string field;
+      for (std::size_t c = 0; std::getline(fields, field, ','); ++c) {
+        ASSERT_LT(c, f.decimals.size()) << f.file << ": " << line;
+        if (f.decimals[c] < 0) continue;
+        const std::string digits = "[0-9]+" + (f.decimals[c] ? "\\.[0-9]{" + std::to_string(f.decimals[c]) + "}" : "");
+        EXPECT_TRUE(std::regex_match(field, std::regex("-?" + digits))) << f.file << " column " << c << ": " << field;
+        EXPECT_FALSE(field.rfind("-", 0) == 0 && std::stod(field) == 0) << f.file << ": " << line;
+      }
+    }
+  }
   // the input's own export is untouched by the flag's presence elsewhere
   EXPECT_EQ(netdesk({"export", db(), (dir / "tables").string()}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "tables" / "sections.csv"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "netdesk/calc/console.hpp"
+#include "netdesk/calc/numbers.hpp"
+#include "netdesk/calc/words.hpp"
 
 namespace {
 
@@ -48,6 +50,31 @@ TEST(WarningLines, OneLinePerKind) {
         "давление ниже наименьшего допустимого — узлов 2: 6 (0.250 кПа), 8 (1.500 кПа)", "сеть без нагрузки"}},
   };
   for (const auto& c : cases) EXPECT_EQ(netdesk::calc::warning_lines(c.warnings), c.lines) << c.what;
+}
+
+// The summary's figures: fixed decimals, the solver's noise below them
+// named as such, and a run without iterations said plainly.
+TEST(SummaryText, NumbersAndIterations) {
+  namespace d = netdesk::calc::decimals;
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } numbers[] = {{5.449999999999999, d::kFlow, "5.450"}, {-0.0000004, d::kPressure, "0.000"},
+                 {-42.13249, d::kPressure, "-42.132"}, {12345.6, d::kReynolds, "12346"}};
+  for (const auto& n : numbers) EXPECT_EQ(netdesk::calc::result_number(n.value, n.decimals), n.text) << n.value;
+  const struct {
+    double m3_h;
+    const char* text;
+  } imbalances[] = {{4.44089e-16, "< 0.000001"}, {0, "< 0.000001"}, {-4.9e-7, "< 0.000001"},
+                    {1.2e-6, "0.000001"}, {0.0125, "0.012500"}};
+  for (const auto& i : imbalances) EXPECT_EQ(netdesk::calc::imbalance_text(i.m3_h), i.text) << i.m3_h;
+  const struct {
+    int iterations;
+    const char* text;
+  } runs[] = {{0, "выполнен без итераций: в сети нет колец"}, {1, "сошёлся за 1 итерацию"},
+              {3, "сошёлся за 3 итерации"}, {12, "сошёлся за 12 итераций"}};
+  for (const auto& r : runs) EXPECT_EQ(netdesk::calc::convergence_text(r.iterations), r.text);
 }
 
 }  // namespace

@@ -128,6 +128,46 @@ TEST(Deliverability, RefusedWithTheNodeAndByHowMuch) {
   }
 }
 
+// A pressure below the atmosphere (gauge below 0, absolute still above zero)
+// cannot deliver the loads either: refused alike for every category, the
+// nodes listed lowest first with their shortfall; a network that just
+// reaches 0 kPa is a result.
+TEST(Deliverability, BelowTheAtmosphereIsRefusedForEveryCategory) {
+  struct Case {
+    Category category;
+    double source_kpa;
+    double load_scale;  // of small()'s loads
+    bool refused;
+  } cases[] = {
+      {Category::low, 0.01, 10, true},    {Category::medium, 0.01, 10, true},
+      {Category::high, 0.01, 10, true},    {Category::low, 0.0, 0, false},
+      {Category::medium, 0.0, 0, false},  {Category::high, 0.0, 0, false},
+      {Category::low, 3.0, 1, false},
+  };
+  for (const Case& c : cases) {
+    Network net = small();
+    net.category = c.category;
+    net.sources[0].pressure_kpa = c.source_kpa;
+    for (Node& n : net.nodes) n.load_m3_h *= c.load_scale;
+    const Outcome out = calculate(net);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.category) << " at " << c.source_kpa);
+    ASSERT_EQ(out.ok, !c.refused) << (out.errors.empty() ? "" : out.errors[0].text);
+    if (!c.refused) {
+      EXPECT_GE(out.summary.lowest_pressure_kpa, 0);
+      continue;
+    }
+    ASSERT_EQ(out.errors.size(), 1u);
+    const Message& e = out.errors[0];
+    EXPECT_EQ(e.problem, Problem::not_deliverable);
+    EXPECT_EQ(e.id, 5);  // the end of the tail is the lowest
+    EXPECT_GT(e.value, 0);
+    EXPECT_LT(e.value, 101.325);
+    EXPECT_NE(e.text.find("ниже атмосферного — узлов 4: 5 (на "), std::string::npos) << e.text;
+    EXPECT_LT(e.text.find("5 (на"), e.text.find("2 (на")) << e.text;
+    EXPECT_TRUE(out.nodes.empty());
+  }
+}
+
 TEST(Convergence, ANonConvergedStateIsNeverAResult) {
   Options one;
   one.max_iterations = 1;
@@ -161,6 +201,42 @@ TEST(Warnings, NodesBelowTheMinimumLowestFirstAndTheRunStillSucceeds) {
                           [&](const Message& w) { return w.id == n.id; }));
 }
 
+// A source outside its category's range (low up to 5 kPa, medium above 5 up
+// to 300, high above 300 up to 1200) is calculated with a warning naming the
+// source and the range; the boundaries belong to the lower category.
+TEST(Warnings, SourcePressureOutsideItsCategory) {
+  struct Case {
+    Category category;
+    double kpa;
+    const char* range;  // nullptr: no warning
+  } cases[] = {
+      {Category::low, 3, nullptr},           {Category::low, 5, nullptr},
+      {Category::low, 5.5, "до 5 кПа"},      {Category::low, 600, "до 5 кПа"},
+      {Category::medium, 5, "свыше 5 до 300 кПа"}, {Category::medium, 5.5, nullptr},
+      {Category::medium, 300, nullptr},      {Category::medium, 600, "свыше 5 до 300 кПа"},
+      {Category::high, 300, "свыше 300 кПа до 1.2 МПа"}, {Category::high, 1200, nullptr},
+      {Category::high, 1300, "свыше 300 кПа до 1.2 МПа"},
+  };
+  for (const Case& c : cases) {
+    Network net = small();
+    net.category = c.category;
+    for (Node& n : net.nodes) n.load_m3_h = 0;  // no consumer warnings
+    net.sources = {{1, c.kpa}, {1, c.kpa}};     // one warning per source node
+    const Outcome out = calculate(net);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.category) << " at " << c.kpa);
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.warnings.size(), c.range ? 1u : 0u);
+    if (!c.range) continue;
+    const Message& w = out.warnings[0];
+    EXPECT_EQ(w.problem, Problem::source_outside_category);
+    EXPECT_EQ(w.subject, Subject::source);
+    EXPECT_EQ(w.id, 1);
+    EXPECT_EQ(w.value, c.kpa);
+    EXPECT_NE(w.text.find(std::string("Источник в узле 1: ")), std::string::npos) << w.text;
+    EXPECT_NE(w.text.find(std::string("(") + c.range + ")"), std::string::npos) << w.text;
+  }
+}
+
 TEST(Warnings, ConsumersOnAMediumPressureNetwork) {
   Network net = small();
   net.category = Category::medium;
@@ -178,7 +254,7 @@ namespace gascalc {
 namespace {
 
 // The share a refusal names: one pipe at medium pressure carries at most the
-// flow whose drop takes P² from P1² to zero.
+// flow whose drop takes the far end down to the atmosphere.
 TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
   Network net;
   net.category = Category::medium;
@@ -199,7 +275,7 @@ TEST(Deliverability, NamesTheShareOfTheLoadsThePipeCarries) {
     return 1.2687e-4 * lambda * q * q / 1e5 * 0.73 * 2000;
   };
   double lo = 0, hi = 4000;
-  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 ? lo : hi) = 0.5 * (lo + hi);
+  while (hi - lo > 1e-6) (p2(0.5 * (lo + hi)) < 0.151325 * 0.151325 - 0.101325 * 0.101325 ? lo : hi) = 0.5 * (lo + hi);
   EXPECT_NEAR(share, lo / 4000, 0.002);
 }
 

@@ -34,11 +34,12 @@ TEST(RandomCities, ConvergeWithBalanceAndLoopLawOrAreRefused) {
     int nodes;
     int seeds;
     double load_scale;
+    bool overloaded;  // loads the 3 kPa sources cannot carry above the atmosphere
   };
   const Shape shapes[] = {
-      {Category::low, 60, 30, 1},      {Category::low, 400, 20, 0.5},
-      {Category::low, 400, 10, 3},     {Category::medium, 400, 20, 1},
-      {Category::high, 400, 20, 1},    {Category::medium, 3000, 3, 0.3},
+      {Category::low, 60, 30, 1, false},      {Category::low, 400, 20, 0.5, false},
+      {Category::low, 400, 10, 3, true},      {Category::medium, 400, 20, 1, false},
+      {Category::high, 400, 20, 1, false},    {Category::medium, 3000, 3, 0.3, false},
   };
   for (const Shape& sh : shapes) {
     int solved = 0;
@@ -57,7 +58,10 @@ TEST(RandomCities, ConvergeWithBalanceAndLoopLawOrAreRefused) {
       expect_solved(net, out);
       EXPECT_LT(out.summary.iterations, 40);
     }
-    EXPECT_GE(solved, sh.seeds / 2) << "most of the networks should be deliverable";
+    if (sh.overloaded)
+      EXPECT_LE(solved, sh.seeds / 2) << "most of the overloaded networks should be refused";
+    else
+      EXPECT_GE(solved, sh.seeds / 2) << "most of the networks should be deliverable";
   }
 }
 

@@ -1,7 +1,10 @@
 // The calculation screen and the results the map draws: absent results are
 // said plainly; a run stores them and the map's JSON carries them.
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <regex>
+
+#include "netdesk/calc/calculation.hpp"
 
 #include "webkit.hpp"
 
@@ -46,6 +49,42 @@ TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
   db.put("nodes", fields, record->version);
   EXPECT_TRUE(json::parse(browser->get("/api/network")->body)["results"]["summary"]["stale"].get<bool>());
   EXPECT_NE(browser->get("/calc")->body.find("id=\"stale\""), std::string::npos);
+}
+
+// Hundreds of stored warnings of one kind (consumers on a medium-pressure
+// network) are shown grouped as on the console: the kind, the count, the
+// first ten records as links, "и ещё N"; after the run and on the screen later.
+TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
+  {
+    auto db = open();
+    auto general = db.get("general", 1).value();
+    auto fields = general.fields;
+    fields["category"] = "medium";
+    db.put("general", fields, general.version);
+    auto source = db.get("sources", nodes[0]).value();
+    fields = source.fields;
+    fields["pressure_kpa"] = "100";
+    db.put("sources", fields, source.version);
+  }
+  ASSERT_EQ(browser->get("/calc")->status, 200);
+  auto run = browser->post("/calc", {{"run", "1"}});
+  ASSERT_EQ(run->status, 200) << run->body;
+  const std::size_t stored = netdesk::load_results(open())->warnings.size();
+  ASSERT_GT(stored, 10u);
+  for (const std::string& page : {run->body, browser->get("/calc")->body}) {
+    std::smatch list;
+    ASSERT_TRUE(std::regex_search(page, list, std::regex("<ul[^>]*id=\"warnings\">(.*?)</ul>")));
+    const std::string items = list[1];
+    const auto count = [&](const char* pattern) {
+      const std::regex re(pattern);
+      return std::distance(std::sregex_iterator(items.begin(), items.end(), re), std::sregex_iterator());
+    };
+    EXPECT_EQ(count("<li>"), 1) << items;
+    EXPECT_NE(items.find("потребители в сети среднего или высокого давления"), std::string::npos) << items;
+    EXPECT_NE(items.find("узлов " + std::to_string(stored) + ": "), std::string::npos) << items;
+    EXPECT_EQ(count("href=\"/table/nodes\\?record="), 10) << items;
+    EXPECT_NE(items.find(" и ещё " + std::to_string(stored - 10) + "</li>"), std::string::npos) << items;
+  }
 }
 
 TEST_F(Calc, ARefusedCalculationStoresNothingAndSaysWhy) {

@@ -15,9 +15,9 @@ import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-spec = importlib.util.spec_from_file_location("make_sample", HERE / "make-sample.py")
-sample = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(sample)
+found = importlib.util.spec_from_file_location("make_sample", HERE / "make-sample.py")
+sample = importlib.util.module_from_spec(found)
+found.loader.exec_module(sample)
 
 KPA_PER_KGF_CM2 = 98.0665
 ROUGHNESS_MM = 0.1  # electric-welded steel

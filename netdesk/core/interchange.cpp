@@ -136,7 +136,7 @@ class TableImport {
  public:
   TableImport(sqlite3* db, const Table& table, Imported& imported, std::int64_t version, Problems& problems,
               long& crash_countdown)
-      : db_(db), table_(table), imported_(imported), version_(version), problems_(problems),
+      : table_(table), imported_(imported), version_(version), problems_(problems),
         insert_(db, records::insert_sql(table)), crash_countdown_(crash_countdown) {
     if (!table.rules.empty()) rules_.emplace(db, rules_sql(table));
   }
@@ -249,7 +249,6 @@ class TableImport {
     if (crash_countdown_ > 0 && --crash_countdown_ == 0) std::raise(SIGKILL);
   }
 
-  sqlite3* db_;
   const Table& table_;
   Imported& imported_;
   std::int64_t version_;

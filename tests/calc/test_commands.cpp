@@ -15,15 +15,7 @@ namespace {
 
 using ndtest::netdesk;
 
-class Commands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(netdesk({"init", db()}).code, 0);
-    ASSERT_EQ(netdesk({"import", db(), ndtest::sample_csv().string()}).code, 0);
-  }
-  std::string db() const { return (dir / "net.db").string(); }
-  testkit::ScratchDir dir;
-};
+using Commands = ndtest::SampleDatabase;
 
 TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   const ndtest::Run ok = netdesk({"calc", db()});

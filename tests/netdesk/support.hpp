@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "netdesk/core/database.hpp"
 #include "testkit.hpp"
 
@@ -34,5 +36,17 @@ Run run_program(const std::string& program, const std::vector<std::string>& args
 // bin/netdesk.
 Run netdesk(const std::vector<std::string>& args, const std::filesystem::path& dir = ".",
             const std::vector<std::string>& env = {});
+
+// A scratch folder holding net.db, made by bin/netdesk from the sample's CSV
+// folder: the start of the tests that run the commands as users run them.
+class SampleDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(netdesk({"init", db()}).code, 0);
+    ASSERT_EQ(netdesk({"import", db(), sample_csv().string()}).code, 0);
+  }
+  std::string db() const { return (dir / "net.db").string(); }
+  testkit::ScratchDir dir;
+};
 
 }  // namespace ndtest

@@ -13,15 +13,7 @@ namespace {
 
 using ndtest::netdesk;
 
-class Command : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(netdesk({"init", db()}).code, 0);
-    ASSERT_EQ(netdesk({"import", db(), ndtest::sample_csv().string()}).code, 0);
-  }
-  std::string db() const { return (dir / "net.db").string(); }
-  testkit::ScratchDir dir;
-};
+using Command = ndtest::SampleDatabase;
 
 TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
   ndtest::Run got = netdesk({"get", db(), "pipes", "3"});

@@ -1,4 +1,5 @@
 // The command line of schemview and its two actions.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -61,6 +62,28 @@ constexpr std::string_view kUsage =
     "\n"
     "Код завершения: 0 готово; 1 схему нельзя нарисовать (--check: найдены ошибки);\n"
     "2 ошибка в параметрах или файл, который нельзя открыть, прочитать или записать.\n";
+
+// The unit of the pressures on the sheet: --pressure-unit, else what TALVO.WK2
+// names, else the older directories' unit, and then the user is told so.
+struct UnitChoice {
+  std::string unit;
+  bool assumed = false;
+};
+
+UnitChoice pressure_unit(const Options& o, const Network& net) {
+  if (o.pressure_unit) return {*o.pressure_unit, false};
+  const workfiles::PressureUnit named = workfiles::pressure_unit_named(net.wk2_comments);
+  if (named != workfiles::PressureUnit::Unstated) return {std::string(workfiles::unit_text(named)), false};
+  return {std::string(kDefaultPressureUnit), true};
+}
+
+Finding assumed_unit_note() {
+  return {kSectionFile, 0,
+          "единица давления не названа ни в одной строке «**», давления прочитаны как " +
+              std::string(kDefaultPressureUnit) +
+              "; если они в другой единице, назовите её: --pressure-unit кПа (или МПа), или строкой в начале "
+              "TALVO.WK2, например «** P1, P2 кПа»"};
+}
 
 void say(dosrt::Runtime& rt, std::string_view text) { rt.print_err("schemview: " + std::string(text) + "\n"); }
 
@@ -246,10 +269,10 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kTrouble;
   }
   PlanOptions po = o.plan;
-  const workfiles::PressureUnit named = workfiles::pressure_unit_named(loaded.network->wk2_comments);
-  po.pressure_unit = o.pressure_unit                                 ? *o.pressure_unit
-                     : named != workfiles::PressureUnit::Unstated ? std::string(workfiles::unit_text(named))
-                                                                  : std::string(kDefaultPressureUnit);
+  const UnitChoice unit = pressure_unit(o, *loaded.network);
+  po.pressure_unit = unit.unit;
+  po.unit_assumed = unit.assumed;
+  if (unit.assumed) say(rt, finding_line(assumed_unit_note()));
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {
@@ -283,7 +306,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   return kDone;
 }
 
-int check(dosrt::Runtime& rt) {
+int check(dosrt::Runtime& rt, const Options& o) {
   const LoadResult loaded = load_network(rt);
   if (!loaded.network) {
     say(rt, loaded.error);
@@ -292,9 +315,20 @@ int check(dosrt::Runtime& rt) {
   std::vector<Finding> findings = check_files(rt.dir());
   const auto lines = check_network(*loaded.network);
   findings.insert(findings.end(), lines.begin(), lines.end());
+  // What the drawing would refuse, in its words; once only where a finding
+  // already says it. Before schemgeo the files are judged as they are, and the
+  // drawing's wait for schemgeo is a note.
+  const Refusals refusals = drawing_refusals(*loaded.network);
+  std::vector<Finding> notes;
+  for (const Finding& r : refusals.findings) {
+    if (refusals.before_schemgeo) notes.push_back(r);
+    else if (std::find(findings.begin(), findings.end(), r) == findings.end()) findings.push_back(r);
+  }
+  if (pressure_unit(o, *loaded.network).assumed) notes.push_back(assumed_unit_note());
   sort_findings(findings);
   for (const Finding& f : findings) rt.print_out(finding_line(f) + "\n");
   if (findings.empty()) rt.print_out(clean_line(*loaded.network) + "\n");
+  for (const Finding& f : notes) rt.print_out(finding_line(f) + "\n");
   return findings.empty() ? kDone : kRefused;
 }
 
@@ -312,7 +346,7 @@ int run(std::span<const std::string_view> args, const dosrt::Sink& out, const do
       rt.print_out(usage());
       return kDone;
     case Options::Action::Check:
-      return check(rt);
+      return check(rt, o);
     case Options::Action::Draw:
       break;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 
+#include "checks.hpp"
 #include "dosrt/format.hpp"
 #include "workfiles/diameter.hpp"
 #include "legend.hpp"
@@ -20,16 +21,6 @@ constexpr long kMostSheetsAsked = 1000;  // an atlas at a scale given
 constexpr double kArrowLength = 2.2, kArrowHalf = 0.9, kArrowRoom = 7;  // mm
 
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
-
-std::string unprocessed(std::string_view file, std::size_t line, std::string_view what) {
-  return "рабочие файлы не обработаны schemgeo: в " + std::string(file) + ", строка " + std::to_string(line) +
-         ", нет " + std::string(what) + "; сначала запустите schemgeo";
-}
-
-std::string unreadable(std::string_view file, std::size_t line, std::string_view what) {
-  return std::string(file) + ", строка " + std::to_string(line) + ": не читаются " + std::string(what) +
-         "; запустите schemview --check";
-}
 
 // ---- the plane --------------------------------------------------------------
 
@@ -289,29 +280,8 @@ LabelSize label_size(const NodeMark& n) {
 }
 
 std::string cannot_draw(const Network& net) {
-  if (!net.header) return std::string(kNodeFile) + " пуст: в нём нет строки заголовка; запишите в него сеть";
-  const Header& h = *net.header;
-  if (h.count_scan.assigned == 0 || h.count_scan.out_of_range || h.count < 0)
-    return std::string(kNodeFile) + ", строка 1: нет пригодного числа узлов; запустите schemview --check";
-  if (h.state == Written::Short || h.state == Written::Blank)
-    return unprocessed(kNodeFile, 1, "габаритов чертежа в байтах 5-57");
-  if (h.state == Written::Unreadable) return unreadable(kNodeFile, 1, "габариты чертежа в байтах 5-57");
-  const std::size_t counted = net.counted_nodes();
-  if (counted == 0) return "в " + std::string(kNodeFile) + " нет строк узлов, рисовать нечего; запишите в него узлы сети";
-  for (std::size_t i = 0; i < counted; ++i) {
-    const Node& n = net.nodes[i];
-    if (n.state == Written::Short || n.state == Written::Blank)
-      return unprocessed(kNodeFile, n.record.line, "давления и цифры свободного квадранта в байтах 26-35");
-    if (n.state == Written::Unreadable)
-      return unreadable(kNodeFile, n.record.line, "давление и цифра свободного квадранта в байтах 26-35");
-  }
-  for (const Section& s : net.sections) {
-    if (s.state == Written::Short || s.state == Written::Blank)
-      return unprocessed(kSectionFile, s.record.line, "координат концов и класса диаметра в байтах 85-124");
-    if (s.state == Written::Unreadable)
-      return unreadable(kSectionFile, s.record.line, "координаты концов и класс диаметра в байтах 85-124");
-  }
-  return {};
+  const Refusals r = drawing_refusals(net);
+  return r.findings.empty() ? std::string() : finding_line(r.findings.front());
 }
 
 PlanResult lay_out(const Network& net, const PlanOptions& o) {

@@ -37,6 +37,7 @@ struct PlanOptions {
   std::string title;       // overrides the header line's name
   std::string date;        // as printed
   std::string pressure_unit = "кгс/см²";  // of the pressures in the work files
+  bool unit_assumed = false;               // neither the options nor TALVO.WK2 named it
 };
 
 // Type sizes and symbols, mm.
@@ -111,7 +112,8 @@ struct PlanResult {
   std::string error;  // UTF-8, why there is none
 };
 
-// Why a network cannot be drawn, in one line; empty when it can.
+// Why a network cannot be drawn, as the first of drawing_refusals() (checks.hpp)
+// in the line --check prints for it; empty when it can.
 std::string cannot_draw(const Network& network);
 
 // The plan of a network for which cannot_draw() is empty.

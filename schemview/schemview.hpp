@@ -52,8 +52,10 @@ int draw(dosrt::Runtime& rt, const Options& options);
 // sheet, otherwise one a sheet with its number before the extension.
 std::vector<std::filesystem::path> output_files(const std::filesystem::path& output, std::size_t sheets);
 
-// Prints every problem of the work files on standard output, one per line.
-int check(dosrt::Runtime& rt);
+// Prints every problem of the work files on standard output, one per line,
+// what the drawing would refuse included, then the notes (files that schemgeo
+// has not yet processed, a pressure unit taken for granted).
+int check(dosrt::Runtime& rt, const Options& options);
 
 // The whole program: the arguments after its name, and its console.
 int run(std::span<const std::string_view> args, const dosrt::Sink& out, const dosrt::Sink& err);

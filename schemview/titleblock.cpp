@@ -53,6 +53,7 @@ void draw_title_block(const Plan& plan, std::size_t page, const Box& b, Canvas& 
   cell(c, {b.left + c1 + 2 * c2, y2, b.right, y2 + row}, "Дата", plan.options.date);
 
   const std::string units = "Координаты в м, давление в " + plan.options.pressure_unit +
+                            (plan.options.unit_assumed ? " (принята: в TALVO.WK2 не названа)" : "") +
                             ", расход в м³/ч, условный диаметр Ду в мм";
   c.text({b.left + 1.5, b.bottom - 2}, {{fitted(units, 1.8, false, w - 3), 1.8, false, kInk, "units"}}, "units", false);
   c.end_group();

@@ -26,7 +26,7 @@ struct Drawn {
 // Draws the files of `from` (optionally changed by `edit`) and parses the picture.
 void draw(Drawn& d, const std::filesystem::path& from) {
   d.dir.copy_from(from);
-  d.console = viewkit::schemview({"-C", d.dir.path().string()});
+  d.console = viewkit::schemview({"-C", d.dir.path().string(), "--pressure-unit", "кгс/см²"});
   if (!d.dir.exists("schema.svg")) return;
   std::string error;
   EXPECT_TRUE(viewkit::well_formed(d.dir.read("schema.svg"), error)) << error;
@@ -220,12 +220,13 @@ TEST_P(SchemviewRefuses, WithOneLineAndNoPicture) {
   dir.copy_from(viewkit::worked_processed());
   if (!r.wk1.empty()) dir.write("TALVO.WK1", r.wk1);
   if (!r.wk2.empty()) dir.write("TALVO.WK2", r.wk2);
-  const auto c = viewkit::schemview({"-C", dir.path().string()});
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "--pressure-unit", "кгс/см²"});
   EXPECT_EQ(c.code, 1);
   ASSERT_EQ(c.err_lines().size(), 1U) << c.err;
   EXPECT_NE(c.err.find(r.message), std::string::npos) << c.err;
   EXPECT_EQ(c.err.rfind("schemview: ", 0), 0U);
   EXPECT_FALSE(dir.exists("schema.svg"));
+  viewkit::expect_one_judgement(dir.path());
 }
 
 std::vector<Refusal> refusals() {
@@ -235,13 +236,14 @@ std::vector<Refusal> refusals() {
   std::string garbled = out1;
   garbled.replace(garbled.find("2.10 2"), 6, "2.1x 2");
   return {
-      {"BothUnprocessed", in1, in2, "не обработаны schemgeo: в TALVO.WK1, строка 1"},
-      {"SectionsUnprocessed", "", in2, "в TALVO.WK2, строка 2, нет координат концов"},
+      {"BothUnprocessed", in1, in2, "TALVO.WK1:1: рабочие файлы ещё не обработаны schemgeo"},
+      {"SectionsUnprocessed", "", in2,
+       "TALVO.WK2:2: нет координат концов и класса диаметра в байтах 85-124 (и так ещё в 4 строках)"},
       {"NodesUnprocessed", out1.substr(0, out1.find('\n') + 1) + in1.substr(in1.find('\n') + 1), "",
-       "в TALVO.WK1, строка 2, нет давления"},
-      {"GarbledPressure", garbled, "", "TALVO.WK1, строка 2: не читаются давление и цифра свободного квадранта"},
-      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1 пуст"},
-      {"NoNodeCount", "\r\n", "", "нет пригодного числа узлов"},
+       "TALVO.WK1:2: нет давления и цифры свободного квадранта в байтах 26-35"},
+      {"GarbledPressure", garbled, "", "TALVO.WK1:2: не читаются давление и цифра свободного квадранта"},
+      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1:1: файл пуст"},
+      {"NoNodeCount", "\r\n", "", "TALVO.WK1:1: в начале строки заголовка нет числа узлов"},
   };
 }
 

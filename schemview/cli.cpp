@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <ctime>
+#include <fstream>
 #include <system_error>
 
 #include "checks.hpp"
@@ -13,6 +14,7 @@
 #include "network.hpp"
 #include "print.hpp"
 #include "schemview.hpp"
+#include "stamp.hpp"
 #include "svg.hpp"
 #include "workfiles/units.hpp"
 #include "words.hpp"
@@ -30,6 +32,7 @@ constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
+    "                         [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
     "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
@@ -47,6 +50,10 @@ constexpr std::string_view kUsage =
     "  --tiles        разбить схему на листы с перекрытием, со схемой листов на первом\n"
     "  --title ТЕКСТ  название сети в штампе (по умолчанию из строки заголовка TALVO.WK1)\n"
     "  --date ДАТА    дата в штампе (по умолчанию сегодняшняя)\n"
+    "  --stamp ФАЙЛ   поля основной надписи из файла настроек (organisation, designation,\n"
+    "                 object, stage, drawing, sign = должность ; фамилия ; дата)\n"
+    "  --designation ТЕКСТ  обозначение документа в основной надписи (поверх файла штампа)\n"
+    "  --stage ТЕКСТ  стадия проектирования в основной надписи (поверх файла штампа)\n"
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
@@ -83,6 +90,25 @@ Finding assumed_unit_note() {
               std::string(kDefaultPressureUnit) +
               "; если они в другой единице, назовите её: --pressure-unit кПа (или МПа), или строкой в начале "
               "TALVO.WK2, например «** P1, P2 кПа»"};
+}
+
+// The settings file of the main inscription, with the options over it.
+StampRead read_stamp(const Options& o) {
+  StampRead r{Stamp{}, {}};
+  if (o.stamp_file) {
+    const std::string name = dosrt::utf8_of(*o.stamp_file);
+    std::ifstream in(*o.stamp_file, std::ios::binary);
+    if (!in) return {std::nullopt, "не удаётся открыть файл штампа " + name + "; проверьте имя в --stamp"};
+    std::string bytes(kMostStampBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return {std::nullopt, "не удаётся прочитать файл штампа " + name + "; проверьте его"};
+    r = parse_stamp(bytes, name);
+    if (!r.stamp) return r;
+  }
+  if (o.designation) r.stamp->designation = *o.designation;
+  if (o.stage) r.stamp->stage = *o.stage;
+  return r;
 }
 
 void say(dosrt::Runtime& rt, std::string_view text) { rt.print_err("schemview: " + std::string(text) + "\n"); }
@@ -158,6 +184,12 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     o.plan.title = std::string(v);
   } else if (a == "--date") {
     o.plan.date = std::string(v);
+  } else if (a == "--stamp") {
+    o.stamp_file = dosrt::path_from_utf8(v);
+  } else if (a == "--designation") {
+    o.designation = std::string(v);
+  } else if (a == "--stage") {
+    o.stage = std::string(v);
   } else if (a == "--color") {
     if (v == "pressure") o.plan.colour = ColourBy::Pressure;
     else if (v == "flow") o.plan.colour = ColourBy::Flow;
@@ -174,7 +206,8 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 }
 
 bool takes_value(std::string_view a) {
-  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit"})
+  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit",
+                                 "--stamp", "--designation", "--stage"})
     if (a == v) return true;
   return false;
 }
@@ -269,6 +302,12 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kTrouble;
   }
   PlanOptions po = o.plan;
+  const StampRead stamp = read_stamp(o);
+  if (!stamp.stamp) {
+    say(rt, stamp.error);
+    return kTrouble;
+  }
+  po.stamp = *stamp.stamp;
   const UnitChoice unit = pressure_unit(o, *loaded.network);
   po.pressure_unit = unit.unit;
   po.unit_assumed = unit.assumed;

@@ -120,10 +120,11 @@ void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
   c.rect(g.frame, std::nullopt, Pen{kInk, 0.5, false}, "frame");
   plot(plan, plan.tiles[page], c);
   neighbours(plan, plan.tiles[page], c);
-  const BandBoxes b = band_boxes(plan);
+  const BandBoxes b = band_boxes(plan, page);
   draw_legend(plan, b.legend, c);
   if (b.key_map && page == 0) draw_key_map(plan, page, *b.key_map, c);
   draw_title_block(plan, page, b.title_block, c);
+  draw_format(plan, c);
   c.end_page();
 }
 

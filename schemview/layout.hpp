@@ -16,6 +16,7 @@
 #include "network.hpp"
 #include "scene.hpp"
 #include "sheets.hpp"
+#include "stamp.hpp"
 
 namespace schemview {
 
@@ -38,11 +39,12 @@ struct PlanOptions {
   std::string date;        // as printed
   std::string pressure_unit = "кгс/см²";  // of the pressures in the work files
   bool unit_assumed = false;               // neither the options nor TALVO.WK2 named it
+  Stamp stamp;                             // the main inscription's fields (--stamp FILE, --designation, --stage)
 };
 
 // Type sizes and symbols, mm.
 struct Style {
-  static constexpr double kNumberSize = 2.5, kPressureSize = 2.5, kRemarkSize = 2.0;
+  static constexpr double kNumberSize = 2.5, kPressureSize = 2.5, kRemarkSize = 2.5;
   static constexpr double kRunGap = 0.6;   // between the number and the pressure
   static constexpr double kHalo = 0.35;    // white around every label
   static constexpr double kNodeRadius = 1.0, kSourceHalf = 1.4;

@@ -6,14 +6,15 @@
 
 #include "dosrt/format.hpp"
 #include "metrics.hpp"
+#include "titleblock.hpp"
 
 namespace schemview {
 
 namespace {
 
-constexpr double kSize = 2.2;      // type of the legend
+constexpr double kSize = 2.5;      // type of the legend
 constexpr double kHead = 6.0;      // its heading's row
-constexpr double kRow = 3.6;       // each entry's
+constexpr double kRow = 4.2;       // each entry's
 constexpr double kSample = 11.0;   // the sample before an entry's text
 constexpr double kColumnGap = 4.0;
 constexpr std::size_t kRowsPerColumn = 6;
@@ -77,7 +78,7 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
   switch (item.kind) {
     case Kind::Node:
       c.circle({at.x + 1.2, mid.y}, Style::kNodeRadius, kWhite, Pen{kInk, 0.25});
-      c.text({at.x + 2.6, mid.y + 0.9}, {{"12", 2.2, true, kInk, "number"}, {"2.98", 2.2, false, kPressureInk, "pressure", 0.4}},
+      c.text({at.x + 2.6, mid.y + 0.9}, {{"12", kSize, true, kInk, "number"}, {"2.98", kSize, false, kPressureInk, "pressure", 0.4}},
              "key", false);
       break;
     case Kind::Source:
@@ -116,20 +117,21 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
 double band_height(const Plan& plan, const SheetFormat& format, bool key_map) {
   const double frame = format.width() - 25;
   const double beside = frame - kTitleBlockWidth - (key_map ? kKeyMapWidth : 0);
-  return legend_width(items(plan, true)) <= beside ? kTitleBlockHeight : 2 * kTitleBlockHeight;
+  return legend_width(items(plan, true)) <= beside ? kForm3Height : kForm3Height + kLegendRowHeight;
 }
 
-BandBoxes band_boxes(const Plan& plan) {
+BandBoxes band_boxes(const Plan& plan, std::size_t page) {
   const Box& band = plan.sheet.band;
   BandBoxes b;
-  b.title_block = {band.right - kTitleBlockWidth, band.bottom - kTitleBlockHeight, band.right, band.bottom};
-  double right = b.title_block.left;
+  b.title_block = title_block_box(plan.sheet.frame, page == 0);
+  const Box full = title_block_box(plan.sheet.frame, true);
+  double right = full.left;
   if (plan.tiles.size() > 1) {
-    b.key_map = Box{right - kKeyMapWidth, b.title_block.top, right, band.bottom};
+    b.key_map = Box{right - kKeyMapWidth, full.top, right, band.bottom};
     right -= kKeyMapWidth;
   }
-  const bool two_rows = band.height() > kTitleBlockHeight + 0.01;
-  b.legend = two_rows ? Box{band.left, band.top, band.right, band.top + kTitleBlockHeight} : Box{band.left, band.top, right, band.bottom};
+  const bool two_rows = band.height() > kForm3Height + 0.01;
+  b.legend = two_rows ? Box{band.left, band.top, band.right, band.top + kLegendRowHeight} : Box{band.left, band.top, right, band.bottom};
   return b;
 }
 
@@ -152,6 +154,13 @@ void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
     c.text({tx, at.y}, {{text, kSize, list[i].kind == Kind::Note, list[i].kind == Kind::Note ? kPressureInk : kInk, "entry-text"}},
            list[i].kind == Kind::Note ? "unplaced-note" : "entry", false);
   }
+  // The units of every number on the sheet, under the entries.
+  std::string units = "Координаты в м, давление в " + plan.options.pressure_unit +
+                      (plan.options.unit_assumed ? " (принята: в TALVO.WK2 не названа)" : "") +
+                      ", расход в м³/ч, Ду в мм; узлов " + std::to_string(plan.nodes.size()) + ", участков " +
+                      std::to_string(plan.sections);
+  c.text({where.left + 2, where.bottom - 1.8}, {{fitted(units, kSize, false, where.width() - 4), kSize, false, kInk, "units"}},
+         "units", false);
   c.end_group();
 }
 

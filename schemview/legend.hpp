@@ -6,11 +6,12 @@
 
 #include "canvas.hpp"
 #include "layout.hpp"
+#include "titleblock.hpp"
 
 namespace schemview {
 
-inline constexpr double kTitleBlockWidth = 130, kTitleBlockHeight = 32;
-inline constexpr double kKeyMapWidth = 50;
+inline constexpr double kKeyMapWidth = 60;
+inline constexpr double kLegendRowHeight = 38;  // the legend's own row above the block, where it cannot stand beside it
 
 // The height of the band for what a plan draws (its classes, roles and
 // colours; the labels need not be placed yet).
@@ -21,7 +22,8 @@ struct BandBoxes {
   std::optional<Box> key_map;
   Box legend;
 };
-BandBoxes band_boxes(const Plan& plan);
+// The block is the full one on the first sheet, the short one on the others.
+BandBoxes band_boxes(const Plan& plan, std::size_t page);
 
 void draw_legend(const Plan& plan, const Box& where, Canvas& canvas);
 

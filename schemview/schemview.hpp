@@ -29,6 +29,8 @@ struct Options {
   std::filesystem::path output = "schema.svg";  // relative to `dir` unless absolute
   PlanOptions plan;
   std::optional<std::string> pressure_unit;  // --pressure-unit; else what TALVO.WK2 names
+  std::optional<std::filesystem::path> stamp_file;  // --stamp, relative to the current directory
+  std::optional<std::string> designation, stage;    // over the stamp file's
   bool stats = false;          // print the label counts
   bool list_unplaced = false;  // print every label left out
   double dpi = 150;            // of PNG images

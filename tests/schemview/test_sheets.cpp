@@ -157,10 +157,10 @@ TEST_F(SampleSheets, SvgAndPngGoOneFileASheet) {
 TEST_F(SampleSheets, TheTitleBlockNamesTheNetworkScaleDateAndSheet) {
   ASSERT_EQ(view({"-o", "t.svg", "--date", "01.02.2027"}).code, 0);
   const std::string svg = dir_.read("t.svg");
-  for (const std::string s : {">Заречный<", ">1:10000<", ">01.02.2027<", ">Лист<", ">Листов<", "кгс/см²", "м³/ч"})
+  for (const std::string s : {"«Заречный»<", "М 1:20000<", ">02.27<", ">Лист<", ">Листов<", "кгс/см²", "м³/ч"})
     EXPECT_NE(svg.find(s), std::string::npos) << s;
   ASSERT_EQ(view({"-o", "t.svg", "--title", "Посёлок <Новый>"}).code, 0);
-  EXPECT_NE(dir_.read("t.svg").find(">Посёлок &lt;Новый&gt;<"), std::string::npos);
+  EXPECT_NE(dir_.read("t.svg").find("«Посёлок &lt;Новый&gt;»<"), std::string::npos);
   // A low-pressure network's files in kPa: every pressure says so.
   ASSERT_EQ(view({"-o", "t.svg", "--pressure-unit", "кПа"}).code, 0);
   const std::string kpa = dir_.read("t.svg");
@@ -174,12 +174,12 @@ TEST_F(SampleSheets, RefusalsNameWhatToDo) {
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(c.err_lines(), std::vector<std::string>{
                                "schemview: сеть не помещается на один лист A3 в масштабе 1:1000: самый крупный подходящий "
-                               "масштаб 1:10000; или возьмите --tiles, чтобы разбить схему на листы"});
+                               "масштаб 1:20000; или возьмите --tiles, чтобы разбить схему на листы"});
   EXPECT_FALSE(dir_.exists("schema.svg"));
   c = view({"--scale", "1:10", "--tiles"});
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: в масштабе 1:10 схема заняла бы больше 1000 листов A3 "
-                                                    "(802735): возьмите масштаб мельче"});
+                                                    "(1109637): возьмите масштаб мельче"});
   // The sample's sections carry flows; without them there is nothing to colour.
   std::string wk2 = dir_.read("TALVO.WK2");
   for (std::size_t at = 0; (at = wk2.find("\r\n*", at)) != std::string::npos; at += 3)

@@ -247,6 +247,7 @@ Parsed parse_args(std::span<const std::string_view> args) {
       o.plan.tiles = true;
     } else if (a == "--portrait" || a == "--landscape") {
       o.plan.format.landscape = a == "--landscape";
+      o.plan.orientation_given = true;
     } else if (a == "--remarks") {
       o.plan.remarks = true;
     } else if (a == "--stats") {

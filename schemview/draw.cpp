@@ -1,5 +1,6 @@
 #include "draw.hpp"
 
+#include "furniture.hpp"
 #include "legend.hpp"
 #include "metrics.hpp"
 #include "titleblock.hpp"
@@ -118,10 +119,12 @@ void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
   const SheetGeometry& g = plan.sheet;
   c.begin_page(g.format.width(), g.format.height(), sheet_title(plan, page));
   c.rect(g.frame, std::nullopt, Pen{kInk, 0.5, false}, "frame");
+  draw_grid(plan, plan.tiles[page], c);
   plot(plan, plan.tiles[page], c);
   neighbours(plan, plan.tiles[page], c);
   const BandBoxes b = band_boxes(plan, page);
   draw_legend(plan, b.legend, c);
+  draw_furniture(plan, b.furniture, c);
   if (b.key_map && page == 0) draw_key_map(plan, page, *b.key_map, c);
   draw_title_block(plan, page, b.title_block, c);
   draw_format(plan, c);

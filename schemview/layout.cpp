@@ -151,6 +151,7 @@ void place(Plan& plan, const Scene& s) {
   for (const PipeStroke& st : plan.pipes) p.pipes.push_back({st.a, st.b, st.width / 2});
   for (const NodeMark& n : plan.nodes) p.symbols.push_back({n.centre, n.radius});
   for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
+  for (const Box& b : plan.covered) p.marks.push_back(b);
   const auto angles = pipe_angles(plan, s);
   for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
     const NodeMark& n = plan.nodes[i];
@@ -179,8 +180,33 @@ bool shows_something(const Plan& plan, const Box& window) {
                      [&](const PipeStroke& p) { return crosses(p.a, p.b, window); });
 }
 
+// The band's boxes on a single sheet, in the plane under `window`.
+std::vector<Box> covered_by_band(const Plan& plan, const Box& window) {
+  std::vector<Box> out;
+  const Box& p = plan.sheet.plot;
+  for (const Box& b : band_boxes(plan, 0).all()) out.push_back(b.moved(window.left - p.left, window.top - p.top));
+  return out;
+}
+
+// Whether the network keeps off the band's boxes with the window at `window`:
+// no node within the room of its label, no pipe through.
+bool keeps_off(const Scene& s, const Transform& t, const std::vector<Box>& covered) {
+  constexpr double kNodeRoom = 6;
+  for (const SceneNode& n : s.nodes) {
+    const Point at = t(n.x, n.y);
+    for (const Box& b : covered)
+      if (at.x > b.left - kNodeRoom && at.x < b.right + kNodeRoom && at.y > b.top - kNodeRoom && at.y < b.bottom + kNodeRoom)
+        return false;
+  }
+  for (const ScenePipe& pp : s.pipes)
+    for (const Box& b : covered)
+      if (crosses(t(pp.x1, pp.y1), t(pp.x2, pp.y2), b.grown(1))) return false;
+  return true;
+}
+
 // The whole plan at one scale: one sheet, or the atlas of tiles.
-Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long scale) {
+Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long scale,
+             std::optional<Box> window = std::nullopt) {
   Plan plan;
   plan.options = o;
   plan.scale = scale;
@@ -189,6 +215,9 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   plan.sections = s.pipes.size();
   plan.colour = colour_key(s, o.colour, o.pressure_unit);
   const Transform t = transform(s, scale, o.unit_metres);
+  plan.origin_x = t.minx;
+  plan.origin_y = t.maxy;
+  plan.mm_per_unit = t.k;
   add_pipes(plan, s, t);
   add_nodes(plan, s, t);
   const Box c = content(s, t);
@@ -203,9 +232,10 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   } else {
     Tile one;
     one.number = 1;
-    one.window = {c.centre().x - pw / 2, c.centre().y - ph / 2, c.centre().x + pw / 2, c.centre().y + ph / 2};
+    one.window = window.value_or(Box{c.centre().x - pw / 2, c.centre().y - ph / 2, c.centre().x + pw / 2, c.centre().y + ph / 2});
     plan.tiles.push_back(one);
     plan.area = one.window;
+    if (window) plan.covered = covered_by_band(plan, *window);
   }
   std::map<std::int16_t, std::size_t> per_class;
   for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
@@ -284,30 +314,112 @@ std::string cannot_draw(const Network& net) {
   return r.findings.empty() ? std::string() : finding_line(r.findings.front());
 }
 
+namespace {
+
+// Where one sheet's window stands: on the plot down to the frame, beside the
+// band's boxes, or (no window) on the plot above the band.
+struct Single {
+  long scale = 1;
+  std::optional<Box> window;
+};
+
+// The window at `n` on the plot down to the frame in which the network keeps
+// off the band's boxes: at the top of the plot, centred or against either side.
+std::optional<Box> beside_band(const Scene& s, const PlanOptions& o, const SheetGeometry& g, Plan probe, long n) {
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  probe.sheet = full;
+  const Transform t = transform(s, n, o.unit_metres);
+  const Box c = content(s, t);
+  const double pw = full.plot.width(), ph = full.plot.height();
+  if (c.width() > pw + 0.01 || c.height() > ph + 0.01) return std::nullopt;
+  for (const double left : {c.centre().x - pw / 2, c.left, c.right - pw}) {
+    const Box window{left, c.top, left + pw, c.top + ph};
+    if (window.left > c.left + 0.01 || window.right < c.right - 0.01) continue;
+    if (keeps_off(s, t, covered_by_band(probe, window))) return window;
+  }
+  return std::nullopt;
+}
+
+// The largest standard scale for one sheet. At `fits` the network lies above
+// the band, so the search ends there at the latest.
+Single best_single(const Scene& s, const PlanOptions& o, const SheetGeometry& g, const Plan& probe, long fits) {
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  for (long n = fitting_scale(s, o, full); n < fits; n = standard_scale_at_least(static_cast<double>(n) + 1))
+    if (auto window = beside_band(s, o, g, probe, n)) return {n, window};
+  return {fits, std::nullopt};
+}
+
+Plan single_plan(const Scene& s, const PlanOptions& o, const SheetGeometry& g, const Single& one) {
+  if (!one.window) return plan_at(s, o, g, one.scale);
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  return plan_at(s, o, full, one.scale, one.window);
+}
+
+// What a sheet format leaves for the network: the band's height (which
+// depends on the legend, which depends on what is drawn) and the scale at which
+// the content fits the plot above it.
+struct Setup {
+  Plan probe;
+  SheetGeometry geometry;
+  long fits = 1;
+};
+
+Setup set_up(const Scene& s, const PlanOptions& o) {
+  Setup u;
+  u.probe.options = o;
+  u.probe.colour = colour_key(s, o.colour, o.pressure_unit);
+  std::map<std::int16_t, std::size_t> classes;
+  for (const ScenePipe& p : s.pipes) ++classes[p.klass];
+  for (const auto& [klass, count] : classes) u.probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  for (const SceneNode& n : s.nodes) {
+    u.probe.sources = u.probe.sources || n.role == Role::Source;
+    u.probe.consumers = u.probe.consumers || n.role == Role::Consumer;
+  }
+  u.geometry = sheet_geometry(o.format, band_height(u.probe, o.format, o.tiles));
+  u.probe.sheet = u.geometry;
+  u.fits = fitting_scale(s, o, u.geometry);
+  return u;
+}
+
+// One sheet without a scale given: the orientation too, when none is given,
+// is the one at which the scale is larger (landscape when both are the same).
+std::pair<PlanOptions, Single> best_sheet(const Scene& s, PlanOptions o) {
+  o.tiles = false;
+  const Setup u = set_up(s, o);
+  Single best = best_single(s, o, u.geometry, u.probe, u.fits);
+  if (!o.orientation_given) {
+    PlanOptions turned = o;
+    turned.format.landscape = !o.format.landscape;
+    const Setup t = set_up(s, turned);
+    const Single other = best_single(s, turned, t.geometry, t.probe, t.fits);
+    if (other.scale < best.scale) return {turned, other};
+  }
+  return {o, best};
+}
+
+}  // namespace
+
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   const Scene s = make_scene(net);
   if (o.colour != ColourBy::Classes && !s.has_results)
     return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: для --color нечего показать"};
-  // The band's height depends on the legend, which depends on what is drawn.
-  Plan probe;
-  probe.options = o;
-  probe.colour = colour_key(s, o.colour, o.pressure_unit);
-  std::map<std::int16_t, std::size_t> classes;
-  for (const ScenePipe& p : s.pipes) ++classes[p.klass];
-  for (const auto& [klass, count] : classes) probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
-  for (const SceneNode& n : s.nodes) {
-    probe.sources = probe.sources || n.role == Role::Source;
-    probe.consumers = probe.consumers || n.role == Role::Consumer;
-  }
-  const SheetGeometry g = sheet_geometry(o.format, band_height(probe, o.format, o.tiles));
-
-  const long fits = fitting_scale(s, o, g);
+  const Setup u = set_up(s, o);
+  const SheetGeometry& g = u.geometry;
+  const long fits = u.fits;
   if (!o.tiles) {
-    if (o.scale && *o.scale < fits)
+    if (o.scale && *o.scale >= fits) return {plan_at(s, o, g, *o.scale), {}};
+    if (o.scale) {
+      if (auto window = beside_band(s, o, g, u.probe, *o.scale)) return {single_plan(s, o, g, {*o.scale, window}), {}};
       return {std::nullopt, "сеть не помещается на один лист " + o.format.name() + " в масштабе " + scale_text(*o.scale) +
-                                ": самый крупный подходящий масштаб " + scale_text(fits) +
+                                ": самый крупный подходящий масштаб " +
+                                scale_text(best_single(s, o, g, u.probe, fits).scale) +
                                 "; или возьмите --tiles, чтобы разбить схему на листы"};
-    return {plan_at(s, o, g, o.scale.value_or(fits)), {}};
+    }
+    const auto [chosen, one] = best_sheet(s, o);
+    return {single_plan(s, chosen, set_up(s, chosen).geometry, one), {}};
   }
   if (o.scale) {
     // An atlas of thousands of sheets is a scale typed wrong, not a print job.
@@ -323,6 +435,12 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   // The scale at which the labels find their places (all but one in 200: nodes
   // on one spot can leave one out at any scale), as long as the sheets stay few.
   const std::size_t tolerated = s.nodes.size() / 200;
+  // A network whose labels find their places on one sheet needs no atlas.
+  {
+    const auto [chosen, one] = best_sheet(s, o);
+    Plan single = single_plan(s, chosen, set_up(s, chosen).geometry, one);
+    if (single.stats.left_out <= tolerated) return {std::move(single), {}};
+  }
   Plan best = plan_at(s, o, g, fits);
   for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
     Plan next = plan_at(s, o, g, n);

@@ -30,6 +30,7 @@ enum class ColourBy { Classes, Pressure, Flow, Drop };
 
 struct PlanOptions {
   SheetFormat format;
+  bool orientation_given = false;  // else the one that gives the larger scale
   std::optional<long> scale;  // 1:N; automatic when empty
   bool tiles = false;
   bool remarks = false;
@@ -107,6 +108,10 @@ struct Plan {
   bool sources = false, consumers = false;
   std::string name;  // UTF-8, the title's network name
   std::size_t sections = 0;
+  // The plane's origin in drawing coordinates (its top left: the smallest x,
+  // the largest y) and its millimetres per drawing unit.
+  double origin_x = 0, origin_y = 0, mm_per_unit = 1;
+  std::vector<Box> covered;  // of the plane, by the band's boxes on a single sheet
 };
 
 struct PlanResult {

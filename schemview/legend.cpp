@@ -6,6 +6,7 @@
 
 #include "dosrt/format.hpp"
 #include "metrics.hpp"
+#include "furniture.hpp"
 #include "titleblock.hpp"
 
 namespace schemview {
@@ -17,7 +18,13 @@ constexpr double kHead = 6.0;      // its heading's row
 constexpr double kRow = 4.2;       // each entry's
 constexpr double kSample = 11.0;   // the sample before an entry's text
 constexpr double kColumnGap = 4.0;
-constexpr std::size_t kRowsPerColumn = 6;
+constexpr double kUnitsRoom = 8.5;    // the two units lines under the entries
+constexpr double kLeastWidth = 112;  // what the longer of them needs
+
+// As many entries a column as the box's height holds.
+std::size_t rows_in(double height) {
+  return static_cast<std::size_t>(std::max(1.0, std::floor((height - kHead - kUnitsRoom) / kRow)));
+}
 
 enum class Kind { Node, Source, Consumer, Leader, Class, Ramp, Arrow, Note };
 
@@ -57,17 +64,17 @@ std::vector<Item> items(const Plan& plan, bool reserve_note) {
 
 double item_width(const Item& i) { return kSample + 1.5 + text_width(i.text, kSize, false); }
 
-std::vector<double> column_widths(const std::vector<Item>& list) {
+std::vector<double> column_widths(const std::vector<Item>& list, std::size_t rows) {
   std::vector<double> widths;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i % kRowsPerColumn == 0) widths.push_back(0);
+    if (i % rows == 0) widths.push_back(0);
     widths.back() = std::max(widths.back(), item_width(list[i]));
   }
   return widths;
 }
 
-double legend_width(const std::vector<Item>& list) {
-  const auto w = column_widths(list);
+double legend_width(const std::vector<Item>& list, std::size_t rows) {
+  const auto w = column_widths(list, rows);
   double total = 0;
   for (const double x : w) total += x + kColumnGap;
   return total;
@@ -116,8 +123,19 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
 
 double band_height(const Plan& plan, const SheetFormat& format, bool key_map) {
   const double frame = format.width() - 25;
-  const double beside = frame - kTitleBlockWidth - (key_map ? kKeyMapWidth : 0);
-  return legend_width(items(plan, true)) <= beside ? kForm3Height : kForm3Height + kLegendRowHeight;
+  const double beside = frame - kTitleBlockWidth - kFurnitureWidth - (key_map ? kKeyMapWidth : 0);
+  const auto list = items(plan, true);
+  if (legend_width(list, rows_in(kForm3Height)) <= beside) return kForm3Height;
+  // A row of its own above, with as many entries a column as its width needs.
+  std::size_t rows = rows_in(kLegendRowHeight);
+  while (rows < list.size() && legend_width(list, rows) > frame - kFurnitureWidth) ++rows;
+  return kForm3Height + std::max(kLegendRowHeight, kHead + kRow * static_cast<double>(rows) + kUnitsRoom + 0.5);
+}
+
+std::vector<Box> BandBoxes::all() const {
+  std::vector<Box> out = {title_block, legend, furniture};
+  if (key_map) out.push_back(*key_map);
+  return out;
 }
 
 BandBoxes band_boxes(const Plan& plan, std::size_t page) {
@@ -130,20 +148,31 @@ BandBoxes band_boxes(const Plan& plan, std::size_t page) {
     b.key_map = Box{right - kKeyMapWidth, full.top, right, band.bottom};
     right -= kKeyMapWidth;
   }
+  // The north arrow and the scale bar at the right end of the legend's row; on
+  // a single sheet the legend takes only its own width, so that the network may
+  // use the band's middle.
   const bool two_rows = band.height() > kForm3Height + 0.01;
-  b.legend = two_rows ? Box{band.left, band.top, band.right, band.top + kLegendRowHeight} : Box{band.left, band.top, right, band.bottom};
+  if (two_rows) right = band.right;
+  const double bottom = two_rows ? band.bottom - kForm3Height : band.bottom;
+  if (!plan.options.tiles) {
+    const double own = legend_width(items(plan, true), rows_in(bottom - band.top)) + 4;
+    right = std::min(right, band.left + std::max(own, kLeastWidth) + kFurnitureWidth);
+  }
+  b.furniture = Box{right - kFurnitureWidth, band.top, right, bottom};
+  b.legend = Box{band.left, band.top, right - kFurnitureWidth, bottom};
   return b;
 }
 
 void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
   c.begin_group("legend");
-  c.rect(where, std::nullopt, Pen{kInk, 0.25}, "legend-box");
+  c.rect(where, kWhite, Pen{kInk, 0.25}, "legend-box");
   c.text({where.left + 2, where.top + 4}, {{"Условные обозначения", 2.5, true, kInk, "heading"}}, "heading", false);
   const auto list = items(plan, false);
-  const auto widths = column_widths(list);
+  const std::size_t rows = rows_in(where.height());
+  const auto widths = column_widths(list, rows);
   double x = where.left + 2;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::size_t col = i / kRowsPerColumn, row = i % kRowsPerColumn;
+    const std::size_t col = i / rows, row = i % rows;
     if (row == 0 && col > 0) x += widths[col - 1] + kColumnGap;
     const Point at{x, where.top + kHead + kRow * static_cast<double>(row + 1) - 0.6};
     if (x + widths[col] > where.right) break;  // never drawn over the next box
@@ -155,12 +184,13 @@ void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
            list[i].kind == Kind::Note ? "unplaced-note" : "entry", false);
   }
   // The units of every number on the sheet, under the entries.
-  std::string units = "Координаты в м, давление в " + plan.options.pressure_unit +
-                      (plan.options.unit_assumed ? " (принята: в TALVO.WK2 не названа)" : "") +
-                      ", расход в м³/ч, Ду в мм; узлов " + std::to_string(plan.nodes.size()) + ", участков " +
-                      std::to_string(plan.sections);
-  c.text({where.left + 2, where.bottom - 1.8}, {{fitted(units, kSize, false, where.width() - 4), kSize, false, kInk, "units"}},
-         "units", false);
+  const std::string units[] = {"Координаты в м, давление в " + plan.options.pressure_unit +
+                                   (plan.options.unit_assumed ? " (принята: в TALVO.WK2 не названа)," : ","),
+                               "расход в м³/ч, Ду в мм; узлов " + std::to_string(plan.nodes.size()) + ", участков " +
+                                   std::to_string(plan.sections)};
+  for (int k = 0; k < 2; ++k)
+    c.text({where.left + 2, where.bottom - 5.6 + 4 * k}, {{fitted(units[k], kSize, false, where.width() - 4), kSize, false, kInk, "units"}},
+           "units", false);
   c.end_group();
 }
 

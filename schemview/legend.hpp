@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "canvas.hpp"
 #include "layout.hpp"
@@ -11,7 +12,7 @@
 namespace schemview {
 
 inline constexpr double kKeyMapWidth = 60;
-inline constexpr double kLegendRowHeight = 38;  // the legend's own row above the block, where it cannot stand beside it
+inline constexpr double kLegendRowHeight = 42;  // the legend's own row above the block, where it cannot stand beside it
 
 // The height of the band for what a plan draws (its classes, roles and
 // colours; the labels need not be placed yet).
@@ -21,6 +22,8 @@ struct BandBoxes {
   Box title_block;
   std::optional<Box> key_map;
   Box legend;
+  Box furniture;  // the north arrow and the scale bar
+  std::vector<Box> all() const;  // what the band covers of the sheet
 };
 // The block is the full one on the first sheet, the short one on the others.
 BandBoxes band_boxes(const Plan& plan, std::size_t page);

@@ -29,7 +29,7 @@ TEST(Stamp, TheSettingsFileFillsTheMainInscription) {
   ASSERT_EQ(c.code, 0) << c.err;
   const std::string svg = dir.read("schema.svg");
   for (const std::string s : {">ООО «Газпроект»<", ">123-2026-ГСН<", ">Газоснабжение пос. Заречный<", ">Р<",
-                              "Схема сети среднего давления. М 1:200<", ">Иванов<", ">11.26<", ">Петров<", ">12.26<",
+                              "Схема сети среднего давления. М 1:100<", ">Иванов<", ">11.26<", ">Петров<", ">12.26<",
                               ">Разраб.<", ">Пров.<"})
     EXPECT_NE(svg.find(s), std::string::npos) << s;
   EXPECT_EQ(svg.find(">П<"), std::string::npos) << "--stage stands over the file's";

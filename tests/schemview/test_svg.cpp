@@ -107,7 +107,7 @@ TEST(SchemviewSvg, WorkedExampleDrawsEverySectionAndNode) {
   EXPECT_EQ(block["Лист"], "1");
   EXPECT_EQ(block["Листов"], "1");
   const std::string text = d.dir.read("schema.svg");
-  EXPECT_NE(text.find("М 1:200<"), std::string::npos);  // 30 x 20 m on an A3 sheet above the 55 mm block
+  EXPECT_NE(text.find("М 1:100<"), std::string::npos);  // 30 x 20 m on an A3 sheet
   EXPECT_NE(text.find("узлов 5, участков 5<"), std::string::npos);
   EXPECT_NE(text.find(">Формат A3<"), std::string::npos);
 }
@@ -328,9 +328,16 @@ TEST(SchemviewSvg, DegenerateExtentsStillDrawInsideTheFrame) {
     ASSERT_TRUE(doc.load_file((dir / "schema.svg").c_str()));
     const auto n = nodes_of(doc);
     ASSERT_EQ(n.size(), wk1.size() - 1);
+    // Inside the frame (whichever way the sheet is turned) and above the main inscription.
+    const auto frame = with_class(doc, "rect", "frame");
+    const auto block = with_class(doc, "rect", "titleblock-box");
+    ASSERT_EQ(frame.size(), 1U);
+    ASSERT_EQ(block.size(), 1U);
+    const double left = number_attr(frame[0].node(), "x"), top = number_attr(frame[0].node(), "y");
+    const double right = left + number_attr(frame[0].node(), "width"), bottom = number_attr(block[0].node(), "y");
     for (const auto& [number, drawn] : n) {
-      EXPECT_TRUE(drawn.cx > 20 && drawn.cx < 415 && drawn.cy > 5 && drawn.cy < 260) << number;
-      EXPECT_TRUE(drawn.x > 20 && drawn.x < 415 && drawn.y > 5 && drawn.y < 260) << number;
+      EXPECT_TRUE(drawn.cx > left && drawn.cx < right && drawn.cy > top && drawn.cy < bottom) << number;
+      EXPECT_TRUE(drawn.x > left && drawn.x < right && drawn.y > top && drawn.y < bottom) << number;
     }
   }
 }

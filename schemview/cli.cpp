@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
-    "                         [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
+    "                         [--mono] [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
     "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
@@ -55,6 +55,7 @@ constexpr std::string_view kUsage =
     "  --designation ТЕКСТ  обозначение документа в основной надписи (поверх файла штампа)\n"
     "  --stage ТЕКСТ  стадия проектирования в основной надписи (поверх файла штампа)\n"
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
+    "  --mono         чёрно-белый лист: толщина линий и оттенки серого вместо цвета\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
     "  --pressure-unit ЕД  единица давления в файлах, для подписей; по умолчанию та, что\n"
@@ -223,7 +224,7 @@ void print_stats(dosrt::Runtime& rt, const Plan& plan) {
 
 void print_unplaced(dosrt::Runtime& rt, const Plan& plan) {
   for (const NodeMark& n : plan.nodes)
-    if (n.label.how == Placement::LeftOut)
+    if (n.label.how == Placement::LeftOut && !n.merged_into)
       rt.print_out(std::string(kNodeFile) + ":" + std::to_string(n.line) + ": узел " + n.number_text +
                    ": подпись не показана\n");
 }
@@ -250,6 +251,8 @@ Parsed parse_args(std::span<const std::string_view> args) {
       o.plan.orientation_given = true;
     } else if (a == "--remarks") {
       o.plan.remarks = true;
+    } else if (a == "--mono") {
+      o.plan.mono = true;
     } else if (a == "--stats") {
       o.stats = true;
     } else if (a == "--list-unplaced") {

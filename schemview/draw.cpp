@@ -42,7 +42,7 @@ void symbol(const NodeMark& n, Point c, Canvas& canvas) {
   }
 }
 
-void node(const NodeMark& n, const Shift& s, Canvas& canvas) {
+void node(const Plan& plan, const NodeMark& n, const Shift& s, Canvas& canvas) {
   std::string cls = "node q" + std::to_string(n.label.how == Placement::LeftOut ? 0 : n.label.quadrant);
   cls += " " + std::string(role_class(n.role)) + " " + std::string(placement_class(n.label.how));
   canvas.begin_group(cls, n.tooltip);
@@ -52,7 +52,7 @@ void node(const NodeMark& n, const Shift& s, Canvas& canvas) {
       canvas.line(s(n.label.leader_from), s(n.label.leader_to), Pen{kInk, kLeaderWidth}, "leader");
     canvas.text(s(n.first_line),
                 {{n.number_text, Style::kNumberSize, true, kInk, "number"},
-                 {n.pressure_text, Style::kPressureSize, false, kPressureInk, "pressure", Style::kRunGap}},
+                 {n.pressure_text, Style::kPressureSize, false, pressure_ink(plan.options), "pressure", Style::kRunGap}},
                 "label", true);
     if (!n.remark.empty())
       canvas.text(s(n.second_line), {{n.remark, Style::kRemarkSize, false, kInk, "remark"}}, "remark", true);
@@ -81,9 +81,10 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
   }
   c.begin_group("nodes");
   for (const NodeMark& n : plan.nodes) {
+    if (n.merged_into) continue;
     const bool shown = near_window(n.centre, t.window, n.radius) ||
                        (n.label.how != Placement::LeftOut && overlap(n.label.box, t.window));
-    if (shown) node(n, s, c);
+    if (shown) node(plan, n, s, c);
   }
   c.end_group();
   c.end_group();

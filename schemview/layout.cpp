@@ -77,8 +77,9 @@ void add_pipes(Plan& plan, const Scene& s, const Transform& t) {
     st.klass = p.klass;
     st.line = p.line;
     st.width = stroke_width(p.klass);
-    st.colour = plan.colour.by == ColourBy::Classes ? class_colour(p.klass)
-                                                    : ramp(pipe_value(p, plan.colour.by), plan.colour.low, plan.colour.high);
+    st.colour = plan.colour.by == ColourBy::Classes
+                    ? class_colour(p.klass, plan.options.mono)
+                    : ramp(pipe_value(p, plan.colour.by), plan.colour.low, plan.colour.high, plan.options.mono);
     if (p.lanes > 1) {
       const double dx = st.b.x - st.a.x, dy = st.b.y - st.a.y, len = std::hypot(dx, dy);
       // The same side for both directions: the normal of the segment from the lower node index.
@@ -122,6 +123,18 @@ void add_nodes(Plan& plan, const Scene& s, const Transform& t) {
     plan.consumers = plan.consumers || n.role == Role::Consumer;
     plan.nodes.push_back(std::move(m));
   }
+  // Nodes on one spot (a valve entered as two nodes) are one symbol with one
+  // label that names them all.
+  std::map<std::pair<double, double>, std::size_t> first;
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    NodeMark& m = plan.nodes[i];
+    const auto [at, fresh] = first.emplace(std::pair{m.centre.x, m.centre.y}, i);
+    if (fresh) continue;
+    NodeMark& host = plan.nodes[at->second];
+    m.merged_into = at->second;
+    host.number_text += ", " + m.number_text;
+    host.tooltip += "; " + m.tooltip;
+  }
 }
 
 // The angle of every pipe leaving each node, counterclockwise from +x, y up.
@@ -149,20 +162,30 @@ void place(Plan& plan, const Scene& s) {
   LabelProblem p;
   p.area = plan.area;
   for (const PipeStroke& st : plan.pipes) p.pipes.push_back({st.a, st.b, st.width / 2});
-  for (const NodeMark& n : plan.nodes) p.symbols.push_back({n.centre, n.radius});
   for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
   for (const Box& b : plan.covered) p.marks.push_back(b);
-  const auto angles = pipe_angles(plan, s);
+  auto angles = pipe_angles(plan, s);
+  std::vector<std::size_t> labelled;  // the nodes with a label of their own
   for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const NodeMark& n = plan.nodes[i];
+    if (n.merged_into) {
+      auto& host = angles[*n.merged_into];
+      host.insert(host.end(), angles[i].begin(), angles[i].end());
+      continue;
+    }
+    labelled.push_back(i);
+    p.symbols.push_back({n.centre, n.radius});
+  }
+  for (const std::size_t i : labelled) {
     const NodeMark& n = plan.nodes[i];
     const LabelSize size = label_size(n);
     p.labels.push_back({n.centre, n.radius, size.width, size.height, n.digit, angles[i]});
   }
   LabelResult r = place_labels(p);
   plan.stats = r.stats;
-  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
-    NodeMark& n = plan.nodes[i];
-    n.label = r.labels[i];
+  for (std::size_t k = 0; k < labelled.size(); ++k) {
+    NodeMark& n = plan.nodes[labelled[k]];
+    n.label = r.labels[k];
     const Box& b = n.label.box;
     n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
     n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
@@ -239,7 +262,7 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   }
   std::map<std::int16_t, std::size_t> per_class;
   for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
-  for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
   place(plan, s);
   return plan;
 }
@@ -265,37 +288,49 @@ std::size_t rank(std::int16_t klass) {
 }
 
 // The classes share five widths: 40 50 | 65 80 100 | 125 150 200 | 250 300 350 | 400 500 600.
-constexpr std::array<std::size_t, 5> kWidthFrom = {0, 2, 5, 8, 11};
+constexpr std::array<std::size_t, 6> kWidthFrom = {0, 2, 5, 8, 11, 14};
 constexpr std::array<double, 5> kWidths = {0.25, 0.45, 0.7, 1.0, 1.4};
+// Within a width the shades darken with the class, the largest class of each
+// width darkest; the lightest is dark enough that a wider line always carries
+// more ink (width times darkness) than the darkest of the width below it.
+constexpr std::array<Rgb, 3> kShades = {{{0x3e, 0x64, 0x96}, {0x25, 0x45, 0x70}, {0x10, 0x2a, 0x4c}}};
+constexpr std::array<Rgb, 3> kGreys = {{{0x40, 0x40, 0x40}, {0x20, 0x20, 0x20}, {0x00, 0x00, 0x00}}};
 
 std::size_t width_group(std::size_t r) {
   std::size_t g = 0;
-  while (g + 1 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
+  while (g + 2 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
   return g;
 }
+
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, double f) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * f)); }
+
+Rgb mixed(Rgb a, Rgb b, double f) { return {mix(a.r, b.r, f), mix(a.g, b.g, f), mix(a.b, b.b, f)}; }
 
 }  // namespace
 
 double stroke_width(std::int16_t klass) { return kWidths[width_group(rank(klass))]; }
 
-// Within a width the classes go from dark to light.
-Rgb class_colour(std::int16_t klass) {
-  static constexpr std::array<Rgb, 3> kShades = {{{0x10, 0x2a, 0x4c}, {0x3b, 0x6a, 0xa0}, {0x78, 0xa0, 0xcc}}};
-  const std::size_t r = rank(klass);
-  return kShades[r - kWidthFrom[width_group(r)]];
+Rgb class_colour(std::int16_t klass, bool mono) {
+  const std::size_t r = rank(klass), g = width_group(r);
+  const std::size_t size = kWidthFrom[g + 1] - kWidthFrom[g];
+  const std::size_t shade = kShades.size() - size + (r - kWidthFrom[g]);
+  return (mono ? kGreys : kShades)[shade];
 }
 
-Rgb ramp(double value, double low, double high) {
+Rgb ramp(double value, double low, double high, bool mono) {
+  const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
+  if (mono) return mixed({0xb4, 0xb4, 0xb4}, {0x00, 0x00, 0x00}, t);
   static constexpr std::array<Rgb, 5> kStops = {
       {{0x31, 0x36, 0x95}, {0x45, 0x75, 0xb4}, {0x74, 0xad, 0x61}, {0xf4, 0x6d, 0x43}, {0xa5, 0x00, 0x26}}};
-  const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
   const double pos = t * (kStops.size() - 1);
   const auto i = std::min<std::size_t>(static_cast<std::size_t>(pos), kStops.size() - 2);
-  const double f = pos - static_cast<double>(i);
-  const auto mix = [f](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
-  };
-  return {mix(kStops[i].r, kStops[i + 1].r), mix(kStops[i].g, kStops[i + 1].g), mix(kStops[i].b, kStops[i + 1].b)};
+  return mixed(kStops[i], kStops[i + 1], pos - static_cast<double>(i));
+}
+
+// Red on the blue classes; black over a results colouring, whose scale holds
+// red, and on a black-and-white sheet.
+Rgb pressure_ink(const PlanOptions& o) {
+  return o.mono || o.colour != ColourBy::Classes ? kMonoInk : Rgb{0xa8, 0x32, 0x2d};
 }
 
 LabelSize label_size(const NodeMark& n) {
@@ -373,7 +408,7 @@ Setup set_up(const Scene& s, const PlanOptions& o) {
   u.probe.colour = colour_key(s, o.colour, o.pressure_unit);
   std::map<std::int16_t, std::size_t> classes;
   for (const ScenePipe& p : s.pipes) ++classes[p.klass];
-  for (const auto& [klass, count] : classes) u.probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  for (const auto& [klass, count] : classes) u.probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
   for (const SceneNode& n : s.nodes) {
     u.probe.sources = u.probe.sources || n.role == Role::Source;
     u.probe.consumers = u.probe.consumers || n.role == Role::Consumer;

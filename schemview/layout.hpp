@@ -34,6 +34,7 @@ struct PlanOptions {
   std::optional<long> scale;  // 1:N; automatic when empty
   bool tiles = false;
   bool remarks = false;
+  bool mono = false;  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit
   std::string title;       // overrides the header line's name
@@ -75,6 +76,7 @@ struct NodeMark {
   int digit = 0;
   std::string number_text, pressure_text, remark;  // remark empty unless printed
   std::string tooltip;
+  std::optional<std::size_t> merged_into;  // a node on the same spot drawn as that one's symbol
   PlacedLabel label;
   // Baselines of the label's lines, left-aligned, when it is placed.
   Point first_line, second_line;
@@ -126,13 +128,21 @@ std::string cannot_draw(const Network& network);
 // The plan of a network for which cannot_draw() is empty.
 PlanResult lay_out(const Network& network, const PlanOptions& options);
 
-// The stroke width and shade of a nominal diameter class: five widths that
-// differ at a glance, and within each width up to three shades.
-double stroke_width(std::int16_t klass);
-Rgb class_colour(std::int16_t klass);
+inline constexpr Rgb kMonoInk{0x00, 0x00, 0x00};
 
-// The colour of a value between low and high on the results' scale.
-Rgb ramp(double value, double low, double high);
+// The stroke width and shade of a nominal diameter class: five widths that
+// differ at a glance, within each up to three shades that darken with the
+// class, so that a larger pipe never carries less ink than a smaller one (greys
+// to black on a black-and-white sheet).
+double stroke_width(std::int16_t klass);
+Rgb class_colour(std::int16_t klass, bool mono = false);
+
+// The colour of a value between low and high on the results' scale (grey to
+// black on a black-and-white sheet).
+Rgb ramp(double value, double low, double high, bool mono = false);
+
+// The colour of the pressures in the labels: never that of the lines under them.
+Rgb pressure_ink(const PlanOptions& options);
 
 // The label's box as its lines need it, the halo included.
 struct LabelSize {

@@ -85,7 +85,7 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
   switch (item.kind) {
     case Kind::Node:
       c.circle({at.x + 1.2, mid.y}, Style::kNodeRadius, kWhite, Pen{kInk, 0.25});
-      c.text({at.x + 2.6, mid.y + 0.9}, {{"12", kSize, true, kInk, "number"}, {"2.98", kSize, false, kPressureInk, "pressure", 0.4}},
+      c.text({at.x + 2.6, mid.y + 0.9}, {{"12", kSize, true, kInk, "number"}, {"2.98", kSize, false, pressure_ink(plan.options), "pressure", 0.4}},
              "key", false);
       break;
     case Kind::Source:
@@ -107,7 +107,8 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
       for (int s = 0; s < 9; ++s) {
         const double x = at.x + s * kSample / 9;
         c.rect(Box{x, mid.y - 1, x + kSample / 9 + 0.05, mid.y + 1},
-               ramp(plan.colour.low + (plan.colour.high - plan.colour.low) * s / 8.0, plan.colour.low, plan.colour.high),
+               ramp(plan.colour.low + (plan.colour.high - plan.colour.low) * s / 8.0, plan.colour.low, plan.colour.high,
+                    plan.options.mono),
                std::nullopt, "ramp");
       }
       break;
@@ -180,7 +181,7 @@ void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
     const double tx = list[i].kind == Kind::Note ? at.x : at.x + kSample + 1.5;
     std::string text = list[i].text;
     if (list[i].kind == Kind::Note) text = "не показано " + label_count(plan.stats.left_out) + " (список: --list-unplaced)";
-    c.text({tx, at.y}, {{text, kSize, list[i].kind == Kind::Note, list[i].kind == Kind::Note ? kPressureInk : kInk, "entry-text"}},
+    c.text({tx, at.y}, {{text, kSize, list[i].kind == Kind::Note, list[i].kind == Kind::Note && !plan.options.mono ? kPressureInk : kInk, "entry-text"}},
            list[i].kind == Kind::Note ? "unplaced-note" : "entry", false);
   }
   // The units of every number on the sheet, under the entries.

@@ -199,7 +199,7 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
     const Tile& t = plan.tiles[i];
     const Box w{to({t.window.left, t.window.top}).x, to({t.window.left, t.window.top}).y,
                 to({t.window.right, t.window.bottom}).x, to({t.window.right, t.window.bottom}).y};
-    c.rect(w, std::nullopt, Pen{i == page ? kPressureInk : kInk, i == page ? 0.35 : 0.18, false}, "keymap-sheet");
+    c.rect(w, std::nullopt, Pen{i == page && !plan.options.mono ? kPressureInk : kInk, i == page ? 0.35 : 0.18, false}, "keymap-sheet");
   }
   // The numbers where they fit at the smallest readable size: the current sheet's always.
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
@@ -209,7 +209,7 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
     const std::string n = std::to_string(t.number);
     if (cell < text_width(n, kSmall, true) + 0.4 && i != page) continue;
     c.text({centre.x - text_width(n, kSmall, true) / 2, centre.y + kSmall * kCapHeight / 2},
-           {{n, kSmall, true, i == page ? kPressureInk : kInk, "keymap-number"}}, "keymap-number", true);
+           {{n, kSmall, true, i == page && !plan.options.mono ? kPressureInk : kInk, "keymap-number"}}, "keymap-number", true);
   }
   c.end_group();
 }

@@ -52,7 +52,10 @@ TEST_P(CitySheets, NoLabelOverAnotherOrASymbolAndNoPipeOverOneWherePlaceIsFree) 
   const auto run = viewkit::schemview(args);
   ASSERT_EQ(run.code, 0) << run.err;
   const sheetkit::Sheet sheet = sheetkit::read_sheet(out / "s.svg");
-  ASSERT_EQ(sheet.labels.size(), static_cast<std::size_t>(c.nodes));
+  std::size_t drawn = 0;
+  for (const auto& l : sheet.labels) drawn += l.nodes;
+  ASSERT_EQ(drawn, static_cast<std::size_t>(c.nodes));
+  EXPECT_LT(sheet.labels.size(), drawn) << "a generated town has coincident nodes, each pair one symbol";
   const auto found = sheetkit::faults(sheet);
   EXPECT_TRUE(found.empty()) << found.size() << " faults, the first: " << found.front();
   if (getenv("SHEET_FAULTS")) for (const auto& f : found) std::cerr << f << "\n";

@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
-    "                         [--mono] [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
+    "                         [--mono] [--category КАТ] [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
     "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
@@ -55,6 +55,8 @@ constexpr std::string_view kUsage =
     "  --designation ТЕКСТ  обозначение документа в основной надписи (поверх файла штампа)\n"
     "  --stage ТЕКСТ  стадия проектирования в основной надписи (поверх файла штампа)\n"
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
+    "  --category КАТ  категория давления для знаков Г1-Г4 вдоль труб: low, medium, high,\n"
+    "                 Г1..Г4 или none; по умолчанию по наибольшему давлению, если единица известна\n"
     "  --mono         чёрно-белый лист: толщина линий и оттенки серого вместо цвета\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
@@ -185,6 +187,14 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     o.plan.title = std::string(v);
   } else if (a == "--date") {
     o.plan.date = std::string(v);
+  } else if (a == "--category") {
+    if (v == "none") {
+      o.plan.no_marks = true;
+    } else {
+      const auto c = category_named(v);
+      if (!c) return "--category берёт low, medium, high, Г1, Г2, Г3, Г4 или none, а не " + std::string(v);
+      o.plan.category = c;
+    }
   } else if (a == "--stamp") {
     o.stamp_file = dosrt::path_from_utf8(v);
   } else if (a == "--designation") {
@@ -208,7 +218,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 
 bool takes_value(std::string_view a) {
   for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit",
-                                 "--stamp", "--designation", "--stage"})
+                                 "--stamp", "--designation", "--stage", "--category"})
     if (a == v) return true;
   return false;
 }

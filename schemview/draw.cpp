@@ -1,5 +1,8 @@
 #include "draw.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include "furniture.hpp"
 #include "legend.hpp"
 #include "metrics.hpp"
@@ -77,6 +80,21 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
     c.begin_group("arrows");
     for (const Arrow& a : plan.arrows)
       if (overlap(arrow_box(a), t.window)) c.polygon({s(a.tip), s(a.left), s(a.right)}, kInk, "arrow");
+    c.end_group();
+  }
+  if (!plan.category_marks.empty()) {
+    c.begin_group("category-marks");
+    const std::string text = category_text(*plan.category);
+    const double w = text_width(text, kMarkSize, false);
+    for (const CategoryMark& m : plan.category_marks) {
+      if (!overlap(m.box, t.window)) continue;
+      const double a = m.degrees * std::numbers::pi / 180;
+      const Point u{std::cos(a), -std::sin(a)}, v{std::sin(a), std::cos(a)};  // along and down the letters
+      const Point centre = s(m.centre);
+      const double down = kMarkSize * kCapHeight / 2;
+      c.text({centre.x - u.x * w / 2 + v.x * down, centre.y - u.y * w / 2 + v.y * down},
+             {{text, kMarkSize, false, kInk, "category"}}, "category", true, m.degrees);
+    }
     c.end_group();
   }
   c.begin_group("nodes");

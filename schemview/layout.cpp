@@ -164,6 +164,7 @@ void place(Plan& plan, const Scene& s) {
   for (const PipeStroke& st : plan.pipes) p.pipes.push_back({st.a, st.b, st.width / 2});
   for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
   for (const Box& b : plan.covered) p.marks.push_back(b);
+  for (const CategoryMark& m : plan.category_marks) p.marks.push_back(m.box);
   auto angles = pipe_angles(plan, s);
   std::vector<std::size_t> labelled;  // the nodes with a label of their own
   for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
@@ -201,6 +202,17 @@ bool shows_something(const Plan& plan, const Box& window) {
       return true;
   return std::any_of(plan.pipes.begin(), plan.pipes.end(),
                      [&](const PipeStroke& p) { return crosses(p.a, p.b, window); });
+}
+
+// The category given, else the one of the highest pressure in a unit that was named.
+std::optional<Category> marks_category(const Scene& s, const PlanOptions& o) {
+  if (o.no_marks) return std::nullopt;
+  if (o.category) return o.category;
+  const auto kpa = kpa_per_unit(o.pressure_unit);
+  if (o.unit_assumed || !kpa || s.nodes.empty()) return std::nullopt;
+  float highest = s.nodes.front().pressure;
+  for (const SceneNode& n : s.nodes) highest = std::max(highest, n.pressure);
+  return category_of_pressure(highest * *kpa);
 }
 
 // The band's boxes on a single sheet, in the plane under `window`.
@@ -243,6 +255,8 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   plan.mm_per_unit = t.k;
   add_pipes(plan, s, t);
   add_nodes(plan, s, t);
+  plan.category = marks_category(s, o);
+  if (plan.category) plan.category_marks = category_marks(plan.pipes, plan.nodes, plan.arrows, *plan.category);
   const Box c = content(s, t);
   const double pw = g.plot.width(), ph = g.plot.height();
   if (o.tiles) {
@@ -406,6 +420,7 @@ Setup set_up(const Scene& s, const PlanOptions& o) {
   Setup u;
   u.probe.options = o;
   u.probe.colour = colour_key(s, o.colour, o.pressure_unit);
+  u.probe.category = marks_category(s, o);
   std::map<std::int16_t, std::size_t> classes;
   for (const ScenePipe& p : s.pipes) ++classes[p.klass];
   for (const auto& [klass, count] : classes) u.probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "category.hpp"
 #include "geometry.hpp"
 #include "labels.hpp"
 #include "network.hpp"
@@ -34,7 +35,11 @@ struct PlanOptions {
   std::optional<long> scale;  // 1:N; automatic when empty
   bool tiles = false;
   bool remarks = false;
-  bool mono = false;  // black and white: weight and shade of grey tell what colour would
+  bool mono = false;
+  // The pressure category of the marks along the pipes: given (--category), or
+  // that of the highest pressure when the unit is known; none with `no_marks`.
+  std::optional<Category> category;
+  bool no_marks = false;  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit
   std::string title;       // overrides the header line's name
@@ -114,6 +119,8 @@ struct Plan {
   // the largest y) and its millimetres per drawing unit.
   double origin_x = 0, origin_y = 0, mm_per_unit = 1;
   std::vector<Box> covered;  // of the plane, by the band's boxes on a single sheet
+  std::optional<Category> category;   // of the marks along the pipes
+  std::vector<CategoryMark> category_marks;
 };
 
 struct PlanResult {

@@ -26,7 +26,7 @@ std::size_t rows_in(double height) {
   return static_cast<std::size_t>(std::max(1.0, std::floor((height - kHead - kUnitsRoom) / kRow)));
 }
 
-enum class Kind { Node, Source, Consumer, Leader, Class, Ramp, Arrow, Note };
+enum class Kind { Node, Source, Consumer, Leader, Class, Category, Ramp, Arrow, Note };
 
 struct Item {
   Kind kind;
@@ -51,6 +51,7 @@ std::vector<Item> items(const Plan& plan, bool reserve_note) {
   out.push_back({Kind::Leader, "подпись на выноске"});
   for (const ClassKey& k : plan.classes)
     out.push_back({Kind::Class, "Ду " + std::to_string(k.klass) + " мм, участков " + std::to_string(k.sections), k.klass});
+  if (plan.category) out.push_back({Kind::Category, category_words(*plan.category)});
   if (plan.colour.by != ColourBy::Classes) {
     out.push_back({Kind::Ramp, plan.colour.what + ", " + plan.colour.unit + ": " + real(plan.colour.low) + " … " +
                                    real(plan.colour.high)});
@@ -101,6 +102,13 @@ void draw_sample(const Plan& plan, const Item& item, Point at, Canvas& c) {
       const auto k = std::find_if(plan.classes.begin(), plan.classes.end(), [&](const ClassKey& x) { return x.klass == item.klass; });
       const Rgb colour = plan.colour.by == ColourBy::Classes ? k->colour : kGrey;
       c.line({at.x + 0.8, mid.y}, {at.x + kSample - 0.8, mid.y}, Pen{colour, k->width}, "sample dn" + std::to_string(item.klass));
+      break;
+    }
+    case Kind::Category: {
+      c.line({at.x + 0.5, mid.y}, {at.x + kSample - 0.5, mid.y}, Pen{kInk, 0.45});
+      const std::string t = category_text(*plan.category);
+      c.text({mid.x - text_width(t, kSize, false) / 2, mid.y + kSize * kCapHeight / 2}, {{t, kSize, false, kInk, "category"}},
+             "category", true);
       break;
     }
     case Kind::Ramp:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "labels.hpp"
@@ -352,6 +353,60 @@ TEST(Layout, CoincidentNodesAreOneSymbolWithBothNumbers) {
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2, 3"}));
   EXPECT_EQ(doc.select_nodes("//g[starts-with(@class,'node ')]").size(), 2U);
+}
+
+}  // namespace
+
+namespace {
+
+// The category marks along the pipes: from the highest pressure in a named
+// unit, from --category over it, none where the unit is only assumed or with
+// "none"; never on a node's symbol, on another mark or under a label.
+TEST(Layout, CategoryMarksAlongEveryLongPipe) {
+  testkit::ScratchDir dir;
+  dir.copy_from(viewkit::sample_dir());  // кгс/см², at most 3.00: 294 kPa, medium
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  struct Case {
+    std::optional<schemview::Category> given;
+    bool none, assumed;
+    std::optional<schemview::Category> drawn;
+  };
+  using schemview::Category;
+  for (const Case& k : std::vector<Case>{{std::nullopt, false, false, Category::G2},
+                                         {Category::G4, false, false, Category::G4},
+                                         {std::nullopt, false, true, std::nullopt},
+                                         {Category::G3, true, false, std::nullopt}}) {
+    schemview::PlanOptions o;
+    o.date = "01.01.2027";
+    o.category = k.given;
+    o.no_marks = k.none;
+    o.unit_assumed = k.assumed;
+    const auto planned = schemview::lay_out(*loaded.network, o);
+    ASSERT_TRUE(planned.plan) << planned.error;
+    const schemview::Plan& plan = *planned.plan;
+    EXPECT_EQ(plan.category, k.drawn);
+    if (!k.drawn) {
+      EXPECT_TRUE(plan.category_marks.empty());
+      continue;
+    }
+    EXPECT_GE(plan.category_marks.size(), plan.pipes.size() / 2);
+    for (std::size_t i = 0; i < plan.category_marks.size(); ++i) {
+      const Box& m = plan.category_marks[i].box;
+      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(schemview::overlap(m, plan.category_marks[j].box));
+      for (const auto& n : plan.nodes) {
+        EXPECT_GT(schemview::distance(n.centre, m), n.radius);
+        const bool shown = n.label.how != schemview::Placement::LeftOut;
+        EXPECT_FALSE(shown && schemview::overlap(m, n.label.box)) << n.number;
+      }
+    }
+  }
+  EXPECT_EQ(schemview::category_of_pressure(5), Category::G1);
+  EXPECT_EQ(schemview::category_of_pressure(300), Category::G2);
+  EXPECT_EQ(schemview::category_of_pressure(600), Category::G3);
+  EXPECT_EQ(schemview::category_of_pressure(601), Category::G4);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ std::vector<CategoryMark> category_marks(const std::vector<PipeStroke>& pipes, c
   for (const NodeMark& n : nodes) taken.add(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius + 0.5));
   for (const Arrow& a : arrows) taken.add(arrow_box(a).grown(0.5));
   std::vector<CategoryMark> out;
-  for (const PipeStroke& p : pipes) {
+  for (std::size_t index = 0; index < pipes.size(); ++index) {
+    const PipeStroke& p = pipes[index];
     const double dx = p.b.x - p.a.x, dy = p.b.y - p.a.y, len = std::hypot(dx, dy);
     const double room = len - 2 * kFromNode - w;
     if (room < 0) continue;
@@ -104,7 +105,7 @@ std::vector<CategoryMark> category_marks(const std::vector<PipeStroke>& pipes, c
       const Box box = turned_box(c, w, h, degrees);
       if (taken.hits(box)) continue;
       taken.add(box);
-      out.push_back({c, degrees, box});
+      out.push_back({c, degrees, box, index, w, h});
     }
   }
   return out;

@@ -36,6 +36,8 @@ struct CategoryMark {
   Point centre;        // of the letters, on the pipe's axis
   double degrees = 0;  // counterclockwise, upright
   Box box;             // what it covers, halo included
+  std::size_t pipe = 0;  // index of its pipe
+  double width = 0, height = 0;  // of the letters' turned box, halo included
 };
 
 inline constexpr double kMarkSize = 2.5;     // type, mm

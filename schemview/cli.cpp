@@ -14,6 +14,7 @@
 #include "network.hpp"
 #include "print.hpp"
 #include "schemview.hpp"
+#include "pipefacts.hpp"
 #include "stamp.hpp"
 #include "svg.hpp"
 #include "workfiles/units.hpp"
@@ -32,7 +33,8 @@ constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
-    "                         [--mono] [--category КАТ] [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
+    "                         [--mono] [--category КАТ] [--pipe-labels none|diameter|full]\n"
+    "                         [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
     "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
@@ -57,6 +59,8 @@ constexpr std::string_view kUsage =
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
     "  --category КАТ  категория давления для знаков Г1-Г4 вдоль труб: low, medium, high,\n"
     "                 Г1..Г4 или none; по умолчанию по наибольшему давлению, если единица известна\n"
+    "  --pipe-labels ЧТО  подписи участков вдоль труб: full (диаметр × стенка и длина из\n"
+    "                 trub.wrk и uch.wrk, по умолчанию), diameter (без длины) или none\n"
     "  --mono         чёрно-белый лист: толщина линий и оттенки серого вместо цвета\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
@@ -195,6 +199,11 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
       if (!c) return "--category берёт low, medium, high, Г1, Г2, Г3, Г4 или none, а не " + std::string(v);
       o.plan.category = c;
     }
+  } else if (a == "--pipe-labels") {
+    if (v == "none") o.pipe_labels = PipeLabels::None;
+    else if (v == "diameter") o.pipe_labels = PipeLabels::Diameter;
+    else if (v == "full") o.pipe_labels = PipeLabels::Full;
+    else return "--pipe-labels берёт none, diameter или full, а не " + std::string(v);
   } else if (a == "--stamp") {
     o.stamp_file = dosrt::path_from_utf8(v);
   } else if (a == "--designation") {
@@ -218,7 +227,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 
 bool takes_value(std::string_view a) {
   for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit",
-                                 "--stamp", "--designation", "--stage", "--category"})
+                                 "--stamp", "--designation", "--stage", "--category", "--pipe-labels"})
     if (a == v) return true;
   return false;
 }
@@ -228,6 +237,9 @@ void print_stats(dosrt::Runtime& rt, const Plan& plan) {
   rt.print_out("подписи: размещено " + std::to_string(s.placed()) + " (у узла " + std::to_string(s.near) +
                ", на выноске " + std::to_string(s.leader) + ", поверх трубы " + std::to_string(s.over_pipe) +
                "), не показано " + std::to_string(s.left_out) + "\n");
+  if (!plan.options.pipe_texts.empty())
+    rt.print_out("подписи участков: размещено " + std::to_string(plan.pipe_labels.size()) + ", не показано " +
+                 std::to_string(plan.pipe_labels_left_out) + "\n");
   rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(plan.tiles.size()), "лист", "листа", "листов") +
                " " + plan.sheet.format.name() + "\n");
 }
@@ -326,6 +338,12 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   po.pressure_unit = unit.unit;
   po.unit_assumed = unit.assumed;
   if (unit.assumed) say(rt, finding_line(assumed_unit_note()));
+  if (o.pipe_labels != PipeLabels::None) {
+    const PipeFacts facts = read_pipe_facts(rt.dir(), *loaded.network);
+    for (const std::string& note : facts.notes) say(rt, note);
+    for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
+      po.pipe_texts.push_back(pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, o.pipe_labels));
+  }
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {

@@ -97,6 +97,18 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
     }
     c.end_group();
   }
+  if (!plan.pipe_labels.empty()) {
+    c.begin_group("pipe-labels");
+    for (const PipeLabel& l : plan.pipe_labels) {
+      const Turned box = turned(l.centre, l.width, l.height, l.degrees);
+      if (!overlap(Box{l.centre.x, l.centre.y, l.centre.x, l.centre.y}.grown(l.width), t.window)) continue;
+      const double w = l.width - 2 * Style::kHalo, down = kPipeLabelSize * (kCapHeight - kDescent) / 2;
+      const Point c0 = s(l.centre);
+      c.text({c0.x - box.u.x * w / 2 + box.v.x * down, c0.y - box.u.y * w / 2 + box.v.y * down},
+             {{l.text, kPipeLabelSize, false, kInk, "pipe-label"}}, "pipe-label", true, l.degrees);
+    }
+    c.end_group();
+  }
   c.begin_group("nodes");
   for (const NodeMark& n : plan.nodes) {
     if (n.merged_into) continue;

@@ -278,6 +278,11 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
   for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
   place(plan, s);
+  if (!o.pipe_texts.empty()) {
+    PipeLabelResult r = place_pipe_labels(plan, o.pipe_texts);
+    plan.pipe_labels = std::move(r.labels);
+    plan.pipe_labels_left_out = r.left_out;
+  }
   return plan;
 }
 

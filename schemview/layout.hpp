@@ -14,6 +14,7 @@
 #include "category.hpp"
 #include "geometry.hpp"
 #include "labels.hpp"
+#include "pipelabels.hpp"
 #include "network.hpp"
 #include "scene.hpp"
 #include "sheets.hpp"
@@ -39,7 +40,8 @@ struct PlanOptions {
   // The pressure category of the marks along the pipes: given (--category), or
   // that of the highest pressure when the unit is known; none with `no_marks`.
   std::optional<Category> category;
-  bool no_marks = false;  // black and white: weight and shade of grey tell what colour would
+  bool no_marks = false;
+  std::vector<std::string> pipe_texts;  // a pipe label a section line, in their order; empty for none  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit
   std::string title;       // overrides the header line's name
@@ -121,6 +123,8 @@ struct Plan {
   std::vector<Box> covered;  // of the plane, by the band's boxes on a single sheet
   std::optional<Category> category;   // of the marks along the pipes
   std::vector<CategoryMark> category_marks;
+  std::vector<PipeLabel> pipe_labels;
+  std::size_t pipe_labels_left_out = 0;
 };
 
 struct PlanResult {

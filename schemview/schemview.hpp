@@ -14,6 +14,7 @@
 
 #include "dosrt/runtime.hpp"
 #include "layout.hpp"
+#include "pipefacts.hpp"
 
 namespace schemview {
 
@@ -31,6 +32,7 @@ struct Options {
   std::optional<std::string> pressure_unit;  // --pressure-unit; else what TALVO.WK2 names
   std::optional<std::filesystem::path> stamp_file;  // --stamp, relative to the current directory
   std::optional<std::string> designation, stage;    // over the stamp file's
+  PipeLabels pipe_labels = PipeLabels::Full;
   bool stats = false;          // print the label counts
   bool list_unplaced = false;  // print every label left out
   double dpi = 150;            // of PNG images

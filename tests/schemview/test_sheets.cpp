@@ -137,10 +137,11 @@ TEST_F(SampleSheets, AnAtlasIsOnePdfWithAPageForEverySheet) {
   const auto c = view({"-o", "atlas.pdf", "--sheet", "A4", "--portrait", "--tiles", "--scale", "1:5000", "--stats"});
   ASSERT_EQ(c.code, 0) << c.err;
   const auto lines = c.out_lines();
-  ASSERT_EQ(lines.size(), 2U) << c.out;
+  ASSERT_EQ(lines.size(), 3U) << c.out;
   EXPECT_EQ(lines[0], "подписи: размещено 61 (у узла 61, на выноске 0, поверх трубы 0), не показано 0");
-  const std::string sheets = lines[1].substr(lines[1].find(", ") + 2, lines[1].find(' ', lines[1].find(", ") + 2) - lines[1].find(", ") - 2);
-  EXPECT_EQ(lines[1], "масштаб 1:5000, " + sheets + " листов A4");
+  EXPECT_EQ(lines[1].rfind("подписи участков: размещено ", 0), 0U) << lines[1];
+  const std::string sheets = lines[2].substr(lines[2].find(", ") + 2, lines[2].find(' ', lines[2].find(", ") + 2) - lines[2].find(", ") - 2);
+  EXPECT_EQ(lines[2], "масштаб 1:5000, " + sheets + " листов A4");
   EXPECT_EQ(pdfinfo_pages(dir_ / "atlas.pdf"), sheets);
   EXPECT_GT(std::stoi(sheets), 4);
 }
@@ -219,7 +220,7 @@ TEST_F(SampleSheets, FurnitureAndBandLeaveTheNetworkInSight) {
     SCOPED_TRACE(sheet);
     const auto c = view({"-o", "f.svg", "--sheet", sheet, "--stats"});
     ASSERT_EQ(c.code, 0) << c.err;
-    const std::string stats = c.out_lines().at(1);
+    const std::string stats = c.out_lines().back();
     const long scale = std::stol(stats.substr(stats.find("1:") + 2));
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file((dir_ / "f.svg").c_str()));
@@ -295,7 +296,7 @@ TEST(Orientation, TheOneThatGivesTheLargerScale) {
     pugi::xml_document doc;
     EXPECT_TRUE(doc.load_file((dir / "o.svg").c_str()));
     const std::string width = doc.child("svg").attribute("width").value();
-    return std::pair{c.out_lines().at(1), width};
+    return std::pair{c.out_lines().back(), width};
   };
   const auto [turned, turned_width] = run({});
   const auto [flat, flat_width] = run({"--landscape"});

@@ -88,8 +88,10 @@ class Stream {
   // The line read with the limit `limit`: the characters up to and including
   // the first LF, at most limit - 1 of them, stored at `buf` (which has room for
   // `limit` characters; a NUL is put after the text). nullopt when the end of
-  // the file comes before any character, or on a read error.
-  std::optional<std::string_view> gets(char* buf, std::size_t limit);
+  // the file comes before any character, or on a read error. Kept one call:
+  // inlined into its many callers it took the optimiser's inlining budget
+  // from schemgeo's number readers (4 % more instructions in a run).
+  [[gnu::noinline]] std::optional<std::string_view> gets(char* buf, std::size_t limit);
 
   // The next line, as gets(limit) reads it, into `line`; the stream moves past
   // it. False when the end of the file comes before any character, and on a

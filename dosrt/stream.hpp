@@ -88,10 +88,8 @@ class Stream {
   // The line read with the limit `limit`: the characters up to and including
   // the first LF, at most limit - 1 of them, stored at `buf` (which has room for
   // `limit` characters; a NUL is put after the text). nullopt when the end of
-  // the file comes before any character, or on a read error. Kept one call:
-  // inlined into its many callers it took the optimiser's inlining budget
-  // from schemgeo's number readers (4 % more instructions in a run).
-  [[gnu::noinline]] std::optional<std::string_view> gets(char* buf, std::size_t limit);
+  // the file comes before any character, or on a read error.
+  std::optional<std::string_view> gets(char* buf, std::size_t limit);
 
   // The next line, as gets(limit) reads it, into `line`; the stream moves past
   // it. False when the end of the file comes before any character, and on a
@@ -186,7 +184,10 @@ class Stream {
     std::size_t lone_cr = TextLine::kNone;   // as TextLine::first_lone_cr()
     bool lf = false, crlf = false;           // as TextLine::ends_with_lf(), ends_with_cr_lf()
   };
-  bool copy_text(char* buf, std::size_t limit, LineCopy& copy);
+  // One loop in the source, compiled into each of its two callers: called
+  // as a function of its own it cost a line that is not plain 5 % more
+  // instructions, and moved the optimiser's inlining elsewhere in schemgeo.
+  [[gnu::always_inline]] inline bool copy_text(char* buf, std::size_t limit, LineCopy& copy);
   bool holds(const TextLine& line) const;
   char* room_in_window(const TextLine& line, std::size_t at, std::size_t n);
   char* scratch(std::size_t n);

@@ -330,6 +330,38 @@ TEST(Workfiles, MigrateReadsEitherFormOfThePipeListAndNamesWhatItCannotTake) {
   }
 }
 
+// The files are read as the utilities read them: a line longer than one
+// read is still one line (the lines after it keep their numbers), CRs are
+// dropped wherever they stand, and the first Ctrl-Z ends the file.
+TEST(Workfiles, MigrateReadsTheFilesInTextMode) {
+  struct Case {
+    const char* what;
+    std::string wk2;
+    std::vector<std::string> not_taken;
+  };
+  const std::string good = "* 1 1 - 2 0 0 0 0 57" + std::string(105, ' ');
+  const std::string bad = "* 2 1 - 9 0 0 0 0 57" + std::string(105, ' ');
+  const std::vector<Case> cases = {
+      {"a comment line of 20,000 characters", "** " + std::string(20000, 'x') + "\r\n" + good + "\r\n" + bad + "\r\n",
+       {"TALVO.WK2:3: узла 9 нет в TALVO.WK1"}},
+      {"a lone CR inside a line and LF line ends", "** участки\n" + good.substr(0, 4) + "\r" + good.substr(4) + "\n" + bad + "\n",
+       {"TALVO.WK2:3: узла 9 нет в TALVO.WK1"}},
+      {"a Ctrl-Z before the bad line", good + "\r\n\x1A" + bad + "\r\n", {}},
+  };
+  const std::string wk1 = "    2" + std::string(53, ' ') + " 2 1\r\n   1    0    0" + std::string(22, ' ') +
+                          "\r\n   2  100    0" + std::string(22, ' ') + "\r\n";
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    std::filesystem::create_directories(dir / "work");
+    testkit::write_file(dir / "work" / "TALVO.WK1", wk1);
+    testkit::write_file(dir / "work" / "TALVO.WK2", dosrt::utf8_to_cp866(c.wk2));
+    Database db = Database::create(dir / "net.db");
+    netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
+    EXPECT_EQ(report.not_taken, c.not_taken) << c.what;
+    EXPECT_EQ(db.list("sections", 1, 10).total, 1) << c.what;
+  }
+}
+
 // The sample's old working directory: the network's name without the blanks
 // that part it from the header's integers, the lowest allowed pressure of the
 // report's general data (kgf/cm² there, as its other pressures), and every

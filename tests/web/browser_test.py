@@ -315,6 +315,33 @@ def refused_write(c):
     expect(c.server.record("sections", 3) == before, "nothing half-written reached the database")
 
 
+def two_tabs(c):
+    """Two tabs on one record: the second write is refused with both versions
+    shown and the typed values kept; writing again goes over knowingly."""
+    first = c.d.current_window_handle
+    c.open("/table/nodes?record=30")
+    c.type("#f-name", "правка первой вкладки")
+    c.d.switch_to.new_window("tab")
+    try:
+        c.open("/table/nodes?record=30")
+        c.type("#f-name", "правка второй вкладки")
+        c.click("#write")
+        expect("записана" in c.text("#message"), "the second tab's write: " + c.text("#message"))
+    finally:
+        c.d.close()
+        c.d.switch_to.window(first)
+    c.click("#write")
+    expect("изменена другим пользователем" in c.text("#message"), "the conflict is reported: " + c.text("#message"))
+    row = c.el("#conflict tr[data-column=name]")
+    expect(row.find_element(By.CSS_SELECTOR, "td.stored").text == "правка второй вкладки", "what is stored now is shown")
+    expect(row.find_element(By.CSS_SELECTOR, "td.typed").text == "правка первой вкладки", "what was typed is shown")
+    expect(c.el("#f-name").get_attribute("value") == "правка первой вкладки", "the form keeps what was typed")
+    expect(c.server.record("nodes", 30)["name"] == "правка второй вкладки", "the refused write changed nothing")
+    c.click("#write")
+    expect("записана" in c.text("#message"), "the second write goes over: " + c.text("#message"))
+    expect(c.server.record("nodes", 30)["name"] == "правка первой вкладки", "the typed name is in the database")
+
+
 def cancel(c):
     before = c.server.record("nodes", 20)
     c.open("/table/nodes?record=20")
@@ -483,6 +510,7 @@ def main():
             ("search a record", lambda: search(on_sample)),
             ("edit and write", lambda: edit_and_write(on_sample)),
             ("a refused write", lambda: refused_write(on_sample)),
+            ("two tabs on one record", lambda: two_tabs(on_sample)),
             ("cancel an edit", lambda: cancel(on_sample)),
             ("delete a free record", lambda: delete_free_record(on_sample)),
             ("delete a record in use", lambda: delete_used_record(on_sample)),

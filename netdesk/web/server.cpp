@@ -15,6 +15,7 @@
 #include "netdesk/web/connections.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
+#include "netdesk/web/scratch.hpp"
 
 namespace netdesk::web {
 
@@ -246,6 +247,9 @@ Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options
   std::error_code ec;
   std::filesystem::create_directories(impl_->app.work_dir, ec);
   if (ec) throw std::runtime_error("не удалось создать рабочую папку " + impl_->app.work_dir.string() + ": " + ec.message());
+  // What a server killed in the middle of an upload or a backup left behind.
+  // An hour's grace: another server on this database may be using its own.
+  remove_stale_scratch(impl_->app.work_dir, std::chrono::hours(1));
   // The database must open now, not at the first request.
   impl_->app.pool.lease();
 }

@@ -153,10 +153,14 @@ class GuardedServer::Connection final : public httplib::Stream {
 
  private:
   // The head ends with its empty line; a request line that is itself empty
-  // is the parser's to refuse.
-  bool head_complete() const {
+  // is the parser's to refuse. Each byte is searched once or twice however
+  // the head is cut into packets: one sent a byte at a time costs no more.
+  bool head_complete() {
     std::string_view pending(buffer_.data() + start_, buffer_.size() - start_);
-    return pending.find("\n\r\n") != std::string_view::npos || pending.substr(0, 2) == "\r\n";
+    if (pending.substr(0, 2) == "\r\n") return true;
+    std::size_t from = scanned_ > 2 ? scanned_ - 2 : 0;
+    scanned_ = pending.size();
+    return pending.find("\n\r\n", from) != std::string_view::npos;
   }
 
   bool fill() {
@@ -172,6 +176,7 @@ class GuardedServer::Connection final : public httplib::Stream {
   void compact() {
     buffer_.erase(0, start_);
     start_ = 0;
+    scanned_ = 0;
   }
 
   Clock::time_point io_deadline() const { return Clock::now() + limits_.io_timeout; }
@@ -188,6 +193,7 @@ class GuardedServer::Connection final : public httplib::Stream {
   int wake_fd_;
   std::string buffer_;  // bytes received and not yet read by the parser
   std::size_t start_ = 0;
+  std::size_t scanned_ = 0;  // of the pending bytes, how many were searched for the head's end
 };
 
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {

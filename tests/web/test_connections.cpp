@@ -162,6 +162,14 @@ TEST_F(Deadlines, AHeadThatComesTooSlowlyOrTooLargeIsAnsweredAndClosed) {
        "HTTP/1.1 408", 2500ms},
       {"a head larger than allowed", [](Socket& s) { s.send("GET / HTTP/1.1\r\nX-Big: " + std::string(8000, 'a') + "\r\n"); },
        "HTTP/1.1 431", 1500ms},
+      {"a whole request a byte at a time, in time",
+       [port](Socket& s) {
+         for (char c : "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n") {
+           if (c) s.send(std::string_view(&c, 1));
+           std::this_thread::sleep_for(5ms);
+         }
+       },
+       "HTTP/1.1 200", 2000ms},
       {"nothing at all", [](Socket&) {}, "", 2000ms},
       {"a whole request, then nothing",
        [port](Socket& s) { s.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"); },

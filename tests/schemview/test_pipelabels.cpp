@@ -120,7 +120,7 @@ void expect_placed_apart(const schemview::Plan& plan) {
 TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
   ScratchDir dir;
   dir.copy_from(viewkit::sample_dir());
-  ASSERT_EQ(testkit::run_in(dir.path(), ressplit::run).code, ressplit::kStatusDone);
+  ASSERT_EQ(testkit::run_in(dir.path(), ressplit::run).code, ressplit::kExitDone);
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
   dosrt::Runtime rt({.dir = dir.path()});
   const auto loaded = schemview::load_network(rt);

@@ -45,12 +45,13 @@ void symbol(const NodeMark& n, Point c, Canvas& canvas) {
   }
 }
 
-void node(const Plan& plan, const NodeMark& n, const Shift& s, Canvas& canvas) {
-  std::string cls = "node q" + std::to_string(n.label.how == Placement::LeftOut ? 0 : n.label.quadrant);
-  cls += " " + std::string(role_class(n.role)) + " " + std::string(placement_class(n.label.how));
+void node(const Plan& plan, const NodeMark& n, const Shift& s, Canvas& canvas, bool labelled) {
+  std::string cls = "node q" + std::to_string(labelled ? n.label.quadrant : 0);
+  cls += " " + std::string(role_class(n.role)) + " " +
+         std::string(labelled || n.label.how == Placement::LeftOut ? placement_class(n.label.how) : "elsewhere");
   canvas.begin_group(cls, n.tooltip);
   symbol(n, s(n.centre), canvas);
-  if (n.label.how != Placement::LeftOut) {
+  if (labelled) {
     if (n.label.how == Placement::Leader)
       canvas.line(s(n.label.leader_from), s(n.label.leader_to), Pen{kInk, kLeaderWidth}, "leader");
     canvas.text(s(n.first_line),
@@ -112,9 +113,9 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
   c.begin_group("nodes");
   for (const NodeMark& n : plan.nodes) {
     if (n.merged_into) continue;
-    const bool shown = near_window(n.centre, t.window, n.radius) ||
-                       (n.label.how != Placement::LeftOut && overlap(n.label.box, t.window));
-    if (shown) node(plan, n, s, c);
+    // A label stands on the sheets that hold its node and the whole label, never cut at an edge.
+    if (!near_window(n.centre, t.window, n.radius)) continue;
+    node(plan, n, s, c, n.label.how != Placement::LeftOut && inside(n.label.box, t.window));
   }
   c.end_group();
   c.end_group();
@@ -127,6 +128,33 @@ void neighbour(Canvas& c, Point at, int number, double degrees, std::string_view
   c.text(start, {{text, 2.5, true, kInk, "neighbour-text"}}, "neighbour", false, degrees);
 }
 
+// Where the neighbour's sheet begins: a dash-dotted line across the plot at
+// the overlap's far side, with the neighbour's number on it.
+void match_lines(const Tile& t, const Box& p, Canvas& c) {
+  const Pen pen{kInk, 0.35, false, 6};
+  const auto say = [&](Point at, int number, double degrees) {
+    const std::string text = "совмещать с листом " + std::to_string(number);
+    c.text(at, {{text, 2.5, false, kInk, "match-text"}}, "match-text", true, degrees);
+  };
+  const double o = kTileOverlap;
+  if (t.right) {
+    c.line({p.right - o, p.top}, {p.right - o, p.bottom}, pen, "match-line");
+    say({p.right - o - 1, p.top + 30}, t.right, -90);
+  }
+  if (t.left) {
+    c.line({p.left + o, p.top}, {p.left + o, p.bottom}, pen, "match-line");
+    say({p.left + o + 1, p.bottom - 30}, t.left, 90);
+  }
+  if (t.below) {
+    c.line({p.left, p.bottom - o}, {p.right, p.bottom - o}, pen, "match-line");
+    say({p.left + 30, p.bottom - o - 1}, t.below, 0);
+  }
+  if (t.above) {
+    c.line({p.left, p.top + o}, {p.right, p.top + o}, pen, "match-line");
+    say({p.right - 80, p.top + o + 1 + 2.5 * kCapHeight}, t.above, 0);
+  }
+}
+
 void neighbours(const Plan& plan, const Tile& t, Canvas& c) {
   if (plan.tiles.size() < 2) return;
   const Box& p = plan.sheet.plot;
@@ -135,6 +163,7 @@ void neighbours(const Plan& plan, const Tile& t, Canvas& c) {
   if (t.below) neighbour(c, {p.centre().x, p.bottom + 2 + 2.5 * kCapHeight}, t.below, 0, "↓");
   if (t.left) neighbour(c, {p.left - 2, p.centre().y}, t.left, 90, "↑");  // turned, it points left
   if (t.right) neighbour(c, {p.right + 2 + 2.5 * kCapHeight, p.centre().y}, t.right, 90, "↓");  // and right
+  match_lines(t, p, c);
 }
 
 }  // namespace
@@ -156,7 +185,7 @@ void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
   const BandBoxes b = band_boxes(plan, page);
   draw_legend(plan, b.legend, c);
   draw_furniture(plan, b.furniture, c);
-  if (b.key_map && page == 0) draw_key_map(plan, page, *b.key_map, c);
+  if (b.key_map) draw_key_map(plan, page, *b.key_map, c);
   draw_title_block(plan, page, b.title_block, c);
   draw_format(plan, c);
   c.end_page();

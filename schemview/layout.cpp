@@ -195,10 +195,12 @@ void place(Plan& plan, const Scene& s) {
 
 // ---- scale and sheets -------------------------------------------------------
 
+// A sheet shows something when a node stands on it or a pipe passes it; one
+// with only a neighbour's labels reaching in is dropped (the labels belong to
+// their nodes' sheets).
 bool shows_something(const Plan& plan, const Box& window) {
-  const Box near = window.grown(kReach + 16);
   for (const NodeMark& n : plan.nodes)
-    if (n.centre.x >= near.left && n.centre.x <= near.right && n.centre.y >= near.top && n.centre.y <= near.bottom)
+    if (n.centre.x >= window.left && n.centre.x <= window.right && n.centre.y >= window.top && n.centre.y <= window.bottom)
       return true;
   return std::any_of(plan.pipes.begin(), plan.pipes.end(),
                      [&](const PipeStroke& p) { return crosses(p.a, p.b, window); });

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CitySheets, ::testing::ValuesIn(sheet_cases()), 
 });
 
 // An atlas at a fixed scale: every sheet keeps the guarantees, names its
-// neighbours both ways, and only the first carries the key map.
+// neighbours both ways, carries the key map and a match line a neighbour, and
+// shows a label only whole and only where its node stands.
 TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   ScratchDir out;
   const auto run = viewkit::schemview({"-C", city(2500).string(), "-o", (out / "atlas.svg").string(), "--sheet", "A3",
@@ -100,7 +101,17 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
     const sheetkit::Sheet s = sheetkit::read_sheet(files[i]);
     const auto found = sheetkit::faults(s, false);
     EXPECT_TRUE(found.empty()) << files[i].filename() << ": " << found.size() << " faults, the first: " << found.front();
-    EXPECT_EQ(s.key_map, i == 0) << files[i].filename();
+    EXPECT_TRUE(s.key_map) << files[i].filename() << ": every sheet carries the key map";
+    bool something = false;
+    for (const auto& l : s.labels) {
+      const bool on_sheet = schemview::distance(l.symbol.centre, s.plot) <= l.symbol.radius;
+      something = something || on_sheet;
+      if (!l.shown) continue;
+      EXPECT_TRUE(on_sheet) << files[i].filename() << ": the label of node " << l.number << " without its node";
+      EXPECT_TRUE(schemview::inside(l.ink, s.plot.grown(0.05))) << files[i].filename() << ": node " << l.number << "'s label cut";
+    }
+    EXPECT_TRUE(something || !s.pipes.empty()) << files[i].filename() << " shows nothing";
+    EXPECT_EQ(testkit::read_file(files[i]).find("совмещать с листом") != std::string::npos, !s.neighbour_notes.empty());
     for (const auto& note : s.neighbour_notes) named[i + 1].push_back(std::stoi(note.substr(note.rfind(' ') + 1)));
   }
   for (const auto& [sheet, neighbours] : named)

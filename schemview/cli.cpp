@@ -240,7 +240,7 @@ void print_stats(dosrt::Runtime& rt, const Plan& plan) {
   if (!plan.options.pipe_texts.empty())
     rt.print_out("подписи участков: размещено " + std::to_string(plan.pipe_labels.size()) + ", не показано " +
                  std::to_string(plan.pipe_labels_left_out) + "\n");
-  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(plan.tiles.size()), "лист", "листа", "листов") +
+  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(sheet_count(plan)), "лист", "листа", "листов") +
                " " + plan.sheet.format.name() + "\n");
 }
 
@@ -352,7 +352,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   }
   const Plan& plan = *planned.plan;
   const fs::path base = o.output.is_absolute() ? o.output : rt.dir() / o.output;
-  const auto files = output_files(base, plan.tiles.size());
+  const auto files = output_files(base, sheet_count(plan));
   for (const fs::path& path : files)
     if (is_work_file(path, rt.dir())) {
       say(rt, "не стану писать рисунок поверх рабочего файла " + dosrt::utf8_of(path) + "; выберите другое имя в -o");

@@ -156,7 +156,7 @@ void match_lines(const Tile& t, const Box& p, Canvas& c) {
 }
 
 void neighbours(const Plan& plan, const Tile& t, Canvas& c) {
-  if (plan.tiles.size() < 2) return;
+  if (!has_overview(plan)) return;
   const Box& p = plan.sheet.plot;
   c.rect(p, std::nullopt, Pen{kGrey, 0.18, false}, "plot-edge");
   if (t.above) neighbour(c, {p.centre().x, p.top - 2}, t.above, 0, "↑");
@@ -166,26 +166,57 @@ void neighbours(const Plan& plan, const Tile& t, Canvas& c) {
   match_lines(t, p, c);
 }
 
+// The overview: the whole network at its own standard scale with every
+// sheet's outline and number in 5 mm type.
+void overview(const Plan& plan, Canvas& c) {
+  const Box& p = plan.sheet.plot;
+  const double k = static_cast<double>(plan.scale) / static_cast<double>(overview_scale(plan));
+  const Box& a = plan.area;
+  const double ox = p.centre().x - a.centre().x * k, oy = p.centre().y - a.centre().y * k;
+  const auto to = [&](Point q) { return Point{ox + q.x * k, oy + q.y * k}; };
+  c.begin_group("overview", {}, &p);
+  for (const PipeStroke& s : plan.pipes)
+    c.line(to(s.a), to(s.b), Pen{s.colour, std::max(0.18, s.width * 0.5)}, "overview-pipe");
+  constexpr double kNumber = 5;
+  for (const Tile& t : plan.tiles) {
+    const Point lt = to({t.window.left, t.window.top}), rb = to({t.window.right, t.window.bottom});
+    c.rect(Box{lt.x, lt.y, rb.x, rb.y}, std::nullopt, Pen{kInk, 0.35, false}, "overview-sheet");
+    const std::string n = std::to_string(t.number);
+    const Point m{(lt.x + rb.x) / 2, (lt.y + rb.y) / 2};
+    c.text({m.x - text_width(n, kNumber, true) / 2, m.y + kNumber * kCapHeight / 2}, {{n, kNumber, true, kInk, "overview-number"}},
+           "overview-number", true);
+  }
+  c.end_group();
+}
+
 }  // namespace
 
 std::string sheet_title(const Plan& plan, std::size_t page) {
   std::string t = "Схема газораспределительной сети";
   if (!plan.name.empty()) t += " «" + plan.name + "»";
-  return t + ", масштаб 1:" + std::to_string(plan.scale) + ", лист " + std::to_string(plan.tiles[page].number) +
-         " из " + std::to_string(plan.tiles.size());
+  if (tile_of_page(plan, page) == nullptr)
+    return t + ", схема расположения листов, масштаб 1:" + std::to_string(overview_scale(plan)) + ", лист 1 из " +
+           std::to_string(sheet_count(plan));
+  return t + ", масштаб 1:" + std::to_string(plan.scale) + ", лист " + std::to_string(page + 1) + " из " +
+         std::to_string(sheet_count(plan));
 }
 
 void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
   const SheetGeometry& g = plan.sheet;
   c.begin_page(g.format.width(), g.format.height(), sheet_title(plan, page));
   c.rect(g.frame, std::nullopt, Pen{kInk, 0.5, false}, "frame");
-  draw_grid(plan, plan.tiles[page], c);
-  plot(plan, plan.tiles[page], c);
-  neighbours(plan, plan.tiles[page], c);
+  const Tile* t = tile_of_page(plan, page);
+  if (t != nullptr) {
+    draw_grid(plan, *t, c);
+    plot(plan, *t, c);
+    neighbours(plan, *t, c);
+  } else {
+    overview(plan, c);
+  }
   const BandBoxes b = band_boxes(plan, page);
   draw_legend(plan, b.legend, c);
-  draw_furniture(plan, b.furniture, c);
-  if (b.key_map) draw_key_map(plan, page, *b.key_map, c);
+  draw_furniture(plan, t != nullptr ? plan.scale : overview_scale(plan), b.furniture, c);
+  if (b.key_map && t != nullptr) draw_key_map(plan, page, *b.key_map, c);
   draw_title_block(plan, page, b.title_block, c);
   draw_format(plan, c);
   c.end_page();

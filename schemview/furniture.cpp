@@ -36,9 +36,9 @@ void north_arrow(Point top, Canvas& c) {
   c.text({top.x - tw / 2, top.y + h + 1 + 3.5 * kCapHeight}, {{"С", 3.5, true, kInk, "north"}}, "north", false);
 }
 
-void scale_bar(const Plan& plan, Point at, double most, Canvas& c) {
-  const double metres = scale_bar_metres(plan.scale, most);
-  const double length = metres * 1000.0 / static_cast<double>(plan.scale);
+void scale_bar(long scale, Point at, double most, Canvas& c) {
+  const double metres = scale_bar_metres(scale, most);
+  const double length = metres * 1000.0 / static_cast<double>(scale);
   constexpr int kParts = 4;
   for (int k = 0; k < kParts; ++k) {
     const double x = at.x + length * k / kParts;
@@ -49,7 +49,7 @@ void scale_bar(const Plan& plan, Point at, double most, Canvas& c) {
   const std::string end = whole(metres) + " м";
   c.text({at.x + length - text_width(whole(metres), kType, false) / 2, base}, {{end, kType, false, kInk, "scale-figure"}},
          "scale-figure", false);
-  const std::string caption = "М 1:" + std::to_string(plan.scale);
+  const std::string caption = "М 1:" + std::to_string(scale);
   c.text({at.x, at.y - 1.2}, {{caption, kType, false, kInk, "scale-caption"}}, "scale-caption", false);
 }
 
@@ -68,11 +68,11 @@ double grid_step(long scale, double unit_metres) {
       if (m * p >= least) return m * p;
 }
 
-void draw_furniture(const Plan& plan, const Box& b, Canvas& c) {
+void draw_furniture(const Plan&, long scale, const Box& b, Canvas& c) {
   c.begin_group("furniture");
   c.rect(b, kWhite, Pen{kInk, 0.25, false}, "furniture-box");
   north_arrow({b.left + 8, b.top + 5}, c);
-  scale_bar(plan, {b.left + 16, b.top + 14}, b.right - b.left - 22, c);
+  scale_bar(scale, {b.left + 16, b.top + 14}, b.right - b.left - 22, c);
   c.end_group();
 }
 

@@ -21,7 +21,8 @@ double scale_bar_metres(long scale, double most_mm);
 // 40 to 100 mm apart on paper.
 double grid_step(long scale, double unit_metres);
 
-void draw_furniture(const Plan& plan, const Box& where, Canvas& canvas);
+// The scale bar at 1:`scale` (the overview's own, or the plan's).
+void draw_furniture(const Plan& plan, long scale, const Box& where, Canvas& canvas);
 void draw_grid(const Plan& plan, const Tile& tile, Canvas& canvas);
 
 }  // namespace schemview

@@ -264,6 +264,10 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   if (o.tiles) {
     plan.tiles = tile(c, pw, ph, [&](const Box& w) { return shows_something(plan, w); });
     if (plan.tiles.empty()) plan.tiles = tile(c, pw, ph, [](const Box&) { return true; });
+    if (plan.tiles.size() > 1)  // sheet 1 is the overview
+      for (Tile& tl : plan.tiles)
+        for (int* n : {&tl.number, &tl.left, &tl.right, &tl.above, &tl.below})
+          if (*n > 0) ++*n;
     plan.area = plan.tiles.front().window;
     for (const Tile& tl : plan.tiles)
       plan.area = {std::min(plan.area.left, tl.window.left), std::min(plan.area.top, tl.window.top),
@@ -458,6 +462,21 @@ std::pair<PlanOptions, Single> best_sheet(const Scene& s, PlanOptions o) {
 }
 
 }  // namespace
+
+bool has_overview(const Plan& plan) { return plan.tiles.size() > 1; }
+
+std::size_t sheet_count(const Plan& plan) { return plan.tiles.size() + (has_overview(plan) ? 1 : 0); }
+
+const Tile* tile_of_page(const Plan& plan, std::size_t page) {
+  if (!has_overview(plan)) return &plan.tiles.at(page);
+  return page == 0 ? nullptr : &plan.tiles.at(page - 1);
+}
+
+long overview_scale(const Plan& plan) {
+  const Box& p = plan.sheet.plot;
+  const double k = std::min(p.width() / plan.area.width(), p.height() / plan.area.height());
+  return standard_scale_at_least(static_cast<double>(plan.scale) / k);
+}
 
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   const Scene s = make_scene(net);

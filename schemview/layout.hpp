@@ -127,6 +127,15 @@ struct Plan {
   std::size_t pipe_labels_left_out = 0;
 };
 
+// An atlas of more than one tile opens with the overview sheet: sheet 1, the
+// tiles numbered from 2. Pages count from 0.
+bool has_overview(const Plan& plan);
+std::size_t sheet_count(const Plan& plan);
+// The tile a page shows; nullptr for the overview.
+const Tile* tile_of_page(const Plan& plan, std::size_t page);
+// The overview's standard scale, at which the whole plan fits its plot.
+long overview_scale(const Plan& plan);
+
 struct PlanResult {
   std::optional<Plan> plan;
   std::string error;  // UTF-8, why there is none

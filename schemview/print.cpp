@@ -140,7 +140,7 @@ Printed render_pdf(const Plan& plan) {
     Context cr(cairo_create(surface.get()), cairo_destroy);
     cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
     CairoCanvas canvas(cr.get());
-    for (std::size_t page = 0; page < plan.tiles.size(); ++page) {
+    for (std::size_t page = 0; page < sheet_count(plan); ++page) {
       draw_sheet(plan, page, canvas);
       cairo_show_page(cr.get());
     }

@@ -81,9 +81,11 @@ std::string month_year(const std::string& date) {
   return dated ? date.substr(3, 3) + date.substr(8, 2) : date;
 }
 
-std::string drawing_name(const Plan& plan) {
+std::string drawing_name(const Plan& plan, std::size_t page) {
   const std::string& given = plan.options.stamp.drawing;
-  return (given.empty() ? std::string("Схема газораспределительной сети") : given) + ". М 1:" + std::to_string(plan.scale);
+  const std::string name = given.empty() ? std::string("Схема газораспределительной сети") : given;
+  if (has_overview(plan) && page == 0) return name + ". Схема расположения листов. М 1:" + std::to_string(overview_scale(plan));
+  return name + ". М 1:" + std::to_string(plan.scale);
 }
 
 std::string network_line(const Plan& plan) {
@@ -122,7 +124,7 @@ void draw_title_block(const Plan& plan, std::size_t page, const Box& b, Canvas& 
     cell(c, {x + 175, y, x + 185, y + 7}, "sheet-head");
     put_centred(c, {x + 175, y, x + 185, y + 7}, "Лист", kSmall, "caption");
     cell(c, {x + 175, y + 7, x + 185, y + 15}, "sheet");
-    put_centred(c, {x + 175, y + 7, x + 185, y + 15}, std::to_string(plan.tiles[page].number), kSmall, "value");
+    put_centred(c, {x + 175, y + 7, x + 185, y + 15}, std::to_string(page + 1), kSmall, "value");
     c.end_group();
     return;
   }
@@ -156,12 +158,12 @@ void draw_title_block(const Plan& plan, std::size_t page, const Box& b, Canvas& 
   cell(c, network, "network");
   if (!st.object.empty()) put_wrapped(c, network, network_line(plan), kSmall, "value");
   cell(c, name, "sheet-name");
-  put_wrapped(c, name, drawing_name(plan), kSmall, "value");
+  put_wrapped(c, name, drawing_name(plan, page), kSmall, "value");
   cell(c, organisation, "organisation");
   put_wrapped(c, organisation, st.organisation, kSmall, "value");
   // Стадия, Лист, Листов: a head row of 5 mm over the values.
   const std::array<std::pair<std::string_view, std::string>, 3> counts = {
-      {{"Стадия", st.stage}, {"Лист", std::to_string(plan.tiles[page].number)}, {"Листов", std::to_string(plan.tiles.size())}}};
+      {{"Стадия", st.stage}, {"Лист", std::to_string(page + 1)}, {"Листов", std::to_string(sheet_count(plan))}}};
   const std::array<double, 4> at = {135, 150, 165, 185};
   for (std::size_t k = 0; k < counts.size(); ++k) {
     const Box head{x + at[k], y + 25, x + at[k + 1], y + 30}, value{x + at[k], y + 30, x + at[k + 1], y + 40};
@@ -195,11 +197,13 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
   const auto to = [&](Point p) { return Point{ox + p.x * k, oy + p.y * k}; };
   if (plan.pipes.size() <= 20000)
     for (const PipeStroke& p : plan.pipes) c.line(to(p.a), to(p.b), Pen{kGrey, 0.12}, "keymap-pipe");
+  const Tile* current = tile_of_page(plan, page);
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
     const Tile& t = plan.tiles[i];
+    const bool here = &t == current;
     const Box w{to({t.window.left, t.window.top}).x, to({t.window.left, t.window.top}).y,
                 to({t.window.right, t.window.bottom}).x, to({t.window.right, t.window.bottom}).y};
-    c.rect(w, std::nullopt, Pen{i == page && !plan.options.mono ? kPressureInk : kInk, i == page ? 0.35 : 0.18, false}, "keymap-sheet");
+    c.rect(w, std::nullopt, Pen{here && !plan.options.mono ? kPressureInk : kInk, here ? 0.35 : 0.18, false}, "keymap-sheet");
   }
   // The numbers where they fit at the smallest readable size: the current sheet's always.
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
@@ -207,9 +211,10 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
     const Point centre = to(t.window.centre());
     const double cell = std::min(t.window.width(), t.window.height()) * k;
     const std::string n = std::to_string(t.number);
-    if (cell < text_width(n, kSmall, true) + 0.4 && i != page) continue;
+    const bool here = &t == current;
+    if (cell < text_width(n, kSmall, true) + 0.4 && !here) continue;
     c.text({centre.x - text_width(n, kSmall, true) / 2, centre.y + kSmall * kCapHeight / 2},
-           {{n, kSmall, true, i == page && !plan.options.mono ? kPressureInk : kInk, "keymap-number"}}, "keymap-number", true);
+           {{n, kSmall, true, here && !plan.options.mono ? kPressureInk : kInk, "keymap-number"}}, "keymap-number", true);
   }
   c.end_group();
 }

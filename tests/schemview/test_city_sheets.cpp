@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CitySheets, ::testing::ValuesIn(sheet_cases()), 
 
 // An atlas at a fixed scale: every sheet keeps the guarantees, names its
 // neighbours both ways, carries the key map and a match line a neighbour, and
-// shows a label only whole and only where its node stands.
+// shows a label only whole and only where its node stands; sheet 1 is the
+// overview, with every other sheet's outline and number.
 TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   ScratchDir out;
   const auto run = viewkit::schemview({"-C", city(2500).string(), "-o", (out / "atlas.svg").string(), "--sheet", "A3",
@@ -98,6 +99,19 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(files[i].filename().string(), "atlas-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".svg")
         << "fewer than 100 sheets are numbered in two digits";
+    if (i == 0) {
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_file(files[i].c_str()));
+      std::vector<int> numbers;
+      for (const auto& t : viewkit::with_class(doc, "tspan", "overview-number")) numbers.push_back(t.node().text().as_int());
+      std::vector<int> expected;
+      for (int n = 2; n <= static_cast<int>(files.size()); ++n) expected.push_back(n);
+      EXPECT_EQ(numbers, expected);
+      EXPECT_EQ(viewkit::with_class(doc, "rect", "overview-sheet").size(), files.size() - 1);
+      for (const auto& t : doc.select_nodes("//tspan"))
+        EXPECT_GE(viewkit::number_attr(t.node(), "font-size"), 2.5);
+      continue;
+    }
     const sheetkit::Sheet s = sheetkit::read_sheet(files[i]);
     const auto found = sheetkit::faults(s, false);
     EXPECT_TRUE(found.empty()) << files[i].filename() << ": " << found.size() << " faults, the first: " << found.front();

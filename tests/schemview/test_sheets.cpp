@@ -141,7 +141,8 @@ TEST_F(SampleSheets, AnAtlasIsOnePdfWithAPageForEverySheet) {
   EXPECT_EQ(lines[0], "подписи: размещено 61 (у узла 61, на выноске 0, поверх трубы 0), не показано 0");
   EXPECT_EQ(lines[1].rfind("подписи участков: размещено ", 0), 0U) << lines[1];
   const std::string sheets = lines[2].substr(lines[2].find(", ") + 2, lines[2].find(' ', lines[2].find(", ") + 2) - lines[2].find(", ") - 2);
-  EXPECT_EQ(lines[2], "масштаб 1:5000, " + sheets + " листов A4");
+  EXPECT_EQ(lines[2].rfind("масштаб 1:5000, " + sheets + " лист", 0), 0U) << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 3), " A4");
   EXPECT_EQ(pdfinfo_pages(dir_ / "atlas.pdf"), sheets);
   EXPECT_GT(std::stoi(sheets), 4);
 }

@@ -93,8 +93,13 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
       const Point u{std::cos(a), -std::sin(a)}, v{std::sin(a), std::cos(a)};  // along and down the letters
       const Point centre = s(m.centre);
       const double down = kMarkSize * kCapHeight / 2;
+      // The line's gap: a white bar over the line under the letters (cheaper
+      // to print than a halo around them).
+      const double half = w / 2 + Style::kHalo;
+      c.line({centre.x - u.x * half, centre.y - u.y * half}, {centre.x + u.x * half, centre.y + u.y * half},
+             Pen{kWhite, m.height, false}, "category-gap");
       c.text({centre.x - u.x * w / 2 + v.x * down, centre.y - u.y * w / 2 + v.y * down},
-             {{text, kMarkSize, false, kInk, "category"}}, "category", true, m.degrees);
+             {{text, kMarkSize, false, kInk, "category"}}, "category", false, m.degrees);
     }
     c.end_group();
   }
@@ -106,7 +111,7 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
       const double w = l.width - 2 * Style::kHalo, down = kPipeLabelSize * (kCapHeight - kDescent) / 2;
       const Point c0 = s(l.centre);
       c.text({c0.x - box.u.x * w / 2 + box.v.x * down, c0.y - box.u.y * w / 2 + box.v.y * down},
-             {{l.text, kPipeLabelSize, false, kInk, "pipe-label"}}, "pipe-label", true, l.degrees);
+             {{l.text, kPipeLabelSize, false, kInk, "pipe-label"}}, "pipe-label", false, l.degrees);
     }
     c.end_group();
   }

@@ -284,11 +284,6 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
   for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
   place(plan, s);
-  if (!o.pipe_texts.empty()) {
-    PipeLabelResult r = place_pipe_labels(plan, o.pipe_texts);
-    plan.pipe_labels = std::move(r.labels);
-    plan.pipe_labels_left_out = r.left_out;
-  }
   return plan;
 }
 
@@ -478,7 +473,27 @@ long overview_scale(const Plan& plan) {
   return standard_scale_at_least(static_cast<double>(plan.scale) / k);
 }
 
+namespace {
+
+PlanResult lay_out_nodes(const Network& net, const PlanOptions& o);
+
+}  // namespace
+
+// The scale and the sheets follow from the nodes' labels; the pipes' labels
+// then take the room those leave, once.
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
+  PlanResult r = lay_out_nodes(net, o);
+  if (r.plan && !o.pipe_texts.empty()) {
+    PipeLabelResult placed = place_pipe_labels(*r.plan, o.pipe_texts);
+    r.plan->pipe_labels = std::move(placed.labels);
+    r.plan->pipe_labels_left_out = placed.left_out;
+  }
+  return r;
+}
+
+namespace {
+
+PlanResult lay_out_nodes(const Network& net, const PlanOptions& o) {
   const Scene s = make_scene(net);
   if (o.colour != ColourBy::Classes && !s.has_results)
     return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: для --color нечего показать"};
@@ -525,5 +540,7 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   }
   return {std::move(best), {}};
 }
+
+}  // namespace
 
 }  // namespace schemview

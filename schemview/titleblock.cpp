@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "metrics.hpp"
 
@@ -186,6 +187,32 @@ void draw_format(const Plan& plan, Canvas& c) {
          {{text, kSmall, false, kInk, "format"}}, "format", false);
 }
 
+namespace {
+
+// The network on the key map, for orientation: its largest pipes, at most
+// kKeyMapPipes of them (every page of an atlas carries the map), none shorter
+// than a tenth of a millimetre there.
+constexpr std::size_t kKeyMapPipes = 600;
+
+std::vector<std::size_t> key_map_pipes(const Plan& plan, double k) {
+  std::vector<std::pair<double, std::size_t>> weighed;  // class and length: larger first
+  for (std::size_t i = 0; i < plan.pipes.size(); ++i) {
+    const PipeStroke& p = plan.pipes[i];
+    const double length = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) * k;
+    if (length >= 0.1) weighed.push_back({-(p.klass * 1000.0 + std::min(length, 999.0)), i});
+  }
+  if (weighed.size() > kKeyMapPipes) {
+    std::nth_element(weighed.begin(), weighed.begin() + kKeyMapPipes, weighed.end());
+    weighed.resize(kKeyMapPipes);
+  }
+  std::vector<std::size_t> out;
+  for (const auto& w : weighed) out.push_back(w.second);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
 void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
   c.begin_group("keymap");
   c.rect(b, kWhite, Pen{kInk, 0.35, false}, "keymap-box");
@@ -195,8 +222,7 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
   const double k = std::min(room.width() / a.width(), room.height() / a.height());
   const double ox = room.centre().x - a.centre().x * k, oy = room.centre().y - a.centre().y * k;
   const auto to = [&](Point p) { return Point{ox + p.x * k, oy + p.y * k}; };
-  if (plan.pipes.size() <= 20000)
-    for (const PipeStroke& p : plan.pipes) c.line(to(p.a), to(p.b), Pen{kGrey, 0.12}, "keymap-pipe");
+  for (const std::size_t i : key_map_pipes(plan, k)) c.line(to(plan.pipes[i].a), to(plan.pipes[i].b), Pen{kGrey, 0.12}, "keymap-pipe");
   const Tile* current = tile_of_page(plan, page);
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
     const Tile& t = plan.tiles[i];

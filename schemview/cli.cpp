@@ -12,6 +12,7 @@
 #include "dosrt/rawfile.hpp"
 #include "layout.hpp"
 #include "network.hpp"
+#include "dxf.hpp"
 #include "print.hpp"
 #include "schemview.hpp"
 #include "pipefacts.hpp"
@@ -141,7 +142,7 @@ bool write_whole(const fs::path& path, std::string_view bytes) {
   return file->close() && written;
 }
 
-enum class Format { Svg, Pdf, Png };
+enum class Format { Svg, Pdf, Png, Dxf };
 
 std::optional<Format> format_of(const fs::path& p) {
   std::string ext = dosrt::utf8_of(p.extension());
@@ -149,6 +150,7 @@ std::optional<Format> format_of(const fs::path& p) {
   if (ext == ".svg") return Format::Svg;
   if (ext == ".pdf") return Format::Pdf;
   if (ext == ".png") return Format::Png;
+  if (ext == ".dxf") return Format::Dxf;
   return std::nullopt;
 }
 
@@ -293,7 +295,7 @@ Parsed parse_args(std::span<const std::string_view> args) {
   if (check_given && output_given) return {std::nullopt, "--check ничего не рисует, -o с ним не задают"};
   if (!format_of(o.output))
     return {std::nullopt, "неизвестное расширение файла " + dosrt::utf8_of(o.output) +
-                              ": schemview пишет .svg, .pdf или .png"};
+                              ": schemview пишет .svg, .pdf, .png или .dxf"};
   if (check_given) o.action = Options::Action::Check;
   return {o, {}};
 }
@@ -323,7 +325,15 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kExitRefused;
   }
   const Format format = *format_of(o.output);
-  if (format != Format::Svg && !can_print()) {
+  if (format == Format::Dxf && !can_write_dxf()) {
+    say(rt, why_no_dxf());
+    return kExitTrouble;
+  }
+  if (format == Format::Dxf && o.plan.tiles) {
+    say(rt, "DXF пишется одним листом в масштабе 1:1, его масштабирует САПР: уберите --tiles");
+    return kExitTrouble;
+  }
+  if ((format == Format::Pdf || format == Format::Png) && !can_print()) {
     say(rt, why_no_print());
     return kExitTrouble;
   }
@@ -363,6 +373,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     if (format == Format::Svg) out.bytes = render_svg(plan, i);
     if (format == Format::Pdf) out = render_pdf(plan);
     if (format == Format::Png) out = render_png(plan, i, o.dpi);
+    if (format == Format::Dxf) out = render_dxf(plan, i);
     if (!out.bytes) {
       say(rt, out.error);
       return kExitTrouble;

@@ -1,6 +1,7 @@
 #include "pipelabels.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <unordered_map>
 
@@ -11,7 +12,7 @@ namespace schemview {
 
 namespace {
 
-constexpr double kCell = 20;     // mm of the grid
+constexpr double kCell = 20;     // mm of the grid of labels and marks; twice that for the pipes
 constexpr double kFromEnd = 4;   // mm of a pipe kept clear at each end
 constexpr double kBeside = 0.3;  // mm between the line and its label
 
@@ -27,9 +28,28 @@ Box bounds(const Turned& t) {
 
 class Grid {
  public:
+  explicit Grid(double cell) : cell_(cell) {}
   void add(const Turned& t) {
     shapes_.push_back(t);
-    each_cell(bounds(t), [&](long long k) { cells_[k].push_back(shapes_.size() - 1); });
+    const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
+    each_cell(bounds(t), [&](long long k) { cells_[k].push_back(index); });
+  }
+  // A pipe in the cells it passes only, column by column: a long diagonal pipe
+  // in the cells of its bounding box would fill the grid.
+  void add_segment(Point a, Point b, double half_width) {
+    shapes_.push_back(segment(a, b, half_width));
+    const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
+    if (a.x > b.x) std::swap(a, b);
+    const auto column = [this](double v) { return static_cast<long>(std::floor(v / cell_)); };
+    for (long cx = column(a.x - half_width); cx <= column(b.x + half_width); ++cx) {
+      const double left = static_cast<double>(cx) * cell_;
+      const double x0 = std::max(a.x, left), x1 = std::min(b.x, left + cell_);
+      const auto y_at = [&](double x) { return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y; };
+      double lo = std::min(y_at(std::min(x0, x1)), y_at(std::max(x0, x1))), hi = std::max(y_at(std::min(x0, x1)), y_at(std::max(x0, x1)));
+      if (b.x == a.x) lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      const Box strip{left + cell_ / 2, lo - half_width, left + cell_ / 2, hi + half_width};
+      each_cell(strip, [&](long long k) { cells_[k].push_back(index); });
+    }
   }
   bool hits(const Turned& t) const {
     bool hit = false;
@@ -48,13 +68,14 @@ class Grid {
 
  private:
   template <typename F>
-  static void each_cell(const Box& b, F f) {
-    for (auto x = static_cast<long>(std::floor(b.left / kCell)); x <= static_cast<long>(std::floor(b.right / kCell)); ++x)
-      for (auto y = static_cast<long>(std::floor(b.top / kCell)); y <= static_cast<long>(std::floor(b.bottom / kCell)); ++y)
+  void each_cell(const Box& b, F f) const {
+    for (auto x = static_cast<long>(std::floor(b.left / cell_)); x <= static_cast<long>(std::floor(b.right / cell_)); ++x)
+      for (auto y = static_cast<long>(std::floor(b.top / cell_)); y <= static_cast<long>(std::floor(b.bottom / cell_)); ++y)
         f((static_cast<long long>(x) << 32) ^ static_cast<long long>(static_cast<std::uint32_t>(y)));
   }
+  double cell_;
   std::vector<Turned> shapes_;
-  std::unordered_map<long long, std::vector<std::size_t>> cells_;
+  std::unordered_map<long long, std::vector<std::uint32_t>> cells_;
 };
 
 double upright_degrees(Point a, Point b) {
@@ -88,7 +109,7 @@ bool overlap(const Turned& p, const Turned& q) {
 
 PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::string>& texts) {
   PipeLabelResult out;
-  Grid taken, pipes;
+  Grid taken(kCell), pipes(2 * kCell);
   for (const NodeMark& n : plan.nodes) {
     taken.add(upright(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius + 0.3)));
     if (n.label.how == Placement::LeftOut || n.merged_into) continue;
@@ -106,7 +127,7 @@ PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::strin
     mark_reach = std::max(mark_reach, m.height / 2);
   }
   for (const Box& b : plan.covered) taken.add(upright(b));
-  for (const PipeStroke& p : plan.pipes) pipes.add(segment(p.a, p.b, p.width / 2));
+  for (const PipeStroke& p : plan.pipes) pipes.add_segment(p.a, p.b, p.width / 2);
   const double height = kPipeLabelSize * (kCapHeight + kDescent) + 2 * Style::kHalo;
   for (std::size_t k = 0; k < plan.pipes.size() && k < texts.size(); ++k) {
     if (texts[k].empty()) continue;

@@ -1,9 +1,11 @@
 #include "netdesk/core/database.hpp"
 
 #include <fcntl.h>
-#include <cstring>
-#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
@@ -40,6 +42,86 @@ sqlite3* open_file(const std::filesystem::path& file, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   return db;
+}
+
+// What a file must be before netdesk opens it for writing, told from its
+// first bytes and, where those cannot say, by SQLite reading it without
+// write access: a file refused here is left exactly as it was (opening a
+// foreign file for writing would switch it to WAL, and an empty one would get
+// a database header).
+constexpr std::size_t kHeaderBytes = 100;            // SQLite's file header
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating NUL, the first 16 bytes
+constexpr std::size_t kApplicationIdAt = 68;          // big-endian, as PRAGMA application_id
+
+std::string read_header(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw DatabaseError("Нет файла базы данных " + file.string() +
+                          ": проверьте путь; новую базу создаёт команда init");
+    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(errno));
+  }
+  if (S_ISDIR(info.st_mode))
+    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(EISDIR));
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(errno));
+  std::string header(kHeaderBytes, '\0');
+  ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+  int error = errno;
+  ::close(fd);
+  if (got < 0)
+    throw DatabaseError("Не удалось прочитать базу данных " + file.string() + ": " + files::error_text(error));
+  header.resize(static_cast<std::size_t>(got));
+  return header;
+}
+
+std::uint32_t big_endian(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
+  return value;
+}
+
+// The application id as a reader sees it: a file just made may still hold
+// its marks in the write-ahead log only, while another connection has it open.
+std::uint32_t application_id_read_only(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::uint32_t id = 0;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+      id = static_cast<std::uint32_t>(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return id;
+}
+
+void identify(const std::filesystem::path& file) {
+  const std::string header = read_header(file);
+  if (header.empty())
+    throw DatabaseError("Файл " + file.string() +
+                        " пуст и не является базой данных сети (netdesk); новую базу создаёт команда init");
+  if (header.size() < kHeaderBytes || header.compare(0, sizeof kSqliteMagic, kSqliteMagic, sizeof kSqliteMagic) != 0)
+    throw DatabaseError("Файл " + file.string() +
+                        " не является базой данных сети (netdesk): это не файл SQLite; укажите файл базы данных сети");
+  const std::uint32_t id = big_endian(std::string_view(header).substr(kApplicationIdAt, 4));
+  std::error_code ec;
+  if (id == static_cast<std::uint32_t>(schema::kApplicationId)) return;
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  if (std::filesystem::file_size(wal, ec) > 0 && !ec &&
+      application_id_read_only(file) == static_cast<std::uint32_t>(schema::kApplicationId))
+    return;
+  throw DatabaseError("Файл не является базой данных сети (netdesk): " + file.string() +
+                      " — это база данных SQLite другой программы; укажите файл базы данных сети");
+}
+
+void remove_database_files(const std::filesystem::path& file) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ignored);
 }
 
 std::optional<Record> find_record(sqlite3* db, const Table& table, std::int64_t number) {
@@ -126,26 +208,21 @@ Database Database::create(const std::filesystem::path& file) {
     schema::configure(database.db_);
     schema::create(database.db_);
     return database;
+  } catch (const Refusal& refusal) {
+    // A file that could not be made (a full disk) is a database not created.
+    remove_database_files(file);
+    throw DatabaseError(refusal.what());
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    remove_database_files(file);
     throw;
   }
 }
 
 Database Database::open(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw DatabaseError("Нет файла базы данных " + file.string());
+  identify(file);
   Database database(open_file(file, SQLITE_OPEN_READWRITE));
-  try {
-    schema::configure(database.db_);
-    schema::upgrade(database.db_);
-  } catch (const sql::Error& error) {
-    throw DatabaseError("Файл " + file.string() + " не является базой данных сети: " + error.what());
-  } catch (const DatabaseError& error) {
-    throw DatabaseError(std::string(error.what()) + ": " + file.string());  // which file, for a script's log
-  }
+  schema::configure(database.db_);
+  schema::upgrade(database.db_);
   return database;
 }
 

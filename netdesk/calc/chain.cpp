@@ -137,24 +137,6 @@ Step child_step(const std::string& name, const std::filesystem::path& bin, const
   return failed(name, message + ". " + advice, run.exit_code);
 }
 
-// The working directory is made, with its parents, when it does not exist; a
-// path that exists and is no folder is refused. True when it was made.
-bool make_folder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(dir, ec);
-  if (std::filesystem::exists(status)) {
-    if (std::filesystem::is_directory(status)) return false;
-    throw Refusal("«" + dir.string() + "» не папка: укажите в --dir папку или путь, которого ещё нет");
-  }
-  if (!std::filesystem::create_directories(dir, ec) && ec) {
-    const std::string why = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
-                                ? "нет прав на запись"
-                            : ec == std::errc::not_a_directory ? "часть пути не папка"
-                                                               : ec.message();
-    throw Refusal("Папка " + dir.string() + " не создана (" + why + ")");
-  }
-  return true;
-}
 
 std::string calc_errors(const CalcOutcome& out) {
   std::string text = "расчёт отказан, ничего не сохранено:";
@@ -240,7 +222,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
     }
   };
   if (!own("рабочие файлы", [&] {
-        const std::string made = make_folder(dir) ? "папка " + dir.string() + " создана; " : "";
+        const std::string made = files::make_folder(dir) ? "папка " + dir.string() + " создана; " : "";
         const WorkfilesSummary s = write_workfiles(db, dir);
         return made + "TALVO.WK1, TALVO.WK2, trub.wrk: узлов " + std::to_string(s.nodes) + ", участков " +
                std::to_string(s.sections) + ", труб " + std::to_string(s.pipes);

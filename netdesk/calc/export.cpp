@@ -36,9 +36,7 @@ ResultsExport export_results(const Database& db, const std::filesystem::path& di
   summary += csv::line({s.computed_at, n(s.input_version), out.current ? "yes" : "no", s.converged ? "yes" : "no",
                         n(std::int64_t{s.iterations}), n(s.max_imbalance_m3_h, d::kImbalance),
                         n(s.lowest_pressure_kpa, d::kPressure), n(s.lowest_node), n(s.total_load_m3_h, d::kFlow), n(static_cast<std::int64_t>(r->warnings.size()))});
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) throw Refusal("Папка " + dir.string() + " не может быть создана");
+  files::make_folder(dir);
   for (auto& [name, text] : {std::pair<std::string, std::string*>{"node_results.csv", &nodes},
                              {"section_results.csv", &sections},
                              {"source_results.csv", &sources},

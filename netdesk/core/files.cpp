@@ -38,6 +38,18 @@ std::string error_text(int error) {
   }
 }
 
+bool make_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) return false;
+    throw Refusal("«" + dir.string() + "» не папка: укажите папку или путь, которого ещё нет");
+  }
+  if (!std::filesystem::create_directories(dir, ec) && ec)
+    throw Refusal("Папка " + dir.string() + " не создана: " + error_text(ec.value()));
+  return true;
+}
+
 bool inside(const std::filesystem::path& folder, const std::filesystem::path& file) {
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);

@@ -16,6 +16,10 @@ namespace netdesk::files {
 // meets (a missing folder, no access, a full disk), as the host says otherwise.
 std::string error_text(int error);
 
+// The folder the files of a command go into, made with its parents when it
+// is not there (true then); a path that is there and is no folder is refused.
+bool make_folder(const std::filesystem::path& dir);
+
 // Whether `file`, every symlink on its way followed, lies inside `folder`.
 bool inside(const std::filesystem::path& folder, const std::filesystem::path& file);
 

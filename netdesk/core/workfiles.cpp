@@ -198,6 +198,7 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
     for (const std::string& problem : problems) message += "\n" + problem;
     throw Refusal(message);
   }
+  files::make_folder(dir);
   files::replace_all({{dosrt::resolve_name(dir, workfiles::kNodeFile), nodes},
                       {dosrt::resolve_name(dir, workfiles::kSectionFile), sections},
                       {dosrt::resolve_name(dir, workfiles::kPipeFile), pipes}});

@@ -139,10 +139,10 @@ Step child_step(const std::string& name, const std::filesystem::path& bin, const
 
 
 std::string calc_errors(const CalcOutcome& out) {
-  std::string text = "расчёт отказан, ничего не сохранено:";
+  std::string text = "данные не позволяют рассчитать сеть, результаты не сохранены:";
   for (const CalcMessage& m : out.errors)
     text += "\n  " + (m.table.empty() ? std::string() : m.table + " " + std::to_string(m.number) + ": ") + m.text;
-  return text + "\nИсправьте данные (netdesk put ...) и запустите снова";
+  return text + "\nИсправьте эти записи и запустите снова";
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ std::string record_name(const Table& table, std::int64_t number) {
   return "Запись " + std::to_string(number) + " таблицы " + title_of(table);
 }
 
+// The start of a refused write's message: the record, when its number is known.
+std::string not_saved(const Table& table, std::optional<std::int64_t> number) {
+  return (number ? record_name(table, *number) : "Запись таблицы " + title_of(table)) + " не сохранена: ";
+}
+
 std::string errors_text(const std::vector<FieldError>& errors) {
   std::string text;
   for (const FieldError& error : errors)
@@ -163,7 +168,7 @@ void write_row(sqlite3* db, const Table& table, const std::vector<Value>& values
   } catch (const sql::Error& error) {
     if ((error.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
     schema::Violation violation = schema::explain_constraint(table, error.what());
-    throw Refusal("Запись не записана: " + violation.column + ": " + violation.message,
+    throw Refusal(not_saved(table, records::key_of(table, values)) + violation.column + ": " + violation.message,
                   {{violation.column, violation.message}});
   }
 }
@@ -270,13 +275,13 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
                        bool over) {
   const Table& table = table_named(table_name);
   if (auto errors = unknown_fields(table, fields); !errors.empty())
-    throw Refusal("Запись не записана: " + errors_text(errors), errors);
+    throw Refusal(not_saved(table, std::nullopt) + errors_text(errors), errors);
   std::int64_t number = 1;
   if (!table.key.empty()) {
     Value key;
     auto it = fields.find(table.key);
     auto errors = parse_field(*find_column(table, table.key), it == fields.end() ? "" : it->second, key);
-    if (!errors.empty()) throw Refusal("Запись не записана: " + errors_text(errors), errors);
+    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(errors), errors);
     number = key.integer;
   }
   sql::Transaction transaction(db_, sql::Transaction::Write);
@@ -293,7 +298,7 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
   std::vector<Value> values;
   auto errors = parse_record(table, complete, values);
   if (errors.empty()) errors = missing_references(db_, table, values);
-  if (!errors.empty()) throw Refusal("Запись не записана: " + errors_text(errors), errors);
+  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(errors), errors);
   std::int64_t version = records::next_input_version(db_);
   write_row(db_, table, values, version, stored.has_value());
   Record written = *find_record(db_, table, number);

@@ -353,7 +353,7 @@ void delete_record(Exchange& ex, const Table& t) {
   } catch (const Refusal& refusal) {
     View view(t);
     show_record(view, *db, *record);
-    view.message = std::string("Запись не удалена: ") + refusal.what();
+    view.message = refusal.what();  // the core's refusal names the record and why
     view.message_kind = "error";
     view.errors = refusal.errors;
     send_refused(ex, t, *db, std::move(view), 409);

@@ -15,8 +15,23 @@
 namespace netdesk::files {
 namespace {
 
+// What a user can do about the errors they meet.
+std::string advice(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "; проверьте путь";
+    case EACCES:
+    case EPERM: return "; дайте право записи или выберите другую папку";
+    case EROFS: return "; выберите папку на диске, доступном для записи";
+    case ENOSPC:
+    case EDQUOT: return "; освободите место на диске и повторите";
+    case EISDIR: return "; уберите папку с этим именем или выберите другую папку";
+    default: return "";
+  }
+}
+
 [[noreturn]] void failed(const std::string& what, const std::filesystem::path& file, int error) {
-  throw Refusal(what + " " + file.string() + ": " + error_text(error));
+  throw Refusal(what + " " + file.string() + ": " + error_text(error) + advice(error));
 }
 
 }  // namespace

@@ -30,10 +30,21 @@ std::string not_saved(const Table& table, std::optional<std::int64_t> number) {
   return (number ? record_name(table, *number) : "Запись таблицы " + title_of(table)) + " не сохранена: ";
 }
 
-std::string errors_text(const std::vector<FieldError>& errors) {
+// A field as the screens label it, its CSV column beside: «Длина, м (length_m)».
+// A field the table does not have is named as it was given.
+std::string field_title(const Table& table, std::string_view column) {
+  const Column* c = find_column(table, column);
+  if (!c) return std::string(column);
+  std::string label(c->label);
+  if (!c->unit.empty()) label += ", " + std::string(c->unit);
+  return "«" + label + " (" + std::string(column) + ")»";
+}
+
+std::string errors_text(const Table& table, const std::vector<FieldError>& errors) {
   std::string text;
   for (const FieldError& error : errors)
-    text += (text.empty() ? "" : "; ") + (error.column.empty() ? "" : error.column + ": ") + error.message;
+    text += (text.empty() ? "" : "; ") + (error.column.empty() ? "" : field_title(table, error.column) + ": ") +
+            error.message;
   return text;
 }
 
@@ -168,7 +179,8 @@ void write_row(sqlite3* db, const Table& table, const std::vector<Value>& values
   } catch (const sql::Error& error) {
     if ((error.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
     schema::Violation violation = schema::explain_constraint(table, error.what());
-    throw Refusal(not_saved(table, records::key_of(table, values)) + violation.column + ": " + violation.message,
+    throw Refusal(not_saved(table, records::key_of(table, values)) +
+                      errors_text(table, {{violation.column, violation.message}}),
                   {{violation.column, violation.message}});
   }
 }
@@ -275,13 +287,13 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
                        bool over) {
   const Table& table = table_named(table_name);
   if (auto errors = unknown_fields(table, fields); !errors.empty())
-    throw Refusal(not_saved(table, std::nullopt) + errors_text(errors), errors);
+    throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
   std::int64_t number = 1;
   if (!table.key.empty()) {
     Value key;
     auto it = fields.find(table.key);
     auto errors = parse_field(*find_column(table, table.key), it == fields.end() ? "" : it->second, key);
-    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(errors), errors);
+    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
     number = key.integer;
   }
   sql::Transaction transaction(db_, sql::Transaction::Write);
@@ -298,7 +310,7 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
   std::vector<Value> values;
   auto errors = parse_record(table, complete, values);
   if (errors.empty()) errors = missing_references(db_, table, values);
-  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(errors), errors);
+  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(table, errors), errors);
   std::int64_t version = records::next_input_version(db_);
   write_row(db_, table, values, version, stored.has_value());
   Record written = *find_record(db_, table, number);
@@ -326,7 +338,7 @@ void Database::remove(std::string_view table_name, std::int64_t number, std::opt
     while (statement.step()) numbers.push_back(statement.integer(0));
     if (!numbers.empty())
       users += (users.empty() ? "" : "; ") + title_of(*reference.table) + " " + records::numbers_text(numbers) +
-               " (поле " + std::string(reference.column->name) + ")";
+               " (поле " + field_title(*reference.table, reference.column->name) + ")";
   }
   if (!users.empty())
     throw Refusal(record_name(table, number) + " не удалена: на неё ссылаются " + users);

@@ -252,10 +252,10 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   const std::string write_advice = "Проверьте, что папка доступна для записи и на диске есть место";
   if (!done(child_step("ressplit", bin, dir, {}, kRessplitDone, write_advice))) return out;
   if (!done(child_step("schemgeo", bin, dir, {}, 0,
-                       "Проверьте координаты узлов (netdesk check) и повторите")))
+                       "Проверьте координаты узлов и повторите")))
     return out;
   if (!done(child_step("schemview", bin, dir, {"-o", "schema.svg", "--pressure-unit", "кПа"}, 0,
-                       "Проверьте рабочие файлы: schemview --check")))
+                       "Проверьте рабочие файлы")))
     return out;
   const std::vector<std::string> differ = check_split_files(db, *results, dir);
   if (!differ.empty()) {

@@ -18,7 +18,7 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 
 ResultsExport export_results(const Database& db, const std::filesystem::path& dir) {
   const std::optional<StoredResults> r = load_results(db);
-  if (!r) throw Refusal("В базе данных нет результатов расчёта: выполните «netdesk calc» сначала");
+  if (!r) throw Refusal("В базе данных нет результатов расчёта: сначала рассчитайте сеть");
   ResultsExport out;
   out.current = r->summary.input_version == db.input_version();
   std::string nodes = csv::line({"node", "pressure_kpa"});

@@ -179,4 +179,17 @@ std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields)
   return errors;
 }
 
+std::vector<Choice> choices_of(const Column& column) {
+  std::vector<Choice> all;
+  for (std::size_t i = 0; !nth_choice(column.choices, i).empty(); ++i)
+    all.push_back({nth_choice(column.choices, i), nth_choice(column.choice_titles, i)});
+  return all;
+}
+
+std::string choice_shown(const Column& column, std::string_view word) {
+  for (const Choice& c : choices_of(column))
+    if (c.word == word && !c.title.empty()) return std::string(c.title) + " (" + std::string(word) + ")";
+  return std::string(word);
+}
+
 }  // namespace netdesk

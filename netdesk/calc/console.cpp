@@ -18,6 +18,8 @@ constexpr Kind kKinds[] = {
     {"consumers_on_high_category",
      "потребители в сети среднего или высокого давления (потребители задаются для низкого давления)", "м³/ч",
      false},
+    {"source_closed", "источники закрыты: давление в сети выше их давления", "кПа", false},
+    {"above_velocity_limit", "скорость газа выше допустимой", "м/с", false},
 };
 
 const Kind* kind_of(const std::string& name) {

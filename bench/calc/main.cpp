@@ -1,8 +1,10 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
-//   build/bin/gascalc-bench [--quick]
+//   build/bin/gascalc-bench [--quick | --million]
 // Prints one line per size: iterations, the median time of the whole
-// calculation, the time per iteration, and the peak of memory it allocated.
+// calculation, the time per iteration, and the peak of memory it allocated;
+// then the outage of every section of a 3,000-node town on one thread and on
+// every core. --million: one steady state of a 10⁶-node low-pressure town only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,8 @@
 
 #include "citynet.hpp"
 #include "gascalc/calculate.hpp"
+#include "gascalc/outages.hpp"
+#include <thread>
 
 namespace {
 
@@ -73,8 +77,35 @@ const char* name(netgen::Category c) {
 
 }  // namespace
 
+// Every section's outage in turn, `jobs` threads; the best of `repeats`.
+void outages(long n, netgen::Category c, int jobs, int repeats) {
+  const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
+  gascalc::OutageRun run;
+  run.jobs = jobs;
+  double best = 1e300;
+  gascalc::OutageStudy study;
+  for (int k = 0; k < repeats; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    study = gascalc::outage_of_each_section(net, run);
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  long iterations = 0, cut = 0;
+  for (const gascalc::OutageCase& oc : study.cases) iterations += oc.iterations, cut += oc.nodes_cut_off > 0;
+  const double cases = static_cast<double>(std::max<std::size_t>(study.cases.size(), 1));
+  std::printf("%8ld %-7s %6d %7zu %10.1f %10.3f %9.2f %9ld\n", n, name(c), jobs, study.cases.size(), best,
+              best / cases, static_cast<double>(iterations) / cases, cut);
+}
+
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
+    const gascalc::Network net = gascalc::test::generated_city(1000000, netgen::Category::Low, 1);
+    const Run r = measure(net, gascalc::LinearSolver::sparse, 3);
+    std::printf("%8d %-7s %6d %10.2f %12.3f %12.2f%s\n", 1000000, "low", r.iterations, r.ms,
+                r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6, r.ok ? "" : "  (refused)");
+    return 0;
+  }
   std::printf("sparse LDLT (Eigen SimplicialLDLT, AMD), generated towns, median of repeats\n");
   std::printf("%8s %-7s %6s %10s %12s %12s %10s\n", "nodes", "class", "iter", "ms", "ms/iter",
               "peak MB", "B/node");
@@ -99,4 +130,10 @@ int main(int argc, char** argv) {
     const Run d = measure(net, gascalc::LinearSolver::dense, n <= 1000 ? 5 : 3);
     std::printf("%8ld %10.2f %10.2f %8.1f\n", n, s.ms, d.ms, d.ms / s.ms);
   }
+  std::printf("\nthe outage of every section in turn, warm-started, best of 3\n");
+  std::printf("%8s %-7s %6s %7s %10s %10s %9s %9s\n", "nodes", "class", "jobs", "cases", "ms", "ms/case",
+              "iter/case", "cut off");
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium})
+    for (int jobs : {1, cores}) outages(3000, c, jobs, 3);
 }

@@ -67,7 +67,10 @@ struct Outage {
   std::vector<std::int64_t> sources;
 };
 
-enum class LinearSolver { sparse, dense };  // dense: for comparison on small networks
+// sparse: Eigen's simplicial LDLᵀ, the fastest on every town measured; the
+// others for comparison (dense on small networks only; cholmod falls back to
+// sparse where the library was built without CHOLMOD).
+enum class LinearSolver { sparse, dense, cholmod };
 
 struct Options {
   int max_iterations = 100;

@@ -397,7 +397,12 @@ Workspace::Workspace(const Model& m, LinearSolver linear) {
     p.entries.emplace_back(std::max(a, b), std::min(a, b));
   }
   values.resize(p.entries.size());
-  solver = linear == LinearSolver::dense ? make_dense_solver() : make_sparse_solver();
+  switch (linear) {
+    case LinearSolver::dense: solver = make_dense_solver(); break;
+    case LinearSolver::cholmod: solver = make_cholmod_solver(); break;
+    case LinearSolver::sparse: solver = make_sparse_solver(); break;
+  }
+  if (!solver) solver = make_sparse_solver();
   solver->analyze(p);
 }
 

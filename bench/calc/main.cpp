@@ -15,6 +15,7 @@
 
 #include "citynet.hpp"
 #include "gascalc/calculate.hpp"
+#include "gascalc/linear.hpp"
 #include "gascalc/outages.hpp"
 #include <thread>
 
@@ -77,6 +78,21 @@ const char* name(netgen::Category c) {
 
 }  // namespace
 
+// The generator makes towns of up to 10⁵ nodes: ten of them, renumbered, as
+// one network of 10⁶ nodes with ten sources' districts.
+gascalc::Network million() {
+  gascalc::Network all;
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    gascalc::Network t = gascalc::test::generated_city(100000, netgen::Category::Low, seed);
+    const std::int64_t node = static_cast<std::int64_t>(seed) * 10000000, section = node;
+    if (seed == 1) all = t, all.nodes.clear(), all.sections.clear(), all.sources.clear();
+    for (gascalc::Node n : t.nodes) n.id += node, all.nodes.push_back(n);
+    for (gascalc::Section s : t.sections) s.id += section, s.node1 += node, s.node2 += node, all.sections.push_back(s);
+    for (gascalc::Source s : t.sources) s.node += node, all.sources.push_back(s);
+  }
+  return all;
+}
+
 // Every section's outage in turn, `jobs` threads; the best of `repeats`.
 void outages(long n, netgen::Category c, int jobs, int repeats) {
   const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
@@ -100,15 +116,21 @@ void outages(long n, netgen::Category c, int jobs, int repeats) {
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
-    const gascalc::Network net = gascalc::test::generated_city(1000000, netgen::Category::Low, 1);
+    const gascalc::Network net = million();
+    std::printf("10 generated towns of 10^5 nodes (seeds 1-10) as one network, low pressure, median of 3\n");
+    std::printf("%8s %6s %10s %12s %12s %10s\n", "nodes", "iter", "ms", "ms/iter", "peak MB", "cholmod ms");
     const Run r = measure(net, gascalc::LinearSolver::sparse, 3);
-    std::printf("%8d %-7s %6d %10.2f %12.3f %12.2f%s\n", 1000000, "low", r.iterations, r.ms,
-                r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6, r.ok ? "" : "  (refused)");
+    const Run h = measure(net, gascalc::LinearSolver::cholmod, 3);
+    std::printf("%8zu %6d %10.2f %12.3f %12.2f %10.2f%s\n", net.nodes.size(), r.iterations, r.ms,
+                r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6, h.ms,
+                r.ok ? "" : "  (refused)");
     return 0;
   }
-  std::printf("sparse LDLT (Eigen SimplicialLDLT, AMD), generated towns, median of repeats\n");
-  std::printf("%8s %-7s %6s %10s %12s %12s %10s\n", "nodes", "class", "iter", "ms", "ms/iter",
-              "peak MB", "B/node");
+  std::printf("generated towns, median of repeats: Eigen's simplicial LDLT (AMD), and beside it the same\n"
+              "calculation with CHOLMOD's Cholesky%s\n",
+              gascalc::make_cholmod_solver() ? "" : " (not built: Eigen's again)");
+  std::printf("%8s %-7s %6s %10s %12s %12s %10s %10s\n", "nodes", "class", "iter", "ms", "ms/iter",
+              "peak MB", "B/node", "cholmod ms");
   const long sizes[] = {300, 1000, 3000, 10000, 30000, 100000};
   for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium}) {
     for (long n : sizes) {
@@ -116,9 +138,10 @@ int main(int argc, char** argv) {
       const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
       const int repeats = n <= 3000 ? 21 : n <= 30000 ? 5 : 3;
       const Run r = measure(net, gascalc::LinearSolver::sparse, repeats);
-      std::printf("%8ld %-7s %6d %10.2f %12.3f %12.2f %10.0f%s\n", n, name(c), r.iterations, r.ms,
+      const Run h = measure(net, gascalc::LinearSolver::cholmod, repeats);
+      std::printf("%8ld %-7s %6d %10.2f %12.3f %12.2f %10.0f %10.2f%s\n", n, name(c), r.iterations, r.ms,
                   r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6,
-                  static_cast<double>(r.bytes) / static_cast<double>(n),
+                  static_cast<double>(r.bytes) / static_cast<double>(n), h.ms,
                   r.ok ? "" : "  (refused)");
     }
   }

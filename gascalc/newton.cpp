@@ -185,11 +185,15 @@ double Newton::slope_along(const State& st, const std::vector<double>& step) con
 }
 
 // A held non-return source whose node would have to take gas (its multiplier,
-// the flow it gives, below zero) is released: its node becomes free.
+// the flow it gives, below zero) is released: its node becomes free. The held
+// source giving the most is never released.
 bool Newton::release_sources(double tolerance) {
+  int anchor = -1;
+  for (int i = 0; i < m_.nodes; ++i)
+    if (m_.fixed[i] && !free_node(i) && (anchor < 0 || now_.residual[i] < now_.residual[anchor])) anchor = i;
   bool released = false;
   for (int i = 0; i < m_.nodes; ++i)
-    if (bounded(i) && !free_node(i) && now_.residual[i] > tolerance) {
+    if (i != anchor && bounded(i) && !free_node(i) && now_.residual[i] > tolerance) {
       held_[w_.row[i]] = false;
       released = true;
     }
@@ -296,8 +300,11 @@ Solution Newton::run(const std::vector<double>* start) {
   for (int it = 0;; ++it) {
     // The held set's own problem solved: where a held source would take gas
     // it is released and the iteration goes on; else this is the answer. A
-    // multiplier is only trusted at a solved state, and there at least one
-    // held source gives gas whenever any flows.
+    // multiplier is only trusted at a solved state: released earlier, on an
+    // unsolved iterate's word, sources were seen to cycle on and off their
+    // bounds. At a solved state the released node's step points up (the
+    // system's inverse has no negative entry), and the source that gives the
+    // most stays held, so the heads never lose their anchor.
     const double tolerance = o_.imbalance_tolerance * scale_flow(now_);
     const bool any_free = std::find(held_.begin(), held_.end(), false) != held_.end();
     if (now_.max_imbalance <= tolerance && (last <= o_.step_tolerance || !any_free)) {

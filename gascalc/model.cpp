@@ -31,6 +31,14 @@ void check_general(const Network& net, std::vector<Message>& out) {
     out.push_back(error(Problem::bad_local_loss, Subject::network, 0,
                         text("Надбавка на местные сопротивления не может быть отрицательной "
                              "(задано %g %%)", net.local_loss_percent)));
+  const VelocityLimits& v = net.velocity_limits;
+  const std::pair<const char*, double> limits[] = {
+      {"низкого", v.low_m_s}, {"среднего", v.medium_m_s}, {"высокого", v.high_m_s}};
+  for (auto [network, limit] : limits)
+    if (!positive(limit))
+      out.push_back(error(Problem::bad_velocity_limit, Subject::network, 0,
+                          text("Допустимая скорость газа в сети %s давления должна быть больше нуля "
+                               "(задано %g м/с)", network, limit)));
   if (net.sources.empty())
     out.push_back(error(Problem::no_source, Subject::network, 0,
                         "В сети нет ни одного источника: давление задать негде"));

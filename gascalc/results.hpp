@@ -27,6 +27,7 @@ enum class Problem {
   bad_load,
   bad_gas,
   bad_local_loss,
+  bad_velocity_limit,   // a velocity limit not above zero
   bad_pressure,         // a source below absolute zero
   disconnected,         // no path joins the node to a source
   not_deliverable,      // the loads would take the pressure below absolute zero

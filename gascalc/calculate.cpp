@@ -134,7 +134,9 @@ void fill_section(const Network& net, const Model& m, const Solution& s, std::si
                  ? s.drop[j] / 1000
                  : 1000 * s.drop[j] / (std::sqrt(s.head[m.node1[j]]) + std::sqrt(s.head[m.node2[j]]));
   r.reynolds = law.reynolds(q);
-  r.lambda = q == 0 ? 0 : s.drop[j] / (law.coefficient() * q * std::abs(q));
+  // No friction is defined without flow, nor where Q² underflows.
+  const double q2 = q * std::abs(q);
+  r.lambda = q2 == 0 ? 0 : s.drop[j] / (law.coefficient() * q2);
   r.at_regime_boundary = s.held[j];
 }
 

@@ -7,6 +7,8 @@
 namespace gascalc {
 namespace {
 
+constexpr double kLeastFlowScale = 1e-9;  // m³/h
+
 // A double-double number: hi + lo with |lo| ≤ ½ ulp(hi).
 struct Wide {
   double hi = 0, lo = 0;
@@ -270,12 +272,16 @@ double Newton::line_search(const std::vector<double>& step, double s0) {
   return best;
 }
 
+// The flow the tolerances are relative to: the supplied load, or without load
+// the largest flow, but never below 10⁻⁹ m³/h: a network at rest (no load, its
+// lower sources closed) has no flow to be relative to, and rounding leaves
+// imbalances of 10⁻³⁰⁰ there.
 double Newton::scale_flow(const State& st) const {
   double q = supplied_load_;
   if (q > 0) return q;
   for (int j : w_.core) q = std::max(q, std::abs(st.flow[j]));
   for (double f : fixed_flow_) q = std::max(q, std::abs(f));
-  return q;
+  return std::max(q, kLeastFlowScale);
 }
 
 // No iteration was needed: either nothing is left once the trees are folded,
@@ -346,8 +352,9 @@ Solution Newton::run(const std::vector<double>* start) {
     std::swap(now_, trial_);
     if (clamped) evaluate(nullptr, 0, now_);
     // Relative to the heads' spread and to the flows' scale; a zero change
-    // of either counts as converged.
-    const double spread = head_top - head_low;
+    // of either counts as converged. The spread vanishes in a network coming
+    // to rest (its lower sources closed): then 10⁻¹² of the absolute head.
+    const double spread = std::max(head_top - head_low, 1e-12 * (head_top - lowest_head(m_.category)));
     const double h_rel = moved == 0 ? 0 : moved / std::max(spread, 1e-300);
     const double qs = scale_flow(now_);
     const double q_rel = flow_moved == 0 ? 0 : flow_moved / std::max(qs, 1e-300);

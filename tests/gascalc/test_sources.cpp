@@ -10,6 +10,7 @@
 #include "gascalc/friction.hpp"
 #include "gascalc/model.hpp"
 #include "netcheck.hpp"
+#include "randomnet.hpp"
 
 namespace gascalc {
 namespace {
@@ -107,7 +108,7 @@ TEST(NonReturnSources, ThreeSourcesAClosedOneIsAnOrdinaryNode) {
   const struct {
     double load;
     std::vector<bool> closed;  // sources at 1, 3, 5
-  } cases[] = {{0, {false, true, true}}, {2, {false, true, true}}, {25, {false, false, true}},
+  } cases[] = {{0.5, {false, true, true}}, {2, {false, true, true}}, {25, {false, false, true}},
                {120, {false, false, false}}};
   const std::vector<Source> all = {{1, 3.0}, {3, 2.9}, {5, 2.6}};
   for (const auto& c : cases) {
@@ -126,6 +127,36 @@ TEST(NonReturnSources, ThreeSourcesAClosedOneIsAnOrdinaryNode) {
     ASSERT_TRUE(without.ok);
     for (std::size_t i = 0; i < out.nodes.size(); ++i)
       EXPECT_NEAR(out.nodes[i].pressure_kpa, without.nodes[i].pressure_kpa, 1e-9) << "node " << i + 1;
+  }
+}
+
+// Without any load the network is at rest: the lower sources close, no
+// section carries gas and every node stands at the highest source's pressure
+// (in absolute terms: there is no flow to be relative to).
+TEST(NonReturnSources, ANetworkWithoutLoadIsAtRest) {
+  for (Category c : {Category::low, Category::medium}) {
+    Network net = two_sources(0);
+    net.category = c;
+    const double top = c == Category::low ? 3.0 : 300, lower = c == Category::low ? 2.9 : 280;
+    net.sources = {{1, top}, {3, lower}};
+    net.sections.push_back({3, 1, 3, 900, 8.2, 0.01});  // and a loop
+    const Outcome out = calculate(net);
+    ASSERT_TRUE(out.ok) << out.errors.at(0).text;
+    EXPECT_TRUE(out.sources[1].closed);
+    for (const NodeResult& n : out.nodes) EXPECT_NEAR(n.pressure_kpa, top, 1e-9) << n.id;
+    for (const SectionResult& s : out.sections) {
+      EXPECT_NEAR(s.flow_m3_h, 0, 1e-9) << s.id;
+      EXPECT_TRUE(std::isfinite(s.lambda)) << s.id;
+    }
+    EXPECT_LT(out.summary.iterations, 20);
+  }
+  // an irregular town of two sources with every load taken off
+  for (std::uint64_t seed : {3u, 5u, 8u}) {
+    Network town = test::random_city({200, Category::low, seed, 1});
+    for (Node& n : town.nodes) n.load_m3_h = 0;
+    const Outcome out = calculate(town);
+    ASSERT_TRUE(out.ok) << "seed " << seed << ": " << out.errors.at(0).text;
+    for (const SectionResult& s : out.sections) ASSERT_NEAR(s.flow_m3_h, 0, 1e-9) << s.id;
   }
 }
 

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
-#include "citynet.hpp"
+#include "netgen/calcnet.hpp"
 #include "gascalc/calculate.hpp"
 #include "gascalc/linear.hpp"
 #include "gascalc/outages.hpp"
-#include <thread>
 
 namespace {
 
@@ -83,7 +83,7 @@ const char* name(netgen::Category c) {
 gascalc::Network million() {
   gascalc::Network all;
   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-    gascalc::Network t = gascalc::test::generated_city(100000, netgen::Category::Low, seed);
+    gascalc::Network t = netgen::generated_calc_network(100000, netgen::Category::Low, seed);
     const std::int64_t node = static_cast<std::int64_t>(seed) * 10000000, section = node;
     if (seed == 1) all = t, all.nodes.clear(), all.sections.clear(), all.sources.clear();
     for (gascalc::Node n : t.nodes) n.id += node, all.nodes.push_back(n);
@@ -95,7 +95,7 @@ gascalc::Network million() {
 
 // Every section's outage in turn, `jobs` threads; the best of `repeats`.
 void outages(long n, netgen::Category c, int jobs, int repeats) {
-  const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
+  const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
   gascalc::OutageRun run;
   run.jobs = jobs;
   double best = 1e300;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium}) {
     for (long n : sizes) {
       if (quick && n > 3000) break;
-      const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
+      const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
       const int repeats = n <= 3000 ? 21 : n <= 30000 ? 5 : 3;
       const Run r = measure(net, gascalc::LinearSolver::sparse, repeats);
       const Run h = measure(net, gascalc::LinearSolver::cholmod, repeats);
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   std::printf("\nthe same calculation with a dense LDLT, low pressure\n");
   std::printf("%8s %10s %10s %8s\n", "nodes", "sparse ms", "dense ms", "ratio");
   for (long n : {300L, 1000L, 2000L}) {
-    const gascalc::Network net = gascalc::test::generated_city(n, netgen::Category::Low, 1);
+    const gascalc::Network net = netgen::generated_calc_network(n, netgen::Category::Low, 1);
     const Run s = measure(net, gascalc::LinearSolver::sparse, 11);
     const Run d = measure(net, gascalc::LinearSolver::dense, n <= 1000 ? 5 : 3);
     std::printf("%8ld %10.2f %10.2f %8.1f\n", n, s.ms, d.ms, d.ms / s.ms);

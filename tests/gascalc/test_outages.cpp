@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "citynet.hpp"
+#include "netgen/calcnet.hpp"
 #include "gascalc/calculate.hpp"
 #include "gascalc/outages.hpp"
 #include "netcheck.hpp"
@@ -126,7 +126,7 @@ TEST(OutageOfEachSection, EqualsEachCaseSolvedAloneOnIrregularNetworks) {
   std::vector<Network> nets;
   for (std::uint64_t seed : {1u, 2u, 3u}) nets.push_back(test::random_city({120, Category::low, seed, 0.5}));
   nets.push_back(test::random_city({150, Category::medium, 4, 1}));
-  nets.push_back(test::generated_city(300, netgen::Category::Low, 7));
+  nets.push_back(netgen::generated_calc_network(300, netgen::Category::Low, 7));
   for (Network& net : nets) {
     if (!net.min_pressure_kpa) net.min_pressure_kpa = net.category == Category::low ? 1.5 : 100;
     SCOPED_TRACE(testing::Message() << net.nodes.size() << " nodes, " << net.sources.size() << " sources");

@@ -5,6 +5,7 @@
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/process.hpp"
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/export.hpp"
 #include "netdesk/calc/numbers.hpp"
@@ -55,9 +56,7 @@ void calc(const CalcArgs& args) {
 
 void run(const CalcArgs& args) {
   Database db = Database::open(args.file);
-  std::error_code ec;
-  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  const calc::ChainOutcome out = calc::run_chain(db, args.dir, bin, [](const calc::Step& step) {
+  const calc::ChainOutcome out = calc::run_chain(db, args.dir, calc::programs_folder(), [](const calc::Step& step) {
     std::cout << (step.ok ? "[готово] " : "[ОШИБКА] ") << step.name;
     if (step.exit_code != 0) std::cout << " (код " << step.exit_code << ")";
     std::cout << ": " << step.message << "\n" << std::flush;

@@ -9,6 +9,8 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/report.hpp"
+#include "netdesk/calc/splitcheck.hpp"
+#include "netdesk/core/network.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netgen/csv.hpp"
@@ -149,11 +151,11 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
   EXPECT_EQ(lines, 1u + 1u + 76u + 61u);
   const ndtest::Run split = ndtest::run_program(RESSPLIT_BIN, {}, work.path());
   ASSERT_EQ(split.code, 6) << split.err;
-  EXPECT_TRUE(netdesk::calc::check_split_files(*db, *r, work.path()).empty());
+  EXPECT_TRUE(netdesk::calc::check_split_files(netdesk::read_network_input(*db), *r, work.path()).empty());
   // and a changed flow in the results would be caught
   auto wrong = *r;
   wrong.sections[5].flow_m3_h += 1;
-  EXPECT_FALSE(netdesk::calc::check_split_files(*db, wrong, work.path()).empty());
+  EXPECT_FALSE(netdesk::calc::check_split_files(netdesk::read_network_input(*db), wrong, work.path()).empty());
 }
 
 // Every field of razbor.txt that is not a quoted text is a plain decimal
@@ -161,7 +163,7 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
 // what the data and the results hold.
 class ReportNumbers {
  public:
-  explicit ReportNumbers(const Database& db) : db_(db.handle()) {}
+  explicit ReportNumbers(const std::filesystem::path& file) : raw_(file), db_(raw_.get()) {}
 
   void check(const std::string& report) {
     std::size_t at = 0;
@@ -232,6 +234,7 @@ class ReportNumbers {
         break;
     }
   }
+  ndtest::RawConnection raw_;
   sqlite3* db_;
 };
 
@@ -251,18 +254,16 @@ TEST(Report, NumbersArePlainDecimalAndReadBack) {
       for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
       netdesk::import_folder(db, dir / "city");
       // gas figures with many digits, a long name
-      ASSERT_EQ(sqlite3_exec(db.handle(),
-                             "UPDATE general SET density_kg_m3 = 0.72745, viscosity_m2_s = 1.4321e-05, "
-                             "local_loss_percent = 7.5, name = 'Город с очень длинным названием сети газа'",
-                             nullptr, nullptr, nullptr),
-                SQLITE_OK);
+      ASSERT_TRUE(ndtest::RawConnection(dir / "net.db")
+                      .exec("UPDATE general SET density_kg_m3 = 0.72745, viscosity_m2_s = 1.4321e-05, "
+                            "local_loss_percent = 7.5, name = 'Город с очень длинным названием сети газа'"));
     }
     const netdesk::CalcOutcome out = netdesk::calculate(db);
     ASSERT_TRUE(out.ok) << town << ": " << out.errors.at(0).text;
     const auto r = netdesk::load_results(db);
     netdesk::calc::ReportSummary summary;
     const std::string report = netdesk::calc::report_text(db, *r, summary);
-    ReportNumbers(db).check(report);
+    ReportNumbers(dir / "net.db").check(report);
     EXPECT_EQ(summary.notes.size(), town == 0 ? 0u : 1u) << town;  // the name, shortened
   }
 }

@@ -57,7 +57,7 @@ void copy_pages(sqlite3* from, const fs::path& to) {
   sqlite3_close(copy);
   if (rc != SQLITE_DONE) {
     const bool full = (code & 0xFF) == SQLITE_FULL;
-    throw DatabaseError("Резервная копия не снята: " +
+    throw Refusal("Резервная копия не снята: " +
                         std::string(full ? "на диске нет места" : "SQLite: " + why) +
                         ". Освободите место или укажите другую папку и повторите");
   }

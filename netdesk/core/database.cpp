@@ -280,6 +280,8 @@ void Database::remove(std::string_view table_name, std::int64_t number, std::opt
 
 std::int64_t Database::input_version() const { return sql::single_integer(db_, "SELECT input_version FROM state"); }
 
+void Database::checkpoint() const { sql::checkpoint(db_); }
+
 sqlite3* sql::connection(const Database& db) { return db.db_; }
 
 }  // namespace netdesk

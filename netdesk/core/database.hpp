@@ -94,6 +94,10 @@ class Database {
   // Refused with the names of the records that use it (sections of a node...).
   void remove(std::string_view table, std::int64_t number, std::optional<std::int64_t> read_version);
 
+  // Copies what the write-ahead log holds into the database file, when no
+  // reader keeps it from doing so: for a server, when its requests are done.
+  void checkpoint() const;
+
   // Changes whenever any input record changes; stored with the results so
   // that stale results can be told apart.
   std::int64_t input_version() const;

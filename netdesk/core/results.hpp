@@ -9,14 +9,14 @@
 // change anywhere else.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+
+struct sqlite3;
 
 namespace netdesk {
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <random>
 #include <regex>
 
 #include "netdesk/calc/calculation.hpp"
@@ -156,6 +157,38 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
   auto wrong = *r;
   wrong.sections[5].flow_m3_h += 1;
   EXPECT_FALSE(netdesk::calc::check_split_files(netdesk::read_network_input(*db), wrong, work.path()).empty());
+}
+
+// Values at the rounding midpoints of the written decimals (a load of
+// 77.5335 m³/h, a flow of 12.0005) pass through razbor.txt and ressplit and
+// are checked as written: the check rounds as the writer does. Random
+// midpoints of every checked precision, on the sample and on a city.
+TEST_F(Calculation, ValuesAtRoundingMidpointsPassTheCheckOfRessplitsFiles) {
+  std::mt19937_64 random(20);
+  auto midpoint = [&](int decimals, double scale) {
+    const double step = std::pow(10.0, -decimals);
+    return (std::floor(std::uniform_real_distribution<double>(0, scale)(random) / step) + 0.5) * step;
+  };
+  namespace dec = workfiles::report_decimals;
+  for (int round = 0; round < 4; ++round) {
+    const netdesk::Page consumers = db->list("consumers", 1, 1000);
+    for (const netdesk::Record& c : consumers.records)
+      db->put_over("consumers", {{"number", std::to_string(c.number)},
+                                 {"load_m3_h", workfiles::report_number(midpoint(dec::kFlow, 100) * 1, 4)}});
+    ASSERT_TRUE(netdesk::calculate(*db).ok);
+    auto r = *netdesk::load_results(*db);
+    for (auto& x : r.sections) x.flow_m3_h = (x.flow_m3_h < 0 ? -1 : 1) * midpoint(dec::kFlow, 500);
+    for (auto& x : r.sources) x.flow_m3_h = midpoint(dec::kFlow, 5000);
+    r.summary.total_load_m3_h = midpoint(dec::kFlow, 5000);
+    r.summary.lowest_pressure_kpa = midpoint(dec::kPressure, 3);
+    testkit::ScratchDir work;
+    netdesk::write_workfiles(*db, work.path(), &r);
+    netdesk::calc::write_report(*db, r, work.path());
+    ASSERT_EQ(ndtest::run_program(RESSPLIT_BIN, {}, work.path()).code, 6);
+    const std::vector<std::string> differ =
+        netdesk::calc::check_split_files(netdesk::read_network_input(*db), r, work.path());
+    EXPECT_TRUE(differ.empty()) << "round " << round << ": " << differ.front();
+  }
 }
 
 // Every field of razbor.txt that is not a quoted text is a plain decimal

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "netdesk/calc/console.hpp"
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/process.hpp"
 #include "netdesk/calc/report.hpp"
@@ -76,7 +77,7 @@ bool make_folder(const std::filesystem::path& dir) {
 std::string calc_errors(const CalcOutcome& out) {
   std::string text = "расчёт отказан, ничего не сохранено:";
   for (const CalcMessage& m : out.errors)
-    text += "\n  " + (m.table.empty() ? std::string() : m.table + " " + std::to_string(m.number) + ": ") + m.text;
+    text += "\n  " + message_line(m);
   return text + "\nИсправьте данные (netdesk put ...) и запустите снова";
 }
 

@@ -45,15 +45,6 @@ WarningGroup group_of(const Kind& kind, const std::vector<CalcMessage>& warnings
   return g;
 }
 
-std::string grouped_line(const WarningGroup& g) {
-  std::string line = g.title + " — " + g.records_word + " " + std::to_string(g.records.size()) + ": ";
-  const std::size_t listed = std::min(g.records.size(), kListedRecords);
-  for (std::size_t i = 0; i < listed; ++i)
-    line += (i ? ", " : "") + std::to_string(g.records[i]->number) + " (" + g.figures[i] + ")";
-  if (g.records.size() > listed) line += " и ещё " + std::to_string(g.records.size() - listed);
-  return line;
-}
-
 }  // namespace
 
 std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings) {
@@ -72,12 +63,23 @@ std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warning
   return groups;
 }
 
+std::string group_text(const WarningGroup& g, const TextStyle& style) {
+  std::string text = style.words(g.title + " — " + g.records_word + " " + std::to_string(g.records.size()) + ": ");
+  const std::size_t listed = std::min(g.records.size(), kListedRecords);
+  for (std::size_t i = 0; i < listed; ++i)
+    text += style.words(i ? ", " : "") + style.record(*g.records[i]) + style.words(" (" + g.figures[i] + ")");
+  if (g.records.size() > listed) text += style.words(" и ещё " + std::to_string(g.records.size() - listed));
+  return text;
+}
+
+std::string message_line(const CalcMessage& m) {
+  return (m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ") + m.text;
+}
+
 std::vector<std::string> warning_lines(const std::vector<CalcMessage>& warnings) {
   std::vector<std::string> lines;
   for (const WarningGroup& g : warning_groups(warnings)) {
-    const CalcMessage& w = *g.records.front();
-    lines.push_back(!g.title.empty() ? grouped_line(g)
-                                     : (w.table.empty() ? "" : w.table + " " + std::to_string(w.number) + ": ") + w.text);
+    lines.push_back(!g.title.empty() ? group_text(g) : message_line(*g.records.front()));
   }
   return lines;
 }

@@ -1,8 +1,10 @@
-// The calculation's warnings as the console shows them: one line per kind
-// (the kind, how many records, the first ten of them and "и ещё N"), where
-// the stored results and the screens keep one warning per record.
+// The calculation's messages made text, for the console, the chain and the
+// screens alike: a message as "table number: text", and the warnings grouped
+// one line per kind (the kind, how many records, the first ten of them and
+// "и ещё N"), where the stored results keep one warning per record.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ struct WarningGroup {
 // The groups, kinds in the order of their first warning. The pointers are
 // into `warnings`, which must outlive the groups.
 std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings);
+
+// How a text shows a record's number and the words around it: the console
+// plainly, a screen as a link and escaped.
+struct TextStyle {
+  std::function<std::string(const CalcMessage&)> record;
+  std::function<std::string(const std::string&)> words;
+};
+inline const TextStyle kPlainText{[](const CalcMessage& m) { return std::to_string(m.number); },
+                                  [](const std::string& words) { return words; }};
+
+// A group of a known kind: "title — узлов N: 5 (1.000 кПа), ... и ещё M".
+std::string group_text(const WarningGroup& group, const TextStyle& style = kPlainText);
+// One message: "table number: text", or the text alone for the network as a whole.
+std::string message_line(const CalcMessage& message);
 
 // The lines, without "netdesk: " and without line ends, kinds in the order
 // of their first warning. Pressure warnings list the lowest pressure first.

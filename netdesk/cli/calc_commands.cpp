@@ -21,10 +21,6 @@ struct CalcArgs {
   bool results = false;
 };
 
-std::string where(const CalcMessage& m) {
-  return m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ";
-}
-
 void print_warnings(const std::vector<CalcMessage>& warnings) {
   for (const std::string& line : calc::warning_lines(warnings)) std::cerr << "netdesk: предупреждение: " << line << "\n";
 }
@@ -32,7 +28,7 @@ void print_warnings(const std::vector<CalcMessage>& warnings) {
 void print_outcome(const CalcOutcome& out) {
   print_warnings(out.warnings);
   if (!out.ok) {
-    for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << where(e) << e.text << "\n";
+    for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << calc::message_line(e) << "\n";
     std::cerr << "netdesk: расчёт не выполнен, результаты не сохранены (ошибок: " << out.errors.size() << ")\n";
     return;
   }

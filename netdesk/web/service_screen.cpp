@@ -20,6 +20,7 @@
 #include "netdesk/core/workfiles.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -261,15 +262,6 @@ void workfiles(Exchange& ex) {
   }
 }
 
-std::string calc_message_item(const CalcMessage& m) {
-  std::string html = "<li>";
-  if (const Table* t = find_table(m.table)) {
-    html += "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" + esc(t->title) +
-            ", запись " + std::to_string(m.number) + "</a>: ";
-  }
-  return html + esc(m.text) + "</li>";
-}
-
 // The whole complex in a folder of its own inside the work folder, kept for
 // the user: work files, calculation, razbor.txt, ressplit, schemgeo,
 // schemview and the check of ressplit's files. A failing step stops it.
@@ -289,16 +281,10 @@ void run_complex(Exchange& ex) {
             "</td><td>" + std::to_string(step.exit_code) + "</td><td>" + esc(step.message) + "</td></tr>";
   }
   body += "</tbody></table>";
-  if (!out.calculation.errors.empty()) {
-    body += "<h2>Ошибки расчёта</h2><ul class=\"calc-messages error\" id=\"errors\">";
-    for (const auto& m : out.calculation.errors) body += calc_message_item(m);
-    body += "</ul>";
-  }
-  if (!out.calculation.warnings.empty()) {
-    body += "<h2>Предупреждения</h2><ul class=\"calc-messages warning\" id=\"warnings\">";
-    for (const auto& m : out.calculation.warnings) body += calc_message_item(m);
-    body += "</ul>";
-  }
+  if (!out.calculation.errors.empty())
+    body += "<h2>Ошибки расчёта</h2>" + message_list(out.calculation.errors, "error", "errors");
+  if (!out.calculation.warnings.empty())
+    body += "<h2>Предупреждения</h2>" + warning_list(out.calculation.warnings);
   std::error_code ec;
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {

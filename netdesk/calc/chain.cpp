@@ -137,7 +137,13 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
        "Проверьте рабочие файлы: schemview --check"}};
   for (const Child& child : children)
     if (!done(child_step(child, bin, dir))) return out;
-  const std::vector<std::string> differ = check_split_files(read_network_input(db), *results, dir);
+  const NetworkInput input = read_network_input(db);
+  if (input.version != results->summary.input_version) {
+    done(failed("проверка", "исходные данные изменены другим пользователем, пока работала цепочка: "
+                            "файлы ressplit не с чем сравнить. Запустите «netdesk run» снова"));
+    return out;
+  }
+  const std::vector<std::string> differ = check_split_files(input, *results, dir);
   if (!differ.empty()) {
     std::string text = "файлы ressplit говорят не то, что расчёт:";
     for (const std::string& d : differ) text += "\n  " + d;

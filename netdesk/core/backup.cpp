@@ -66,10 +66,17 @@ void copy_pages(sqlite3* from, const fs::path& to) {
 // Takes the name; without `replace` a file that took it meanwhile is kept.
 void give_name(const TempFile& temp, const fs::path& file, bool replace) {
   const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-  if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, file.c_str(), flags) == 0) return;
-  if (errno == EEXIST)
+  int error = ::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, file.c_str(), flags) == 0 ? 0 : errno;
+  if (error == EINVAL && !replace) {
+    // A file system that cannot refuse in the rename itself: looked at first.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) error = EEXIST;
+    else error = ::rename(temp.path().c_str(), file.c_str()) == 0 ? 0 : errno;
+  }
+  if (error == 0) return;
+  if (error == EEXIST)
     throw Refusal("Файл " + file.string() + " уже есть: укажите другое имя или --replace, чтобы заменить его");
-  throw Refusal("Копия " + file.string() + " не записана: " + files::error_text(errno));
+  throw Refusal("Копия " + file.string() + " не записана: " + files::error_text(error));
 }
 
 void check_target(const Database& db, const fs::path& file, bool replace) {

@@ -160,34 +160,49 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
 }
 
 // Values at the rounding midpoints of the written decimals (a load of
-// 77.5335 m³/h, a flow of 12.0005) pass through razbor.txt and ressplit and
-// are checked as written: the check rounds as the writer does. Random
-// midpoints of every checked precision, on the sample and on a city.
-TEST_F(Calculation, ValuesAtRoundingMidpointsPassTheCheckOfRessplitsFiles) {
+// 77.5335 m³/h, a flow of 12.0005) pass through razbor.txt and the real
+// ressplit and are checked as written: the check rounds as the writer does.
+// Random midpoints of every checked precision (loads, flows, pressures), on
+// the sample and on a generated town (thousands of consumers, several on a
+// node, so that the summed loads fall anywhere).
+TEST(SplitCheck, ValuesAtRoundingMidpointsPassTheCheckOfRessplitsFiles) {
   std::mt19937_64 random(20);
   auto midpoint = [&](int decimals, double scale) {
     const double step = std::pow(10.0, -decimals);
     return (std::floor(std::uniform_real_distribution<double>(0, scale)(random) / step) + 0.5) * step;
   };
   namespace dec = workfiles::report_decimals;
-  for (int round = 0; round < 4; ++round) {
-    const netdesk::Page consumers = db->list("consumers", 1, 1000);
-    for (const netdesk::Record& c : consumers.records)
-      db->put_over("consumers", {{"number", std::to_string(c.number)},
-                                 {"load_m3_h", workfiles::report_number(midpoint(dec::kFlow, 100) * 1, 4)}});
-    ASSERT_TRUE(netdesk::calculate(*db).ok);
-    auto r = *netdesk::load_results(*db);
-    for (auto& x : r.sections) x.flow_m3_h = (x.flow_m3_h < 0 ? -1 : 1) * midpoint(dec::kFlow, 500);
-    for (auto& x : r.sources) x.flow_m3_h = midpoint(dec::kFlow, 5000);
-    r.summary.total_load_m3_h = midpoint(dec::kFlow, 5000);
-    r.summary.lowest_pressure_kpa = midpoint(dec::kPressure, 3);
-    testkit::ScratchDir work;
-    netdesk::write_workfiles(*db, work.path(), &r);
-    netdesk::calc::write_report(*db, r, work.path());
-    ASSERT_EQ(ndtest::run_program(RESSPLIT_BIN, {}, work.path()).code, 6);
-    const std::vector<std::string> differ =
-        netdesk::calc::check_split_files(netdesk::read_network_input(*db), r, work.path());
-    EXPECT_TRUE(differ.empty()) << "round " << round << ": " << differ.front();
+  for (const long town : {0L, 1500L}) {
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    if (town == 0) {
+      netdesk::import_folder(db, ndtest::sample_csv());
+    } else {
+      const netgen::City city = netgen::generate_city({town, 7, netgen::Category::Low});
+      std::filesystem::create_directory(dir / "city");
+      for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
+      netdesk::import_folder(db, dir / "city");
+    }
+    for (int round = 0; round < 3; ++round) {
+      // every consumer's load at a midpoint of the loads' decimals, in one
+      // write; a town's households take up to 2 m³/h, the sample's up to 60
+      const std::string most = town == 0 ? "60000" : "2000";
+      ASSERT_TRUE(ndtest::RawConnection(dir / "net.db")
+                      .exec("UPDATE consumers SET load_m3_h = (abs(random()) % " + most + " + 0.5) / 1000"));
+      ASSERT_TRUE(netdesk::calculate(db).ok) << town;
+      auto r = *netdesk::load_results(db);
+      for (auto& x : r.sections) x.flow_m3_h = (x.flow_m3_h < 0 ? -1 : 1) * midpoint(dec::kFlow, 500);
+      for (auto& x : r.sources) x.flow_m3_h = midpoint(dec::kFlow, 5000);
+      r.summary.total_load_m3_h = midpoint(dec::kFlow, 5000);
+      r.summary.lowest_pressure_kpa = midpoint(dec::kPressure, 3);
+      testkit::ScratchDir work;
+      netdesk::write_workfiles(db, work.path(), &r);
+      netdesk::calc::write_report(db, r, work.path());
+      ASSERT_EQ(ndtest::run_program(RESSPLIT_BIN, {}, work.path()).code, 6);
+      const std::vector<std::string> differ =
+          netdesk::calc::check_split_files(netdesk::read_network_input(db), r, work.path());
+      EXPECT_TRUE(differ.empty()) << town << ", round " << round << ": " << differ.front();
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/results.hpp"
 
 namespace netdesk::calc {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"

@@ -280,7 +280,7 @@ void Database::remove(std::string_view table_name, std::int64_t number, std::opt
 
 std::int64_t Database::input_version() const { return sql::single_integer(db_, "SELECT input_version FROM state"); }
 
-void Database::checkpoint() const { sql::checkpoint(db_); }
+bool Database::checkpoint() const { return sql::checkpoint(db_); }
 
 sqlite3* sql::connection(const Database& db) { return db.db_; }
 

@@ -96,7 +96,9 @@ class Database {
 
   // Copies what the write-ahead log holds into the database file, when no
   // reader keeps it from doing so: for a server, when its requests are done.
-  void checkpoint() const;
+  // False when the file alone still lacks a committed write (a reader of an
+  // older state holds it back, or the disk has no room for it).
+  bool checkpoint() const;
 
   // Changes whenever any input record changes; stored with the results so
   // that stale results can be told apart.

@@ -47,6 +47,28 @@ TEST(DatabaseFile, ACommandsWriteIsInTheFileWhileAnotherConnectionIsOpen) {
   EXPECT_TRUE(district_in_copy(dir, "copy.db", 78));
 }
 
+// A reader of the older state holds the import back in the -wal file: the
+// user is told that a copy of the file alone would lack it.
+TEST(DatabaseFile, AnImportThatTheFileAloneLacksIsSaid) {
+  testkit::ScratchDir dir;
+  const std::string db = (dir / "net.db").string();
+  ASSERT_EQ(ndtest::netdesk({"init", db}).code, 0);
+  ndtest::Run run;
+  {
+    ndtest::RawConnection reader(db);
+    ASSERT_TRUE(reader.exec("BEGIN; SELECT count(*) FROM nodes"));
+    run = ndtest::netdesk({"import", db, ndtest::sample_csv().string()});
+    reader.exec("COMMIT");
+  }
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("net.db-wal, не в самом"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("netdesk backup"), std::string::npos) << run.err;
+  // without a reader, nothing to say
+  const ndtest::Run again = ndtest::netdesk({"import", db, ndtest::sample_csv().string()});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.err.find("-wal"), std::string::npos) << again.err;
+}
+
 TEST(Backup, ALiveDatabaseIsCopiedWholeWhileAnotherConnectionWrites) {
   testkit::ScratchDir dir;
   {

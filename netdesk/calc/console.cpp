@@ -26,8 +26,6 @@ const Kind* kind_of(const std::string& name) {
   return nullptr;
 }
 
-std::string records_word(const std::string& table) { return table == "nodes" ? "узлов" : "записей"; }
-
 std::string figure(double value, const char* unit) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3f %s", value, unit);
@@ -63,13 +61,10 @@ std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warning
   return groups;
 }
 
-std::string group_text(const WarningGroup& g, const TextStyle& style) {
-  std::string text = style.words(g.title + " — " + g.records_word + " " + std::to_string(g.records.size()) + ": ");
-  const std::size_t listed = std::min(g.records.size(), kListedRecords);
-  for (std::size_t i = 0; i < listed; ++i)
-    text += style.words(i ? ", " : "") + style.record(*g.records[i]) + style.words(" (" + g.figures[i] + ")");
-  if (g.records.size() > listed) text += style.words(" и ещё " + std::to_string(g.records.size() - listed));
-  return text;
+std::string group_text(const WarningGroup& g, const GroupedStyle& style) {
+  std::vector<ListedRecord> records;
+  for (std::size_t i = 0; i < g.records.size(); ++i) records.push_back({g.records[i]->number, g.figures[i]});
+  return grouped_line(g.title, g.records_word, records, style);
 }
 
 std::string message_line(const CalcMessage& m) {
@@ -78,9 +73,8 @@ std::string message_line(const CalcMessage& m) {
 
 std::vector<std::string> warning_lines(const std::vector<CalcMessage>& warnings) {
   std::vector<std::string> lines;
-  for (const WarningGroup& g : warning_groups(warnings)) {
+  for (const WarningGroup& g : warning_groups(warnings))
     lines.push_back(!g.title.empty() ? group_text(g) : message_line(*g.records.front()));
-  }
   return lines;
 }
 

@@ -1,19 +1,19 @@
 // The calculation's messages made text, for the console, the chain and the
 // screens alike: a message as "table number: text", and the warnings grouped
 // one line per kind (the kind, how many records, the first ten of them and
-// "и ещё N"), where the stored results keep one warning per record.
+// "и ещё N"; core/grouped.hpp), where the stored results keep one warning per
+// record.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "netdesk/core/grouped.hpp"
 #include "netdesk/core/results.hpp"
 
 namespace netdesk::calc {
 
-// Records a grouped line names before "и ещё N".
-inline constexpr std::size_t kListedRecords = 10;
+using netdesk::kListedRecords;
 
 // The warnings of one kind, as the console and the calculation screen show
 // them: the kind's title, how many records, every record with its figure
@@ -30,17 +30,9 @@ struct WarningGroup {
 // into `warnings`, which must outlive the groups.
 std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings);
 
-// How a text shows a record's number and the words around it: the console
-// plainly, a screen as a link and escaped.
-struct TextStyle {
-  std::function<std::string(const CalcMessage&)> record;
-  std::function<std::string(const std::string&)> words;
-};
-inline const TextStyle kPlainText{[](const CalcMessage& m) { return std::to_string(m.number); },
-                                  [](const std::string& words) { return words; }};
-
-// A group of a known kind: "title — узлов N: 5 (1.000 кПа), ... и ещё M".
-std::string group_text(const WarningGroup& group, const TextStyle& style = kPlainText);
+// A group of a known kind: "title — узлов N: 5 (1.000 кПа), ... и ещё M",
+// the records and words shown in `style`.
+std::string group_text(const WarningGroup& group, const GroupedStyle& style = kPlainGrouped);
 // One message: "table number: text", or the text alone for the network as a whole.
 std::string message_line(const CalcMessage& message);
 

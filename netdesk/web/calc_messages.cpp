@@ -19,10 +19,14 @@ std::string message_item(const CalcMessage& m) {
   return html + esc(m.text) + "</li>";
 }
 
-std::string record_link(const CalcMessage& m) {
-  const Table* t = find_table(m.table);
-  if (!t) return std::to_string(m.number);
-  return "<a href=\"" + record_url(*t, m.number) + "\">" + std::to_string(m.number) + "</a>";
+// A group's records as links to them, its words escaped.
+GroupedStyle links_into(const std::string& table) {
+  const Table* t = find_table(table);
+  return {[t](std::int64_t number) {
+            return t ? "<a href=\"" + record_url(*t, number) + "\">" + std::to_string(number) + "</a>"
+                     : std::to_string(number);
+          },
+          [](std::string_view words) { return esc(words); }};
 }
 
 }  // namespace
@@ -34,10 +38,10 @@ std::string message_list(const std::vector<CalcMessage>& messages, std::string_v
 }
 
 std::string warning_list(const std::vector<CalcMessage>& warnings) {
-  static const calc::TextStyle links{record_link, [](const std::string& words) { return esc(words); }};
   std::string html = "<ul class=\"calc-messages warning\" id=\"warnings\">";
   for (const calc::WarningGroup& g : calc::warning_groups(warnings))
-    html += g.title.empty() ? message_item(*g.records.front()) : "<li>" + calc::group_text(g, links) + "</li>";
+    html += g.title.empty() ? message_item(*g.records.front())
+                            : "<li>" + calc::group_text(g, links_into(g.records.front()->table)) + "</li>";
   return html + "</ul>\n";
 }
 

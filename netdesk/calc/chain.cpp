@@ -8,6 +8,7 @@
 #include "netdesk/calc/report.hpp"
 #include "netdesk/calc/splitcheck.hpp"
 #include "netdesk/calc/words.hpp"
+#include "netdesk/core/files.hpp"
 #include "netdesk/core/network.hpp"
 #include "netdesk/core/workfiles.hpp"
 
@@ -55,30 +56,12 @@ Step child_step(const Child& child, const std::filesystem::path& bin, const std:
   return failed(name, message + ". " + child.advice, run.exit_code);
 }
 
-// The working directory is made, with its parents, when it does not exist; a
-// path that exists and is no folder is refused. True when it was made.
-bool make_folder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(dir, ec);
-  if (std::filesystem::exists(status)) {
-    if (std::filesystem::is_directory(status)) return false;
-    throw Refusal("«" + dir.string() + "» не папка: укажите в --dir папку или путь, которого ещё нет");
-  }
-  if (!std::filesystem::create_directories(dir, ec) && ec) {
-    const std::string why = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
-                                ? "нет прав на запись"
-                            : ec == std::errc::not_a_directory ? "часть пути не папка"
-                                                               : ec.message();
-    throw Refusal("Папка " + dir.string() + " не создана (" + why + ")");
-  }
-  return true;
-}
 
 std::string calc_errors(const CalcOutcome& out) {
-  std::string text = "расчёт отказан, ничего не сохранено:";
+  std::string text = "данные не позволяют рассчитать сеть, результаты не сохранены:";
   for (const CalcMessage& m : out.errors)
     text += "\n  " + message_line(m);
-  return text + "\nИсправьте данные (netdesk put ...) и запустите снова";
+  return text + "\nИсправьте эти записи и запустите снова";
 }
 
 }  // namespace
@@ -99,7 +82,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
     }
   };
   if (!own("папка", [&] {
-        return make_folder(dir) ? "папка " + dir.string() + " создана" : "папка " + dir.string();
+        return files::make_folder(dir) ? "папка " + dir.string() + " создана" : "папка " + dir.string();
       }))
     return out;
   out.calculation = calculate(db);
@@ -132,15 +115,15 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   const std::string write_advice = "Проверьте, что папка доступна для записи и на диске есть место";
   const Child children[] = {
       {"ressplit", {}, OutputEncoding::cp866, kRessplitDone, write_advice},
-      {"schemgeo", {}, OutputEncoding::cp866, 0, "Проверьте координаты узлов (netdesk check) и повторите"},
+      {"schemgeo", {}, OutputEncoding::cp866, 0, "Проверьте координаты узлов и повторите"},
       {"schemview", {"-o", "schema.svg", "--pressure-unit", "кПа"}, OutputEncoding::utf8, 0,
-       "Проверьте рабочие файлы: schemview --check"}};
+       "Проверьте рабочие файлы"}};
   for (const Child& child : children)
     if (!done(child_step(child, bin, dir))) return out;
   const NetworkInput input = read_network_input(db);
   if (input.version != results->summary.input_version) {
     done(failed("проверка", "исходные данные изменены другим пользователем, пока работала цепочка: "
-                            "файлы ressplit не с чем сравнить. Запустите «netdesk run» снова"));
+                            "файлы ressplit не с чем сравнить. Запустите цепочку снова"));
     return out;
   }
   const std::vector<std::string> differ = check_split_files(input, *results, dir);

@@ -110,7 +110,7 @@ std::string report_text(const Database& db, const StoredResults& r, ReportSummar
   const NetworkInput in = read_network_input(db);
   if (r.summary.input_version != in.version)
     throw Refusal("Результаты расчёта устарели (исходные данные изменены после расчёта): "
-                  "выполните «netdesk calc» ещё раз");
+                  "рассчитайте сеть ещё раз");
   std::string text;
   try {
     text = general_block(in, r, summary);
@@ -120,7 +120,7 @@ std::string report_text(const Database& db, const StoredResults& r, ReportSummar
   } catch (const std::invalid_argument& error) {
     throw Refusal(std::string("Отчёт razbor.txt не может быть записан: ") + error.what());
   } catch (const std::out_of_range&) {
-    throw Refusal("Результаты расчёта не соответствуют участкам сети: выполните «netdesk calc» ещё раз");
+    throw Refusal("Результаты расчёта не соответствуют участкам сети: рассчитайте сеть ещё раз");
   }
   return text;
 }
@@ -137,7 +137,7 @@ WorkfilesSummary write_workfiles_with_results(const Database& db, const std::fil
   WorkfilesSummary summary = write_workfiles(db, dir, results ? &*results : nullptr);
   if (!results)
     summary.notes.push_back("результатов расчёта в базе нет: расходы и давления в TALVO.WK2 записаны нулями "
-                            "(выполните «netdesk calc»)");
+                            "(рассчитайте сеть)");
   return summary;
 }
 

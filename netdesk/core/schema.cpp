@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -109,31 +110,10 @@ void version_1(sqlite3* db) {
   }
 }
 
-// Version 2: the results of the last calculation, kept beside the input with
-// the input's version they were computed from (calc_run holds one row).
-void version_2(sqlite3* db) {
-  sql::exec(db,
-            "CREATE TABLE calc_run (id INTEGER PRIMARY KEY CHECK (id = 1), computed_at TEXT NOT NULL,"
-            " input_version INTEGER NOT NULL, converged INTEGER NOT NULL, iterations INTEGER NOT NULL,"
-            " max_imbalance_m3_h REAL NOT NULL, lowest_pressure_kpa REAL NOT NULL,"
-            " lowest_node INTEGER NOT NULL, total_load_m3_h REAL NOT NULL) STRICT;"
-            "CREATE TABLE calc_warnings (seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL,"
-            " number INTEGER NOT NULL, text TEXT NOT NULL) STRICT;"
-            "CREATE TABLE node_results (node INTEGER PRIMARY KEY, pressure_kpa REAL NOT NULL) STRICT;"
-            "CREATE TABLE section_results (number INTEGER PRIMARY KEY, flow_m3_h REAL NOT NULL,"
-            " velocity_m_s REAL NOT NULL, dp_kpa REAL NOT NULL, reynolds REAL NOT NULL,"
-            " lambda REAL NOT NULL, at_regime_boundary INTEGER NOT NULL) STRICT;"
-            "CREATE TABLE source_results (seq INTEGER PRIMARY KEY, node INTEGER NOT NULL,"
-            " flow_m3_h REAL NOT NULL) STRICT");
-}
-
-// Version 3: each stored warning keeps its kind and figure, so that the
-// screens group them as the console does (rows of version 2 keep kind '').
-void version_3(sqlite3* db) {
-  sql::exec(db,
-            "ALTER TABLE calc_warnings ADD COLUMN kind TEXT NOT NULL DEFAULT '';"
-            "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
-}
+// Version 2: the results of the calculation; version 3: each warning's kind
+// and figure (the results' module owns their tables).
+void version_2(sqlite3* db) { results::create_tables(db); }
+void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
@@ -170,7 +150,9 @@ void configure(sqlite3* db) {
   sql::exec(db, "PRAGMA foreign_keys = ON");
   sql::Statement wal(db, "PRAGMA journal_mode = WAL");
   if (!wal.step() || wal.text(0) != "wal")
-    throw DatabaseError("База данных не может работать в режиме WAL (журнал упреждающей записи)");
+    throw DatabaseError("База данных " + sql::file_of(db) +
+                        " не может работать в режиме WAL (журнал упреждающей записи): переключить её в этот режим "
+                        "не удалось; проверьте, что файл и его папка доступны для записи");
   sql::exec(db, "PRAGMA synchronous = NORMAL");
   // Room for an import's whole transaction in memory: spilling it to the
   // write-ahead log page by page took most of an import's time.
@@ -182,11 +164,11 @@ void create(sqlite3* db) { run_steps(db, 0); }
 void upgrade(sqlite3* db) {
   int id = static_cast<int>(sql::single_integer(db, "PRAGMA application_id"));
   int version = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
-  if (id != kApplicationId) throw DatabaseError("Файл не является базой данных сети (netdesk)");
+  if (id != kApplicationId) throw DatabaseError("Файл не является базой данных сети (netdesk): " + sql::file_of(db));
   if (version > current_version())
-    throw DatabaseError("База данных создана более новой версией netdesk (версия схемы " +
-                        std::to_string(version) + ", эта программа знает до " +
-                        std::to_string(current_version()) + ")");
+    throw DatabaseError("База данных " + sql::file_of(db) + " создана более новой версией netdesk (версия схемы " +
+                        std::to_string(version) + ", эта программа знает до " + std::to_string(current_version()) +
+                        "): откройте её новой версией");
   if (version < current_version()) run_steps(db, version);
 }
 

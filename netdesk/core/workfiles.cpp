@@ -175,20 +175,18 @@ std::string pipe_name_problem(const std::string& name) {
 
 WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path& dir,
                                  const StoredResults* results) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) throw Refusal("Нет папки " + dir.string());
   WorkfilesSummary summary;
   std::vector<std::string> problems;
   std::string nodes, sections, pipes;
   {
     // The results' version is checked in the same read as the lines are made
     // from, so that a write in between cannot pair old results with new input.
-    sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
+    sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
     Sections taken = current_results(db, results, summary);
     try {
-      nodes = node_file(db.handle(), summary);
-      sections = section_file(db.handle(), taken, summary, problems);
-      pipes = pipe_file(db.handle(), summary, problems);
+      nodes = node_file(sql::connection(db), summary);
+      sections = section_file(sql::connection(db), taken, summary, problems);
+      pipes = pipe_file(sql::connection(db), summary, problems);
     } catch (const std::invalid_argument& error) {
       problems.push_back(std::string("строка рабочего файла не может быть записана: ") + error.what());
     }
@@ -198,6 +196,7 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
     for (const std::string& problem : problems) message += "\n" + problem;
     throw Refusal(message);
   }
+  files::make_folder(dir);  // made once the files can be written, as export and run make theirs
   files::replace_all({{dosrt::resolve_name(dir, workfiles::kNodeFile), nodes},
                       {dosrt::resolve_name(dir, workfiles::kSectionFile), sections},
                       {dosrt::resolve_name(dir, workfiles::kPipeFile), pipes}});

@@ -2,7 +2,6 @@
 // the form of one record, with previous / next, search by record number,
 // write, cancel, delete (confirmed) and a new record. Only "write" and a
 // confirmed "delete" change the database, each in one call of the core.
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/core/values.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -58,18 +58,9 @@ int page_size(const Exchange& ex) {
   return static_cast<int>(std::min<long long>(*size, max_page_size));
 }
 
-// The page that holds a record: the records before it in key order, counted
-// in SQL over the key's index.
+// The page that holds a record: the records before it in key order.
 int page_of(const Database& db, const Table& t, std::int64_t number, int size) {
-  std::string sql = "SELECT count(*) FROM \"" + std::string(t.name) + "\" WHERE \"" + std::string(t.key) + "\" < ?";
-  sqlite3_stmt* stmt = nullptr;
-  int page = 1;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    sqlite3_bind_int64(stmt, 1, number);
-    if (sqlite3_step(stmt) == SQLITE_ROW) page = static_cast<int>(sqlite3_column_int64(stmt, 0) / size) + 1;
-  }
-  sqlite3_finalize(stmt);
-  return page;
+  return static_cast<int>(db.position(t.name, number) / size) + 1;
 }
 
 Page load_page(const Database& db, const Table& t, int page, int size) {
@@ -87,12 +78,6 @@ void show_record(View& view, const Database& db, const Record& record) {
   if (auto prev = db.neighbour(view.table.name, record.number, -1)) view.previous = prev->number;
   if (auto next = db.neighbour(view.table.name, record.number, +1)) view.next = next->number;
 }
-
-// The pressure class is one of three words; every other field is typed.
-struct Choice {
-  std::string_view value, label;
-};
-constexpr Choice category_choices[] = {{"low", "низкое"}, {"medium", "среднее"}, {"high", "высокое"}};
 
 std::string error_of(const View& view, std::string_view column) {
   std::string text;
@@ -115,14 +100,14 @@ std::string render_input(const View& view, const Column& c) {
   std::string html = "<div class=\"field" + std::string(error.empty() ? "" : " invalid") + "\">";
   html += "<label for=\"f-" + name + "\">" + esc(c.label) + (c.required ? " *" : "") + "</label>";
   std::string described = error.empty() ? "" : " aria-describedby=\"e-" + name + "\" aria-invalid=\"true\"";
-  if (c.name == "category") {
+  if (!c.choices.empty()) {  // the pressure class: one of three words, shown in Russian beside them
     html += "<select id=\"f-" + name + "\" name=\"" + name + "\"" + described + ">";
     bool known = false;
-    for (const Choice& choice : category_choices) {
-      bool selected = choice.value == value;
+    for (const Choice& choice : choices_of(c)) {
+      bool selected = choice.word == value;
       known = known || selected;
-      html += "<option value=\"" + std::string(choice.value) + "\"" + (selected ? " selected" : "") + ">" +
-              esc(choice.label) + "</option>";
+      html += "<option value=\"" + std::string(choice.word) + "\"" + (selected ? " selected" : "") + ">" +
+              esc(choice_shown(c, choice.word)) + "</option>";
     }
     if (!known && !value.empty()) html += "<option value=\"" + esc(value) + "\" selected>" + esc(value) + "</option>";
     html += "</select>";
@@ -241,7 +226,7 @@ std::string render_table(const View& view) {
     bool first = true;
     for (const Column& c : t.columns) {
       auto it = r.fields.find(c.name);
-      std::string value = it == r.fields.end() ? "" : esc(it->second);
+      std::string value = it == r.fields.end() ? "" : esc(choice_shown(c, it->second));
       if (first) value = "<a href=\"" + record_url(t, r.number, view.page.page) + "\">" + (value.empty() ? std::to_string(r.number) : value) + "</a>";
       html += "<td>" + value + "</td>";
       first = false;
@@ -398,7 +383,7 @@ void delete_record(Exchange& ex, const Table& t) {
   } catch (const Refusal& refusal) {
     View view(t);
     show_record(view, *db, *record);
-    view.message = std::string("Запись не удалена: ") + refusal.what();
+    view.message = refusal.what();  // the core's refusal names the record and why
     view.message_kind = "error";
     view.errors = refusal.errors;
     send_refused(ex, t, *db, std::move(view), 409);

@@ -43,7 +43,9 @@ TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
   };
   const Refused refused[] = {
       {{"delete", db(), "nodes", "3"}, 1, "не удалена: на неё ссылаются «Участки сети» 3, 13"},
-      {{"put", db(), "nodes", "number=63", "x=1"}, 1, "y: обязательное поле не заполнено"},
+      {{"put", db(), "nodes", "number=63", "x=1"}, 1,
+       "Запись 63 таблицы «Координаты узлов» не сохранена: «Координата Y (y)»: обязательное поле не заполнено"},
+      {{"put", db(), "sections", "number=1", "length_m=-5"}, 1, "«Длина, м (length_m)»: значение должно быть больше 0"},
       {{"put", db(), "nodes", "number=62", "name=x", "--version", "1"}, 1, "изменена другим пользователем"},
       {{"put", db(), "nodes", "x=1"}, 1, "Не задан номер записи"},
       {{"get", db(), "nodes", "999"}, 1, "нет записи 999"},
@@ -87,9 +89,8 @@ TEST_F(Command, CheckNamesEachProblemWithItsTableAndRecord) {
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=0", "x=5", "y=5"}).code, 0);
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=-7", "x=5", "y=5"}).code, 0);
   {
-    netdesk::Database raw = netdesk::Database::open(db());
-    sqlite3_exec(raw.handle(), "UPDATE nodes SET name = 'a' || char(10) || 'b' WHERE number = 2", nullptr, nullptr,
-                 nullptr);
+    ndtest::RawConnection raw(db());
+    raw.exec("UPDATE nodes SET name = 'a' || char(10) || 'b' WHERE number = 2");
   }
   ndtest::Run check = netdesk({"check", db()});
   EXPECT_EQ(check.code, 1);

@@ -70,6 +70,23 @@ TEST_F(Service, AGoodImportReplacesItsTableAndExportGivesItBack) {
   EXPECT_EQ(browser->get("/service/export/streets.csv")->status, 404);
 }
 
+// A user copies the database file alone while the server runs: it holds
+// every edit of the screens, also one made while another program read an
+// older state of the file (the server's checkpoint when its requests end).
+TEST_F(Service, TheDatabaseFileAloneHoldsTheScreensEdits) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM districts", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto result = browser->upload("/service/import", {{"files", "number,name\r\n1,Заречье\r\n2,Юг\r\n3,Запад\r\n", "districts.csv", "text/csv"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  ASSERT_EQ(browser->get("/table/districts")->status, 200);
+  std::filesystem::copy_file(db_file, dir / "copy.db");
+  EXPECT_EQ(netdesk::Database::open(dir / "copy.db").get("districts", 1)->fields.at("name"), "Заречье");
+}
+
 std::string slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -127,6 +144,49 @@ TEST_F(EmptyDatabase, AWorkingDirectoryUploadedIsMigrated) {
   EXPECT_EQ(open().list("nodes", 1, 1).total, 61);
   EXPECT_GT(open().list("sections", 1, 1).total, 0);
   EXPECT_NE(result->body.find("проверить"), std::string::npos) << "lengths from the drawing are listed to be checked";
+}
+
+// The work files written from the screen never go through a symlink planted
+// beside them in the work folder: the file outside stays as it was.
+TEST_F(Service, TheWorkFilesScreenFollowsNoSymlink) {
+  const std::filesystem::path outside = dir / "outside", folder = live->server().work_dir() / "workfiles";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"}) {
+    std::ofstream(outside / name, std::ios::binary) << "outside";
+    std::filesystem::create_symlink(outside / name, folder / (std::string(name) + ".netdesk-new"));
+  }
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto result = browser->post("/service/workfiles", {{"workfiles", "1"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"}) {
+    EXPECT_EQ(slurp(outside / name), "outside") << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name))) << name;
+  }
+}
+
+TEST_F(EmptyDatabase, AMigrationRefusesAWorkFileThatLeadsOutOfTheWorkFolder) {
+  const auto sample = std::filesystem::path(TALVO_SOURCE_DIR) / "examples" / "sample";
+  const std::filesystem::path outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::copy_file(sample / "TALVO.WK1", outside / "TALVO.WK1");
+  const std::filesystem::path folder = live->server().work_dir() / "old";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(sample / "TALVO.WK2", folder / "TALVO.WK2");
+  std::filesystem::create_symlink(outside / "TALVO.WK1", folder / "TALVO.WK1");
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto result = browser->upload("/service/migrate", {{"dir", "old", "", ""}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422) << result->body;
+  EXPECT_NE(result->body.find("TALVO.WK1 папки old — ссылка за пределы рабочей папки сервера"), std::string::npos)
+      << result->body;
+  EXPECT_EQ(open().list("nodes", 1, 1).total, 0);
+  // The same folder with the file itself in it is taken.
+  std::filesystem::remove(folder / "TALVO.WK1");
+  std::filesystem::copy_file(sample / "TALVO.WK1", folder / "TALVO.WK1");
+  result = browser->upload("/service/migrate", {{"dir", "old", "", ""}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(open().list("nodes", 1, 1).total, 61);
 }
 
 TEST_F(Service, TwoServersOnOneDatabaseSeeEachOthersWrites) {

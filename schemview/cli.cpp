@@ -202,6 +202,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
       const auto c = category_named(v);
       if (!c) return "--category берёт low, medium, high, Г1, Г2, Г3, Г4 или none, а не " + std::string(v);
       o.plan.category = c;
+      o.plan.category_high = v == "high";
     }
   } else if (a == "--pipe-labels") {
     if (v == "none") o.pipe_labels = PipeLabels::None;

@@ -207,14 +207,19 @@ bool shows_something(const Plan& plan, const Box& window) {
 }
 
 // The category given, else the one of the highest pressure in a unit that was named.
+// "high" (netdesk's word) is Г3, or Г4 where the pressures reach past 0.6 MPa.
 std::optional<Category> marks_category(const Scene& s, const PlanOptions& o) {
   if (o.no_marks) return std::nullopt;
-  if (o.category) return o.category;
   const auto kpa = kpa_per_unit(o.pressure_unit);
-  if (o.unit_assumed || !kpa || s.nodes.empty()) return std::nullopt;
-  float highest = s.nodes.front().pressure;
-  for (const SceneNode& n : s.nodes) highest = std::max(highest, n.pressure);
-  return category_of_pressure(highest * *kpa);
+  std::optional<Category> of_pressure;
+  if (!o.unit_assumed && kpa && !s.nodes.empty()) {
+    float highest = s.nodes.front().pressure;
+    for (const SceneNode& n : s.nodes) highest = std::max(highest, n.pressure);
+    of_pressure = category_of_pressure(highest * *kpa);
+  }
+  if (o.category && o.category_high) return of_pressure == Category::G4 ? Category::G4 : Category::G3;
+  if (o.category) return o.category;
+  return of_pressure;
 }
 
 // The band's boxes on a single sheet, in the plane under `window`.

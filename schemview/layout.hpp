@@ -41,6 +41,7 @@ struct PlanOptions {
   // that of the highest pressure when the unit is known; none with `no_marks`.
   std::optional<Category> category;
   bool no_marks = false;
+  bool category_high = false;  // given as "high": Г3, or Г4 by the pressures
   std::vector<std::string> pipe_texts;  // a pipe label a section line, in their order; empty for none  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit

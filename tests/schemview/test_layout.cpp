@@ -373,14 +373,21 @@ TEST(Layout, CategoryMarksAlongEveryLongPipe) {
     std::optional<schemview::Category> given;
     bool none, assumed;
     std::optional<schemview::Category> drawn;
+    bool high = false;               // given as netdesk's "high"
+    std::string unit = "кгс/см²";
   };
   using schemview::Category;
   for (const Case& k : std::vector<Case>{{std::nullopt, false, false, Category::G2},
                                          {Category::G4, false, false, Category::G4},
                                          {std::nullopt, false, true, std::nullopt},
-                                         {Category::G3, true, false, std::nullopt}}) {
+                                         {Category::G3, true, false, std::nullopt},
+                                         {Category::G3, false, false, Category::G3, true},
+                                         {Category::G3, false, false, Category::G4, true, "МПа"},  // 3 MPa
+                                         {std::nullopt, false, false, Category::G4, false, "МПа"}}) {
     schemview::PlanOptions o;
     o.date = "01.01.2027";
+    o.pressure_unit = k.unit;
+    o.category_high = k.high;
     o.category = k.given;
     o.no_marks = k.none;
     o.unit_assumed = k.assumed;

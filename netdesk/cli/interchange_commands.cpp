@@ -10,14 +10,23 @@ namespace {
 struct FolderArgs {
   std::string file;
   std::string folder;
+  std::string encoding;
 };
 
 void import(const FolderArgs& args) {
+  ImportOptions options;
+  if (!args.encoding.empty()) {
+    options.encoding = csv::encoding_named(args.encoding);
+    if (!options.encoding) {
+      std::cerr << "netdesk: --encoding " << args.encoding << ": такой кодировки netdesk не знает; укажите utf-8 или windows-1251\n";
+      throw Exit{kUsage};
+    }
+  }
   Database db = Database::open(args.file);
-  ImportSummary summary = import_folder(db, args.folder);
+  ImportSummary summary = import_folder(db, args.folder, options);
   for (const std::string& name : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
-  for (const ImportedFile& file : summary.files) std::cout << file.file << ": записей " << file.rows << "\n";
+  for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
 }
 
 void export_(const FolderArgs& args) {
@@ -34,6 +43,8 @@ void register_interchange_commands(CLI::App& app) {
                 "при любой ошибке не меняется ничего");
   import_command->add_option("DB", args->file, "файл базы данных")->required();
   import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  import_command->add_option("--encoding", args->encoding,
+                             "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");

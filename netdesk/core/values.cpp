@@ -67,8 +67,15 @@ bool is_choice(std::string_view choices, std::string_view text) {
   return false;
 }
 
-std::string parse_number(const Column& column, std::string_view text, Value& value) {
+std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
   std::string_view digits = text;
+  std::string pointed;  // "300,5" as "300.5"
+  if (mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
+      std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string_view::npos) {
+    pointed.assign(text);
+    pointed[pointed.find(',')] = '.';
+    digits = pointed;
+  }
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   const char* end = digits.data() + digits.size();
   if (column.type == ColumnType::Integer) {
@@ -83,8 +90,9 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   double number = 0;
   auto [ptr, ec] = std::from_chars(digits.data(), end, number);
   if (ec != std::errc() || ptr != end || digits.empty() || !std::isfinite(number)) {
-    if (text.find(',') != std::string_view::npos)
-      return quoted(text) + " — не число (дробная часть отделяется точкой)";
+    if (text.find(',') != std::string_view::npos && mark == DecimalMark::Point)
+      return quoted(text) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
+                            "десятичная запятая не ставится; сохраните его с разделителем «;»";
     return quoted(text) + " — не число";
   }
   value.kind = Value::Real;
@@ -132,7 +140,7 @@ std::string format_value(const Value& value) {
   return "";
 }
 
-std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value) {
+std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
   value = Value{};
   std::string_view given = column.type == ColumnType::Text ? text : trimmed(text);
   if (given.empty()) given = column.default_value;
@@ -142,7 +150,7 @@ std::vector<FieldError> parse_field(const Column& column, std::string_view text,
     return {};
   }
   std::string problem =
-      column.type == ColumnType::Text ? parse_text(column, given, value) : parse_number(column, given, value);
+      column.type == ColumnType::Text ? parse_text(column, given, value) : parse_number(column, given, value, mark);
   if (problem.empty()) return {};
   return {{std::string(column.name), problem}};
 }

@@ -239,6 +239,26 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
       return done(failed(name, std::string(error.what()) + ". Исправьте причину и запустите снова"));
     }
   };
+  auto calculation = [&] {
+    out.calculation = calculate(db);
+    if (!out.calculation.ok) {
+      out.refused = true;
+      done(failed("расчёт", calc_errors(out.calculation)));
+      return false;
+    }
+    const CalcSummary& s = out.calculation.summary;
+    return done({"расчёт", true, 0,
+                 convergence_text(s.iterations) + ", наименьшее давление " + kpa(s.lowest_pressure_kpa) +
+                     " кПа в узле " + std::to_string(s.lowest_node)});
+  };
+  // A network past the old programs' files is still calculated, its results
+  // stored for the screens and exports; the chain stops before the files.
+  if (std::string misfit = first_misfit(db); !misfit.empty()) {
+    if (!calculation()) return out;
+    out.refused = true;
+    done(failed("рабочие файлы", "Рабочие файлы не записаны (результаты расчёта сохранены в базе):\n" + misfit));
+    return out;
+  }
   if (!own("рабочие файлы", [&] {
         const std::string made = make_folder(dir) ? "папка " + dir.string() + " создана; " : "";
         const WorkfilesSummary s = write_workfiles(db, dir);
@@ -246,16 +266,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
                std::to_string(s.sections) + ", труб " + std::to_string(s.pipes);
       }))
     return out;
-  out.calculation = calculate(db);
-  if (!out.calculation.ok) {
-    out.refused = true;
-    done(failed("расчёт", calc_errors(out.calculation)));
-    return out;
-  }
-  const CalcSummary& s = out.calculation.summary;
-  done({"расчёт", true, 0,
-        convergence_text(s.iterations) + ", наименьшее давление " +
-            kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
+  if (!calculation()) return out;
   const std::optional<StoredResults> results = load_results(db);
   if (!own("отчёт", [&] {
         const WorkfilesSummary w = write_workfiles(db, dir, &*results);

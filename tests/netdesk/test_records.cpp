@@ -288,4 +288,37 @@ TEST(DatabaseFile, ANewFileIsInWalModeAndAtTheCurrentVersion) {
   EXPECT_TRUE(db.list("nodes", 1, 10).records.empty());
 }
 
+// A database made when node numbers and coordinates were held to the old
+// files' columns is upgraded on open: its tables carry the wider checks, its
+// records and references stay as they were.
+TEST(Schema, ADatabaseOfTheOldLimitsIsUpgradedAndTakesAMillionNodes) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  const std::string before = ndtest::snapshot(dir / "net.db");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const char* sql : {"PRAGMA writable_schema = ON",
+                          "UPDATE sqlite_schema SET sql = replace(sql, '999999999', '9999') WHERE name = 'nodes'",
+                          "PRAGMA user_version = 3"})
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(raw);
+  {
+    Database db = Database::open(dir / "net.db");
+    db.put("nodes", {{"number", "1000000"}, {"x", "500100"}, {"y", "6200300"}}, std::nullopt);
+    db.remove("nodes", 1000000, std::nullopt);
+    EXPECT_THROW(db.put("sections", {{"number", "1"}, {"node1", "4444"}}, db.get("sections", 1)->version), Refusal);
+  }
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  EXPECT_NE(sqlite3_exec(raw, "DELETE FROM nodes WHERE number = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO nodes (number, x, y, name, version) VALUES (1000000000, 0, 0, '', 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+}
+
 }  // namespace

@@ -188,7 +188,8 @@ class TableImport {
       problems_.add(file(), row.line, "", "общие данные — одна строка, это вторая");
       return;
     }
-    std::vector<Value> values(table_.columns.size());
+    std::vector<Value>& values = values_;
+    values.assign(table_.columns.size(), Value{});
     bool good = true;
     for (std::size_t i = 0; i < values.size(); ++i) {
       std::string_view text = at[i] >= 0 ? std::string_view(row.fields[static_cast<std::size_t>(at[i])]) : "";
@@ -298,6 +299,7 @@ class TableImport {
   bool decimal_point_ = false, decimal_comma_ = false;
   std::int64_t rows_ = 0;
   std::vector<std::size_t> unnamed_;  // header positions without a column name
+  std::vector<Value> values_;         // the row being taken
 };
 
 // Rows, imported or kept, that name a record no table holds after the import;
@@ -318,10 +320,11 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
       if (column.references.empty() || problems.full()) continue;
       const Table& parent = table_named(column.references);
       std::string name(column.name);
-      sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " +
-                                       std::string(table.name) + " WHERE " + name + " IS NOT NULL AND " + name + " NOT IN (SELECT " +
-                                       schema::key_column(parent) + " FROM " + std::string(parent.name) +
-                                       ") ORDER BY 1");
+      const std::string child(table.name), parent_name(parent.name);
+      sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " + child +
+                                       " WHERE " + name + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent_name +
+                                       " WHERE " + parent_name + "." + schema::key_column(parent) + " = " + child +
+                                       "." + name + ") ORDER BY 1");
       auto lines = imported.find(&table);
       while (statement.step() && !problems.full()) {
         if (refused(parent, statement.integer(1))) continue;
@@ -374,8 +377,11 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
   sqlite3* handle = db.handle();
+  // References are checked once every file is in (check_references()), all
+  // of them, with the line of each row: SQLite's own check of every insert
+  // would only repeat that, at a third of the import's time.
+  sql::ForeignKeysOff references_checked_below(handle);
   sql::Transaction transaction(handle, sql::Transaction::Write);
-  sql::exec(handle, "PRAGMA defer_foreign_keys = ON");
   std::int64_t version = records::next_input_version(handle);
   long countdown = options.faults.kill_after_rows;
   Problems problems;
@@ -385,6 +391,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
     if (!std::filesystem::is_regular_file(file, ec) || problems.full()) continue;
     std::string bytes = files::read(file);
     schema::drop_change_triggers(handle, table);
+    schema::drop_indexes(handle, table);
     sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported[&table];
     taken.file = file.filename().string();
@@ -406,6 +413,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
   }
   if (summary.files.empty())
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
+  for (const auto& [table, taken] : imported) schema::create_indexes(handle, *table);
   check_references(handle, imported, problems);
   if (!problems.empty()) problems.refuse();
   for (const auto& [table, taken] : imported) schema::create_change_triggers(handle, *table);

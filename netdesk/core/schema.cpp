@@ -162,18 +162,10 @@ const std::vector<std::function<void(sqlite3*)>>& steps() {
 }
 
 // Foreign keys are off while the steps run (a table made anew is dropped
-// and renamed under the others' references) and on again after, whatever
-// happened; the copied rows are checked before the steps commit.
-struct ForeignKeysOff {
-  explicit ForeignKeysOff(sqlite3* db) : db_(db) { sql::exec(db_, "PRAGMA foreign_keys = OFF"); }
-  ~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
-  ForeignKeysOff(const ForeignKeysOff&) = delete;
-  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-  sqlite3* db_;
-};
-
+// and renamed under the others' references); the copied rows are checked
+// before the steps commit.
 void run_steps(sqlite3* db, int from) {
-  ForeignKeysOff off(db);
+  sql::ForeignKeysOff off(db);
   sql::Transaction transaction(db, sql::Transaction::Write);
   // Read again under the write lock: another connection may have upgraded.
   int now = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
@@ -199,6 +191,16 @@ void drop_change_triggers(sqlite3* db, const Table& table) {
 }
 
 void create_change_triggers(sqlite3* db, const Table& table) { sql::exec(db, trigger_sql(table).c_str()); }
+
+void drop_indexes(sqlite3* db, const Table& table) {
+  for (const Column& column : table.columns)
+    if (!column.references.empty() && column.name != table.key)
+      sql::exec(db, ("DROP INDEX IF EXISTS " + std::string(table.name) + "_" + std::string(column.name)).c_str());
+}
+
+void create_indexes(sqlite3* db, const Table& table) {
+  for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
+}
 
 std::string key_column(const Table& table) { return table.key.empty() ? "id" : std::string(table.key); }
 

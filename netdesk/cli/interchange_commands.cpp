@@ -11,6 +11,7 @@ struct FolderArgs {
   std::string file;
   std::string folder;
   std::string encoding;
+  bool excel = false;
 };
 
 void import(const FolderArgs& args) {
@@ -31,7 +32,7 @@ void import(const FolderArgs& args) {
 
 void export_(const FolderArgs& args) {
   Database db = Database::open(args.file);
-  for (const std::string& name : export_folder(db, args.folder)) std::cout << name << "\n";
+  for (const std::string& name : export_folder(db, args.folder, {.excel = args.excel})) std::cout << name << "\n";
 }
 
 }  // namespace
@@ -50,6 +51,8 @@ void register_interchange_commands(CLI::App& app) {
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
   export_command->add_option("DB", args->file, "файл базы данных")->required();
   export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  export_command->add_flag("--csv-excel", args->excel,
+                           "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
   export_command->callback([args] { export_(*args); });
 }
 

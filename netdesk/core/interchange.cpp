@@ -422,10 +422,12 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
   return summary;
 }
 
-std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder) {
+std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,
+                                       const ExportOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, ec)) throw Refusal("Не удалось создать папку " + folder.string());
+  const char separator = options.excel ? ';' : ',';
   sqlite3* handle = db.handle();
   std::vector<std::pair<std::string, std::string>> contents;
   {
@@ -433,11 +435,14 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
     for (const Table& table : tables()) {
       std::vector<std::string> cells;
       for (const Column& column : table.columns) cells.emplace_back(column.name);
-      std::string text = csv::line(cells);
+      std::string text = (options.excel ? "\xEF\xBB\xBF" : "") + csv::line(cells, separator);
       sql::Statement statement(handle, records::select_sql(table) + " ORDER BY 1");
       while (statement.step()) {
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = records::stored_text(statement, static_cast<int>(i) + 2);
-        text += csv::line(cells);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          cells[i] = records::stored_text(statement, static_cast<int>(i) + 2);
+          if (options.excel && table.columns[i].type == ColumnType::Real) std::ranges::replace(cells[i], '.', ',');
+        }
+        text += csv::line(cells, separator);
       }
       contents.emplace_back(std::string(table.file), std::move(text));
     }

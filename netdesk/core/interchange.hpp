@@ -56,6 +56,14 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
 // whole; returns their names. Rows in record-number order, columns in the
 // table's order, numbers in their shortest exact form: exporting what was
 // imported from an export gives the same bytes.
-std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder);
+//
+// `excel`: the files as Russian Excel opens them by a double click, separated
+// by «;», numbers with a decimal comma, UTF-8 with a byte-order mark (which
+// Excel needs to tell UTF-8); import reads them back to the same values.
+struct ExportOptions {
+  bool excel = false;
+};
+std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,
+                                       const ExportOptions& options = {});
 
 }  // namespace netdesk

@@ -141,4 +141,32 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
   }
 }
 
+// The export for Russian Excel: «;», decimal commas and a byte-order mark in
+// every file; imported back, every value is the sample's.
+TEST(SpreadsheetCsv, TheExportForExcelImportsBackToTheSameValues) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "sample.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+    netdesk::export_folder(db, dir / "excel", {.excel = true});
+  }
+  const std::string consumers = testkit::read_file(dir / "excel" / "consumers.csv");
+  EXPECT_EQ(consumers.rfind("\xEF\xBB\xBFnumber;node;load_m3_h;name\r\n", 0), 0u) << consumers.substr(0, 60);
+  EXPECT_NE(consumers.find("\r\n2;15;6,5;ул. Восточная, 12\r\n"), std::string::npos) << consumers.substr(0, 200);
+  EXPECT_NE(testkit::read_file(dir / "excel" / "general.csv").find(";1,43e-05;"), std::string::npos);
+  Database back = Database::create(dir / "back.db");
+  netdesk::ImportSummary summary = netdesk::import_folder(back, dir / "excel");
+  EXPECT_EQ(netdesk::describe(summary.files[3]),
+            "consumers.csv: разделитель «;», UTF-8 с меткой порядка байтов, десятичная запятая, 27 записей");
+  EXPECT_EQ(ndtest::snapshot(back), ndtest::snapshot(dir / "sample.db"));
+  // And a generated town: coincident nodes, parallel pipes, thousands of rows.
+  ndtest::write_city(dir / "city", 3000, 7);
+  Database city = Database::create(dir / "city.db");
+  netdesk::import_folder(city, dir / "city");
+  netdesk::export_folder(city, dir / "city-excel", {.excel = true});
+  Database again = Database::create(dir / "again.db");
+  netdesk::import_folder(again, dir / "city-excel");
+  EXPECT_EQ(ndtest::snapshot(again), ndtest::snapshot(city));
+}
+
 }  // namespace

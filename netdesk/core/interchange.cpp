@@ -37,6 +37,10 @@ struct Imported {
   Lines lines;
   std::unordered_set<std::int64_t> refused;
   std::vector<PendingReference> pending;
+  // The records each written row names, by the column naming them: (the
+  // row's number, the number named). Checked against the other files' numbers
+  // without a look-up in the database per row.
+  std::unordered_map<const Column*, std::vector<std::pair<std::int64_t, std::int64_t>>> named;
 };
 
 // Every problem of an import: first those of the values (fields, a row's
@@ -284,6 +288,10 @@ class TableImport {
       problems_.add(file(), line, violation.column, violation.message);
       imported_.refused.insert(key);
     }
+    if (!imported_.refused.count(key))
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
+          imported_.named[&table_.columns[i]].emplace_back(key, values[i].integer);
     if (kill_countdown_ > 0 && --kill_countdown_ == 0) std::raise(SIGKILL);
   }
 
@@ -301,6 +309,25 @@ class TableImport {
   std::vector<std::size_t> unnamed_;  // header positions without a column name
   std::vector<Value> values_;         // the row being taken
 };
+
+// The rows of one file naming records of another file that it does not give,
+// in the order of the rows' numbers (as the database would list them).
+template <typename Refused, typename Missing>
+void check_in_files(const Imported& child, const Column& column, const Imported& parent, Problems& problems,
+                    const Refused& refused, const Missing& missing) {
+  auto named = child.named.find(&column);
+  if (named == child.named.end()) return;
+  const Table& parent_table = table_named(column.references);
+  std::vector<std::pair<std::int64_t, std::int64_t>> absent;
+  for (const auto& [key, value] : named->second)
+    if (!parent.lines.count(value)) absent.emplace_back(key, value);
+  std::sort(absent.begin(), absent.end());
+  for (const auto& [key, value] : absent) {
+    if (problems.full()) return;
+    if (refused(parent_table, value)) continue;
+    problems.add(child.file, child.lines.at(key), column.name, missing(parent_table, value));
+  }
+}
 
 // Rows, imported or kept, that name a record no table holds after the import;
 // a record whose own row was refused is not called missing again.
@@ -320,12 +347,16 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
       if (column.references.empty() || problems.full()) continue;
       const Table& parent = table_named(column.references);
       std::string name(column.name);
+      auto lines = imported.find(&table);
+      if (lines != imported.end() && imported.count(&parent)) {
+        check_in_files(lines->second, column, imported.at(&parent), problems, refused, missing);
+        continue;
+      }
       const std::string child(table.name), parent_name(parent.name);
       sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " + child +
                                        " WHERE " + name + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent_name +
                                        " WHERE " + parent_name + "." + schema::key_column(parent) + " = " + child +
                                        "." + name + ") ORDER BY 1");
-      auto lines = imported.find(&table);
       while (statement.step() && !problems.full()) {
         if (refused(parent, statement.integer(1))) continue;
         std::string what = missing(parent, statement.integer(1));
@@ -359,7 +390,9 @@ std::string describe(const ImportedFile& file) {
   if (file.decimal_comma && file.decimal_point) text += ", десятичные точка и запятая";
   else if (file.decimal_comma) text += ", десятичная запятая";
   else if (file.decimal_point) text += ", десятичная точка";
-  return text + ", " + std::to_string(file.rows) + " записей";
+  const std::int64_t tens = file.rows % 100, ones = file.rows % 10;
+  const char* word = tens / 10 != 1 && ones == 1 ? "запись" : tens / 10 != 1 && ones >= 2 && ones <= 4 ? "записи" : "записей";
+  return text + ", " + std::to_string(file.rows) + " " + word;
 }
 
 ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options) {

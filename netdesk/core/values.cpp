@@ -31,6 +31,19 @@ long utf8_chars(std::string_view text) {
   return chars;
 }
 
+// Whether every character of a (valid UTF-8) text has a CP866 byte; no copy
+// is made, the import asks it of every name.
+bool in_cp866(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (dosrt::cp866_detail::byte_of(dosrt::cp866_detail::next_code_point(text.data(), text.size(), i)) < 0) return false;
+  }
+  return true;
+}
+
 bool has_control(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -106,8 +119,7 @@ std::string parse_text(const Column& column, std::string_view text, Value& value
   if (has_control(text)) return "управляющие знаки (перевод строки, табуляция) в тексте недопустимы";
   if (column.max_chars && chars > column.max_chars)
     return "текст длиннее " + std::to_string(column.max_chars) + " знаков";
-  if (column.cp866 && std::count(text.begin(), text.end(), '?') !=
-                          std::ranges::count(dosrt::utf8_to_cp866(text), '?'))
+  if (column.cp866 && !in_cp866(text))
     return "в тексте есть знаки, которых нет в кодировке рабочих файлов (CP866)";
   if (!column.choices.empty() && !is_choice(column.choices, text))
     return quoted(text) + " — допустимые значения: " + choices_text(column.choices);

@@ -169,4 +169,17 @@ TEST(SpreadsheetCsv, TheExportForExcelImportsBackToTheSameValues) {
   EXPECT_EQ(ndtest::snapshot(again), ndtest::snapshot(city));
 }
 
+TEST(SpreadsheetCsv, TheLineOfAFileCountsItsRecordsInRussian) {
+  const std::pair<std::int64_t, const char*> cases[] = {{1, "1 запись"},    {2, "2 записи"},     {4, "4 записи"},
+                                                        {5, "5 записей"},   {11, "11 записей"},  {12, "12 записей"},
+                                                        {21, "21 запись"},  {112, "112 записей"}, {119, "119 записей"},
+                                                        {0, "0 записей"},   {1000001, "1000001 запись"}};
+  for (const auto& [rows, said] : cases) {
+    netdesk::ImportedFile file{"sections.csv", rows, ';', Encoding::Windows1251};
+    file.decimal_comma = true;
+    EXPECT_EQ(netdesk::describe(file),
+              std::string("sections.csv: разделитель «;», Windows-1251, десятичная запятая, ") + said);
+  }
+}
+
 }  // namespace

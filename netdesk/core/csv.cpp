@@ -98,10 +98,11 @@ bool Reader::next(Row& row) {
         std::size_t quote = text_.find('"', at_);
         if (quote == std::string_view::npos) throw SyntaxError(row.line, "кавычка поля не закрыта до конца файла");
         std::string_view part = text_.substr(at_, quote - at_);
+        if (field.size() + part.size() > kMaxFieldBytes)
+          too_long(row, "поле длиннее " + std::to_string(kMaxFieldBytes) + " байт");
         line_ += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
         field.append(part);
         at_ = quote + 1;
-        if (field.size() > kMaxFieldBytes) too_long(row, "поле длиннее " + std::to_string(kMaxFieldBytes) + " байт");
         if (at_ < size && text_[at_] == '"') {
           field += '"';
           ++at_;

@@ -205,4 +205,41 @@ std::string line(const std::vector<std::string>& fields, char separator) {
   return out + "\r\n";
 }
 
+namespace {
+
+// "12.5", "-0.25", "1.43e-05": digits, one point with digits on both sides,
+// an exponent perhaps; nothing else is touched (a date, a name, "v1.2").
+bool decimal_number(std::string_view field) {
+  std::size_t i = 0;
+  if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+  auto digits = [&] {
+    std::size_t from = i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits() || i >= field.size() || field[i] != '.') return false;
+  ++i;
+  if (!digits()) return false;
+  if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+    ++i;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+    if (!digits()) return false;
+  }
+  return i == field.size();
+}
+
+}  // namespace
+
+std::string for_excel(std::string_view text) {
+  Reader reader(text);
+  Row row;
+  std::string out = "\xEF\xBB\xBF";
+  while (reader.next(row)) {
+    for (std::string& field : row.fields)
+      if (decimal_number(field)) field[field.find('.')] = ',';
+    out += line(row.fields, ';');
+  }
+  return out;
+}
+
 }  // namespace netdesk::csv

@@ -74,4 +74,10 @@ Decoded decode(std::string_view bytes, std::optional<Encoding> forced = std::nul
 // One record with its CR LF.
 std::string line(const std::vector<std::string>& fields, char separator = ',');
 
+// A comma-separated text as Russian Excel opens it by a double click: «;»
+// between fields, a decimal comma in every field that is a number with a
+// fraction ("12.5", "-1.5e-05"), UTF-8 with a byte-order mark (Excel needs it
+// to tell UTF-8). import reads it back to the same values.
+std::string for_excel(std::string_view text);
+
 }  // namespace netdesk::csv

@@ -280,6 +280,24 @@ TEST_F(Commands, TheSampleNumberedPastAMillionCalculatesAsTheSample) {
   EXPECT_EQ(testkit::read_file(dir / "out" / "nodes.csv"), testkit::read_file(big / "nodes.csv"));
 }
 
+// The results for Russian Excel: «;», decimal commas, a byte-order mark; the
+// same figures as the plain files.
+TEST_F(Commands, ExportResultsForExcelSaysTheSameFigures) {
+  ASSERT_EQ(netdesk({"calc", db()}).code, 0);
+  ASSERT_EQ(netdesk({"export", "--results", db(), (dir / "plain").string()}).code, 0);
+  const ndtest::Run run = netdesk({"export", "--results", "--csv-excel", db(), (dir / "excel").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char* file : {"node_results.csv", "section_results.csv", "source_results.csv", "summary.csv"}) {
+    std::string plain = testkit::read_file(dir / "plain" / file);
+    const std::string excel = testkit::read_file(dir / "excel" / file);
+    EXPECT_EQ(excel.rfind("\xEF\xBB\xBF", 0), 0u) << file;
+    // Every comma of the plain file became a «;» and every decimal point a comma.
+    std::string expected = "\xEF\xBB\xBF";
+    for (char c : plain) expected += c == ',' ? ';' : c == '.' ? ',' : c;
+    EXPECT_EQ(excel, expected) << file;
+  }
+}
+
 // A network past the old programs' files (a node numbered 20000) is still
 // calculated and its results stored; the chain stops before the files,
 // naming the first record that does not fit and what to do.

@@ -34,10 +34,10 @@ int serve(const web::Options& options) {
     server->bind();
   } catch (const DatabaseError& error) {
     std::cerr << "netdesk serve: " << error.what() << "\n";
-    return kNoDatabase;
+    return kExitNoDatabase;
   } catch (const std::exception& error) {
     std::cerr << "netdesk serve: " << error.what() << "\n";
-    return kFailed;
+    return kExitFailed;
   }
   std::cout << "netdesk: сервер запущен, откройте в браузере " << server->address() << "\n";
   if (!server->access_token().empty()) {
@@ -55,7 +55,7 @@ int serve(const web::Options& options) {
   pthread_kill(watcher.native_handle(), SIGTERM);
   watcher.join();
   std::cout << "netdesk: сервер остановлен" << std::endl;
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace

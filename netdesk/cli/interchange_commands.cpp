@@ -20,7 +20,7 @@ void import(const FolderArgs& args) {
     options.encoding = csv::encoding_named(args.encoding);
     if (!options.encoding) {
       std::cerr << "netdesk: --encoding " << args.encoding << ": такой кодировки netdesk не знает; укажите utf-8 или windows-1251\n";
-      throw Exit{kUsage};
+      throw Exit{kExitUsage};
     }
   }
   Database db = Database::open(args.file);

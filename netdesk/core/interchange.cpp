@@ -457,9 +457,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
 
 std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,
                                        const ExportOptions& options) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) throw Refusal("Не удалось создать папку " + folder.string());
+  files::make_folder(folder);
   const char separator = options.excel ? ';' : ',';
   sqlite3* handle = db.handle();
   std::vector<std::pair<std::string, std::string>> contents;

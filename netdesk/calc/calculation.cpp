@@ -23,6 +23,8 @@ std::string kind_of(gascalc::Problem problem) {
   switch (problem) {
     case gascalc::Problem::below_min_pressure: return "below_min_pressure";
     case gascalc::Problem::source_outside_category: return "source_outside_category";
+    case gascalc::Problem::source_closed: return "source_closed";
+    case gascalc::Problem::above_velocity_limit: return "above_velocity_limit";
     default: return "";
   }
 }

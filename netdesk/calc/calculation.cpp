@@ -5,7 +5,6 @@
 
 #include "gascalc/calculate.hpp"
 #include "netdesk/calc/input.hpp"
-#include "netdesk/calc/store.hpp"
 
 namespace netdesk {
 namespace {
@@ -66,11 +65,9 @@ CalcOutcome calculate(Database& db) {
   for (const gascalc::Message& m : out.warnings) outcome.warnings.push_back(message(m));
   for (const gascalc::Message& m : out.errors) outcome.errors.push_back(message(m));
   if (!out.ok) return outcome;
-  calc::store_results(db, results_of(out, s, outcome.warnings));
+  store_results(db, results_of(out, s, outcome.warnings));
   outcome.ok = true;
   return outcome;
 }
-
-std::optional<StoredResults> load_results(const Database& db) { return calc::read_results(db); }
 
 }  // namespace netdesk

@@ -409,7 +409,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
       summary.ignored.push_back(entry.path().filename().string());
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
-  sqlite3* handle = db.handle();
+  sqlite3* handle = sql::connection(db);
   // References are checked once every file is in (check_references()), all
   // of them, with the line of each row: SQLite's own check of every insert
   // would only repeat that, at a third of the import's time.
@@ -459,7 +459,7 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
                                        const ExportOptions& options) {
   files::make_folder(folder);
   const char separator = options.excel ? ';' : ',';
-  sqlite3* handle = db.handle();
+  sqlite3* handle = sql::connection(db);
   std::vector<std::pair<std::string, std::string>> contents;
   {
     sql::Transaction snapshot(handle, sql::Transaction::Read);

@@ -192,8 +192,8 @@ std::string misfit_in(sqlite3* h) {
 }  // namespace
 
 std::string first_misfit(const Database& db) {
-  sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
-  return misfit_in(db.handle());
+  sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
+  return misfit_in(sql::connection(db));
 }
 
 std::string pipe_name_problem(const std::string& name) {
@@ -214,13 +214,14 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
   {
     // The results' version is checked in the same read as the lines are made
     // from, so that a write in between cannot pair old results with new input.
-    sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
-    if (std::string misfit = misfit_in(db.handle()); !misfit.empty()) throw Refusal("Рабочие файлы не записаны:\n" + misfit);
+    sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
+    if (std::string misfit = misfit_in(sql::connection(db)); !misfit.empty())
+      throw Refusal("Рабочие файлы не записаны:\n" + misfit);
     Sections taken = current_results(db, results, summary);
     try {
-      nodes = node_file(db.handle(), summary);
-      sections = section_file(db.handle(), taken, summary);
-      pipes = pipe_file(db.handle(), summary, problems);
+      nodes = node_file(sql::connection(db), summary);
+      sections = section_file(sql::connection(db), taken, summary);
+      pipes = pipe_file(sql::connection(db), summary, problems);
     } catch (const std::invalid_argument& error) {
       problems.push_back(std::string("строка рабочего файла не может быть записана: ") + error.what());
     }

@@ -107,7 +107,8 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
     c.begin_group("pipe-labels");
     for (const PipeLabel& l : plan.pipe_labels) {
       const Turned box = turned(l.centre, l.width, l.height, l.degrees);
-      if (!overlap(Box{l.centre.x, l.centre.y, l.centre.x, l.centre.y}.grown(l.width), t.window)) continue;
+      if (!overlap(Box{l.centre.x, l.centre.y, l.centre.x, l.centre.y}.grown(l.width + kPipeLeaderReach), t.window)) continue;
+      if (l.on_leader) c.line(s(l.leader_from), s(l.leader_to), Pen{kInk, kPipeLeaderWidth}, "pipe-leader");
       const double w = l.width - 2 * Style::kHalo, down = kPipeLabelSize * (kCapHeight - kDescent) / 2;
       const Point c0 = s(l.centre);
       c.text({c0.x - box.u.x * w / 2 + box.v.x * down, c0.y - box.u.y * w / 2 + box.v.y * down},

@@ -482,17 +482,20 @@ namespace {
 
 PlanResult lay_out_nodes(const Network& net, const PlanOptions& o);
 
+void label_pipes(Plan& plan) {
+  PipeLabelResult placed = place_pipe_labels(plan, plan.options.pipe_texts);
+  plan.pipe_labels = std::move(placed.labels);
+  plan.pipe_labels_left_out = placed.left_out;
+  plan.pipes_labelled = true;
+}
+
 }  // namespace
 
-// The scale and the sheets follow from the nodes' labels; the pipes' labels
-// then take the room those leave, once.
+// The scale and the sheets follow from the nodes' labels (and an atlas's from
+// the pipes' too); the pipes' labels then take the room those leave, once.
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   PlanResult r = lay_out_nodes(net, o);
-  if (r.plan && !o.pipe_texts.empty()) {
-    PipeLabelResult placed = place_pipe_labels(*r.plan, o.pipe_texts);
-    r.plan->pipe_labels = std::move(placed.labels);
-    r.plan->pipe_labels_left_out = placed.left_out;
-  }
+  if (r.plan && !o.pipe_texts.empty() && !r.plan->pipes_labelled) label_pipes(*r.plan);
   return r;
 }
 
@@ -537,8 +540,17 @@ PlanResult lay_out_nodes(const Network& net, const PlanOptions& o) {
     Plan single = single_plan(s, chosen, set_up(s, chosen).geometry, one);
     if (single.stats.left_out <= tolerated) return {std::move(single), {}};
   }
+  // The pipes' labels count too, but are placed only at the scales at which
+  // the nodes' labels already find their places: placing them is the dearer part.
+  const std::size_t pipes_tolerated = s.pipes.size() / 200;
+  const auto wants_larger = [&](Plan& p) {
+    if (p.stats.left_out > tolerated) return true;
+    if (o.pipe_texts.empty()) return false;
+    label_pipes(p);
+    return p.pipe_labels_left_out > pipes_tolerated;
+  };
   Plan best = plan_at(s, o, g, fits);
-  for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
+  for (long n = next_larger_scale(fits); wants_larger(best) && n < best.scale; n = next_larger_scale(n)) {
     Plan next = plan_at(s, o, g, n);
     if (next.tiles.size() > kMostTiles) break;
     best = std::move(next);

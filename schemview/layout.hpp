@@ -126,6 +126,7 @@ struct Plan {
   std::vector<CategoryMark> category_marks;
   std::vector<PipeLabel> pipe_labels;
   std::size_t pipe_labels_left_out = 0;
+  bool pipes_labelled = false;  // pipe_labels placed (also when there were none to place)
 };
 
 // An atlas of more than one tile opens with the overview sheet: sheet 1, the

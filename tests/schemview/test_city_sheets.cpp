@@ -10,6 +10,10 @@
 #include <map>
 #include <regex>
 
+#include "dosrt/runtime.hpp"
+#include "layout.hpp"
+#include "pipefacts.hpp"
+#include "schemview.hpp"
 #include "sheetkit.hpp"
 #include "viewkit.hpp"
 
@@ -135,6 +139,31 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
       EXPECT_NE(std::find(back.begin(), back.end(), static_cast<int>(sheet)), back.end())
           << "sheet " << sheet << " names " << n << ", which does not name it back";
     }
+}
+
+// The pipe labels of an atlas at the scale it picks, the short service lines
+// and the fittings between valve nodes included: each along its pipe or on a
+// leader, none over another mark; the scale is the atlas's own, chosen with
+// them counted.
+TEST(CityAtlas, PipeLabelsAlongOrOnALeaderNoneOverAnotherMark) {
+  dosrt::Runtime rt({.dir = city(1000)});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  const auto facts = schemview::read_pipe_facts(city(1000), *loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  o.pressure_unit = "кПа";
+  o.tiles = true;
+  for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
+    o.pipe_texts.push_back(
+        schemview::pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, schemview::PipeLabels::Full));
+  const auto planned = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(planned.plan) << planned.error;
+  const auto& plan = *planned.plan;
+  EXPECT_EQ(plan.pipe_labels.size() + plan.pipe_labels_left_out, loaded.network->sections.size());
+  const auto on_leader = std::count_if(plan.pipe_labels.begin(), plan.pipe_labels.end(), [](const auto& l) { return l.on_leader; });
+  EXPECT_GT(on_leader, 0) << "a city's service lines are too short for a label along them";
+  viewkit::expect_pipe_labels_apart(plan);
 }
 
 }  // namespace

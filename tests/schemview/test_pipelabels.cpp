@@ -4,6 +4,8 @@
 // label, leader or symbol, or crossed by another pipe.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "dosrt/cp866.hpp"
 #include "layout.hpp"
 #include "pipefacts.hpp"
@@ -92,31 +94,6 @@ TEST(PipeLabels, TextsComeFromThePipeListAndTheSectionFile) {
   EXPECT_NE(run({}).find(">Ду 100<"), std::string::npos);
 }
 
-// The guarantees, on the plan itself: every shown pipe label against every
-// other mark of the sheet.
-void expect_placed_apart(const schemview::Plan& plan) {
-  using schemview::overlap;
-  using schemview::segment;
-  using schemview::turned;
-  using schemview::upright;
-  for (std::size_t i = 0; i < plan.pipe_labels.size(); ++i) {
-    const auto& l = plan.pipe_labels[i];
-    const auto box = turned(l.centre, l.width, l.height, l.degrees);
-    for (std::size_t j = 0; j < i; ++j) {
-      const auto& o = plan.pipe_labels[j];
-      EXPECT_FALSE(overlap(box, turned(o.centre, o.width, o.height, o.degrees))) << l.text << " / " << o.text;
-    }
-    for (const auto& n : plan.nodes) {
-      EXPECT_FALSE(overlap(box, upright(schemview::Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius))));
-      if (n.label.how == schemview::Placement::LeftOut || n.merged_into) continue;
-      EXPECT_FALSE(overlap(box, upright(n.label.box))) << l.text << " over the label of node " << n.number;
-    }
-    for (std::size_t k = 0; k < plan.pipes.size(); ++k)
-      EXPECT_FALSE(overlap(box, segment(plan.pipes[k].a, plan.pipes[k].b, plan.pipes[k].width / 2)))
-          << l.text << " crossed by the pipe of line " << plan.pipes[k].line;
-  }
-}
-
 TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
   ScratchDir dir;
   dir.copy_from(viewkit::sample_dir());
@@ -138,7 +115,59 @@ TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
     ASSERT_TRUE(planned.plan) << planned.error;
     EXPECT_GT(planned.plan->pipe_labels.size(), loaded.network->sections.size() / 2);
     EXPECT_EQ(planned.plan->pipe_labels.size() + planned.plan->pipe_labels_left_out, loaded.network->sections.size());
-    expect_placed_apart(*planned.plan);
+    viewkit::expect_pipe_labels_apart(*planned.plan);
+  }
+}
+
+// Where a pipe label goes by what room its pipe leaves: along a pipe long
+// enough; level on a leader beside one too short (from the pipe's middle, or
+// from the edge of the end nodes' symbol where the pipe is shorter than that,
+// as a fitting between two nodes on one spot); left out where nothing within
+// reach is free.
+TEST(PipeLabels, AlongTheLineOnALeaderOrLeftOut) {
+  using schemview::Placement;
+  const std::string text = "Ø57×3,0 l=12";
+  const struct {
+    const char* what;
+    schemview::Point a, b;
+    schemview::Box area;
+    bool shown, on_leader;
+  } cases[] = {
+      {"a pipe of 60 mm", {0, 0}, {60, 0}, {-100, -100, 100, 100}, true, false},
+      {"a pipe of 6 mm", {0, 0}, {6, 0}, {-100, -100, 100, 100}, true, true},
+      {"a fitting of 0.2 mm", {0, 0}, {0.2, 0}, {-100, -100, 100, 100}, true, true},
+      {"a pipe of 6 mm at a sheet too small", {0, 0}, {6, 0}, {-4, -4, 10, 4}, false, false},
+  };
+  for (const auto& c : cases) {
+    schemview::Plan plan;
+    plan.area = c.area;
+    plan.pipes.push_back({c.a, c.b, 0.45, {}, 57, 1});
+    for (const auto at : {c.a, c.b}) {
+      schemview::NodeMark n;
+      n.centre = at;
+      n.radius = schemview::Style::kNodeRadius;
+      plan.nodes.push_back(n);
+    }
+    const auto r = schemview::place_pipe_labels(plan, {text});
+    ASSERT_EQ(r.labels.size(), c.shown ? 1u : 0u) << c.what;
+    EXPECT_EQ(r.left_out, c.shown ? 0u : 1u) << c.what;
+    if (!c.shown) continue;
+    const auto& l = r.labels.front();
+    EXPECT_EQ(l.on_leader, c.on_leader) << c.what;
+    viewkit::expect_pipe_labels_apart(plan, r.labels);
+    if (!l.on_leader) continue;
+    EXPECT_EQ(l.degrees, 0) << c.what;
+    const schemview::Box box{l.centre.x - l.width / 2, l.centre.y - l.height / 2, l.centre.x + l.width / 2,
+                             l.centre.y + l.height / 2};
+    EXPECT_NEAR(schemview::distance(l.leader_to, box), 0, 1e-9) << c.what << ": the leader ends at the label";
+    EXPECT_LE(std::hypot(l.leader_to.x - l.leader_from.x, l.leader_to.y - l.leader_from.y), schemview::kPipeLeaderReach)
+        << c.what;
+    const schemview::Point mid{(c.a.x + c.b.x) / 2, (c.a.y + c.b.y) / 2};
+    const double from_mid = std::hypot(l.leader_from.x - mid.x, l.leader_from.y - mid.y);
+    if (std::hypot(c.b.x - c.a.x, c.b.y - c.a.y) > 3)
+      EXPECT_NEAR(from_mid, 0, 1e-9) << c.what << ": the leader starts on the pipe";
+    else
+      EXPECT_GT(from_mid, schemview::Style::kNodeRadius) << c.what << ": the leader starts off the symbols";
   }
 }
 

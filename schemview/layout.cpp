@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "checks.hpp"
+#include "edgelabels.hpp"
 #include "dosrt/format.hpp"
 #include "workfiles/diameter.hpp"
 #include "legend.hpp"
@@ -185,11 +186,7 @@ void place(Plan& plan, const Scene& s) {
   LabelResult r = place_labels(p);
   plan.stats = r.stats;
   for (std::size_t k = 0; k < labelled.size(); ++k) {
-    NodeMark& n = plan.nodes[labelled[k]];
-    n.label = r.labels[k];
-    const Box& b = n.label.box;
-    n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
-    n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
+    put_label(plan.nodes[labelled[k]], r.labels[k]);
   }
 }
 
@@ -358,6 +355,13 @@ Rgb pressure_ink(const PlanOptions& o) {
   return o.mono || o.colour != ColourBy::Classes ? kMonoInk : Rgb{0xa8, 0x32, 0x2d};
 }
 
+void put_label(NodeMark& n, const PlacedLabel& label) {
+  n.label = label;
+  const Box& b = n.label.box;
+  n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
+  n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
+}
+
 LabelSize label_size(const NodeMark& n) {
   double w = text_width(n.number_text, Style::kNumberSize, true) + Style::kRunGap +
              text_width(n.pressure_text, Style::kPressureSize, false);
@@ -496,6 +500,7 @@ void label_pipes(Plan& plan) {
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   PlanResult r = lay_out_nodes(net, o);
   if (r.plan && !o.pipe_texts.empty() && !r.plan->pipes_labelled) label_pipes(*r.plan);
+  if (r.plan) r.plan->inward = move_inward(*r.plan);
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "category.hpp"
+#include "edgelabels.hpp"
 #include "geometry.hpp"
 #include "labels.hpp"
 #include "pipelabels.hpp"
@@ -126,7 +127,9 @@ struct Plan {
   std::vector<CategoryMark> category_marks;
   std::vector<PipeLabel> pipe_labels;
   std::size_t pipe_labels_left_out = 0;
-  bool pipes_labelled = false;  // pipe_labels placed (also when there were none to place)
+  bool pipes_labelled = false;
+  // For every tile of an atlas, the labels cut at its edge placed again inside it (edgelabels.hpp).
+  std::vector<std::vector<InwardLabel>> inward;  // pipe_labels placed (also when there were none to place)
 };
 
 // An atlas of more than one tile opens with the overview sheet: sheet 1, the
@@ -171,5 +174,8 @@ struct LabelSize {
   double width = 0, height = 0;
 };
 LabelSize label_size(const NodeMark& node);
+
+// The label's place and the baselines of its lines.
+void put_label(NodeMark& node, const PlacedLabel& label);
 
 }  // namespace schemview

@@ -1,0 +1,71 @@
+#include "edgelabels.hpp"
+
+#include "layout.hpp"
+
+namespace schemview {
+
+namespace {
+
+bool holds(const Box& w, Point p) { return p.x >= w.left && p.x <= w.right && p.y >= w.top && p.y <= w.bottom; }
+
+// The sheet draws the node: its symbol reaches into the window.
+bool drawn_on(const NodeMark& n, const Box& w) { return holds(w.grown(n.radius), n.centre); }
+
+// The label of node `n` stands whole on the sheet of window `w`.
+bool stands_on(const NodeMark& n, const Box& w) {
+  return !n.merged_into && n.label.how != Placement::LeftOut && drawn_on(n, w) && inside(n.label.box, w);
+}
+
+Box bounds_of(const PipeLabel& l) {
+  const Turned t = turned(l.centre, l.width, l.height, l.degrees);
+  const double rx = t.a * std::abs(t.u.x) + t.b * std::abs(t.v.x), ry = t.a * std::abs(t.u.y) + t.b * std::abs(t.v.y);
+  return {t.centre.x - rx, t.centre.y - ry, t.centre.x + rx, t.centre.y + ry};
+}
+
+std::vector<InwardLabel> inward_on(const Plan& plan, const Box& w) {
+  std::vector<std::size_t> cut;
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const NodeMark& n = plan.nodes[i];
+    if (!n.merged_into && n.label.how != Placement::LeftOut && drawn_on(n, w) && !inside(n.label.box, w)) cut.push_back(i);
+  }
+  if (cut.empty()) return {};
+  // What the sheet shows near its window, as the engine keeps labels off it.
+  const Box near = w.grown(kReach + 20);
+  LabelProblem p;
+  p.area = w;
+  for (const PipeStroke& st : plan.pipes)
+    if (crosses(st.a, st.b, near)) p.pipes.push_back({st.a, st.b, st.width / 2});
+  for (const NodeMark& n : plan.nodes) {
+    if (n.merged_into || !holds(near, n.centre)) continue;
+    p.symbols.push_back({n.centre, n.radius});
+    if (!stands_on(n, w)) continue;
+    p.marks.push_back(n.label.box);
+    if (n.label.how == Placement::Leader) p.marks.push_back(box_of(n.label.leader_from, n.label.leader_to).grown(kLeaderHalfWidth));
+  }
+  for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
+  for (const CategoryMark& m : plan.category_marks) p.marks.push_back(m.box);
+  for (const PipeLabel& l : plan.pipe_labels) {
+    p.marks.push_back(bounds_of(l));
+    if (l.on_leader) p.marks.push_back(box_of(l.leader_from, l.leader_to).grown(kPipeLeaderWidth / 2));
+  }
+  for (const std::size_t i : cut) {
+    const NodeMark& n = plan.nodes[i];
+    p.labels.push_back({n.centre, n.radius, n.label.box.width(), n.label.box.height(), n.digit, {}});
+  }
+  const LabelResult r = place_labels(p);
+  std::vector<InwardLabel> out;
+  for (std::size_t k = 0; k < cut.size(); ++k)
+    if (r.labels[k].how != Placement::LeftOut) out.push_back({cut[k], r.labels[k]});
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<InwardLabel>> move_inward(const Plan& plan) {
+  std::vector<std::vector<InwardLabel>> out(plan.tiles.size());
+  if (plan.tiles.size() < 2) return out;
+  for (std::size_t t = 0; t < plan.tiles.size(); ++t) out[t] = inward_on(plan, plan.tiles[t].window);
+  return out;
+}
+
+}  // namespace schemview

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct PlanOptions {
   std::optional<Category> category;
   bool no_marks = false;
   bool category_high = false;  // given as "high": Г3, or Г4 by the pressures
+  std::map<std::int16_t, std::string> class_names;  // the legend's, by what the pipes are (pipefacts.hpp); else "Ду N"
   std::vector<std::string> pipe_texts;  // a pipe label a section line, in their order; empty for none  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit

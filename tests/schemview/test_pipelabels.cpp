@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "dosrt/cp866.hpp"
 #include "layout.hpp"
@@ -78,6 +79,9 @@ TEST(PipeLabels, TextsComeFromThePipeListAndTheSectionFile) {
   const std::string full = run({});
   EXPECT_NE(full.find(">ПЭ 110×10,0 l=85<"), std::string::npos);
   EXPECT_NE(full.find(">Ø108×4,0 l=120<"), std::string::npos);
+  // The legend names the class by what its pipes are, not by the nominal diameter.
+  EXPECT_NE(full.find(">Ø108, ПЭ 110 мм, участков 2<"), std::string::npos);
+  EXPECT_EQ(full.find(">Ду 100 мм"), std::string::npos);
   const std::string diameter = run({"--pipe-labels", "diameter"});
   EXPECT_NE(diameter.find(">ПЭ 110×10,0<"), std::string::npos);
   EXPECT_EQ(run({"--pipe-labels", "none"}).find("pipe-label"), std::string::npos);
@@ -91,7 +95,9 @@ TEST(PipeLabels, TextsComeFromThePipeListAndTheSectionFile) {
   // Bare work files: the class.
   std::filesystem::remove(dir / "trub.wrk");
   std::filesystem::remove(dir / "uch.wrk");
-  EXPECT_NE(run({}).find(">Ду 100<"), std::string::npos);
+  const std::string bare = run({});
+  EXPECT_NE(bare.find(">Ду 100<"), std::string::npos);
+  EXPECT_NE(bare.find(">Ду 100 мм, участков 2<"), std::string::npos);
 }
 
 TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
@@ -168,6 +174,34 @@ TEST(PipeLabels, AlongTheLineOnALeaderOrLeftOut) {
       EXPECT_NEAR(from_mid, 0, 1e-9) << c.what << ": the leader starts on the pipe";
     else
       EXPECT_GT(from_mid, schemview::Style::kNodeRadius) << c.what << ": the leader starts off the symbols";
+  }
+}
+
+// A class is named by its pipes where trub.wrk names every one of them, and
+// by the nominal diameter where a section's pipe is unknown or the class holds
+// too many kinds to name.
+TEST(PipeLabels, TheLegendNamesAClassByItsPipes) {
+  const auto facts = [](std::optional<double> outer, bool pe) { return SectionFacts{outer, 3.0, std::nullopt, pe}; };
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::int16_t, SectionFacts>> sections;
+    std::map<std::int16_t, std::string> names;
+  } cases[] = {
+      {"polyethylene only", {{65, facts(63, true)}, {65, facts(63, true)}}, {{65, "ПЭ 63"}}},
+      {"steel and polyethylene, by outer diameter", {{65, facts(76, false)}, {65, facts(63, true)}}, {{65, "ПЭ 63, Ø76"}}},
+      {"one pipe unknown", {{100, facts(108, false)}, {100, facts(std::nullopt, false)}, {65, facts(63, true)}},
+       {{65, "ПЭ 63"}}},
+      {"four kinds", {{100, facts(108, false)}, {100, facts(110, true)}, {100, facts(114, false)}, {100, facts(102, false)}}, {}},
+  };
+  for (const auto& c : cases) {
+    schemview::Network net;
+    schemview::PipeFacts pf;
+    for (const auto& [klass, f] : c.sections) {
+      net.sections.emplace_back();
+      net.sections.back().klass = klass;
+      pf.sections.push_back(f);
+    }
+    EXPECT_EQ(schemview::class_names(pf, net), c.names) << c.what;
   }
 }
 

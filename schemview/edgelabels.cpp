@@ -55,7 +55,9 @@ std::vector<InwardLabel> inward_on(const Plan& plan, const Box& w) {
   const LabelResult r = place_labels(p);
   std::vector<InwardLabel> out;
   for (std::size_t k = 0; k < cut.size(); ++k)
-    if (r.labels[k].how != Placement::LeftOut) out.push_back({cut[k], r.labels[k]});
+    // Only a free place: over a pipe the sheet would need the whole plan's
+    // reasons, and the neighbour shows the label whole already.
+    if (r.labels[k].how == Placement::Near || r.labels[k].how == Placement::Leader) out.push_back({cut[k], r.labels[k]});
   return out;
 }
 

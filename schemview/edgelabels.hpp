@@ -2,8 +2,9 @@
 // whole plan, so a label near an edge can reach past a sheet that holds its
 // node. On that sheet it is placed again inside the sheet's window, against
 // everything else the sheet shows (symbols, pipes, arrows, marks, pipe labels
-// and the labels that stand whole on it), by the same label engine; where no
-// such place is free it is left off that sheet as before.
+// and the labels that stand whole on it), by the same label engine, at a free
+// place (beside the node or on a leader); where none is free it is left off
+// that sheet as before.
 #pragma once
 
 #include <cstddef>

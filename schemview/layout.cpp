@@ -77,6 +77,8 @@ void add_pipes(Plan& plan, const Scene& s, const Transform& t) {
     st.b = t(p.x2, p.y2);
     st.klass = p.klass;
     st.line = p.line;
+    st.from = p.from;
+    st.to = p.to;
     st.width = stroke_width(p.klass);
     st.colour = plan.colour.by == ColourBy::Classes
                     ? class_colour(p.klass, plan.options.mono)

@@ -70,6 +70,7 @@ struct PipeStroke {
   Rgb colour;
   std::int16_t klass = 0;
   std::size_t line = 0;  // in TALVO.WK2
+  std::optional<std::size_t> from, to;  // the end nodes, indexes into Plan::nodes
 };
 
 struct Arrow {

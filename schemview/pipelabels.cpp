@@ -96,27 +96,44 @@ Point nearest_on(const Box& b, Point p) { return {std::clamp(p.x, b.left, b.righ
 // with a leader that passes no symbol, label or mark.
 std::optional<PipeLabel> on_leader(const PipeStroke& p, std::size_t k, const std::string& text, double width,
                                    double height, const Box& area, const Grid& taken, const Grid& pipes) {
-  const Point mid{(p.a.x + p.b.x) / 2, (p.a.y + p.b.y) / 2};
   const double len = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
-  // Off the end nodes' symbols (kept clear as squares) where the pipe is
-  // shorter than they are.
-  const double start = len < 2 * kEndSymbol * std::numbers::sqrt2 ? len / 2 + kEndSymbol * std::numbers::sqrt2 + 0.05 : 0;
-  for (double gap = 1.5; gap <= kPipeLeaderReach; gap += 1.5)
-    for (int i = 0; i < 16; ++i) {
-      const double a = i * std::numbers::pi / 8 + std::numbers::pi / 16;
-      const Point u{std::cos(a), -std::sin(a)};
-      // The box's centre as far out as its half extents along u reach, plus the gap.
-      const double out = gap + std::abs(u.x) * width / 2 + std::abs(u.y) * height / 2;
-      const Point c{mid.x + u.x * (start + out), mid.y + u.y * (start + out)};
-      const Box b{c.x - width / 2, c.y - height / 2, c.x + width / 2, c.y + height / 2};
-      const Turned box = upright(b);
-      if (!inside(b, area) || taken.hits(box) || pipes.hits(box)) continue;
-      const Point from{mid.x + u.x * start, mid.y + u.y * start}, to = nearest_on(b, from);
-      if (taken.hits(segment(from, to, kPipeLeaderWidth / 2))) continue;
-      PipeLabel l{k, text, c, 0, width, height, true, from, to};
-      return l;
+  const double clear = kEndSymbol * std::numbers::sqrt2;  // the end nodes' symbols, kept clear as squares
+  // Off the end nodes' symbols where the pipe is shorter than they are; else
+  // from its middle, or a third of the way along where its category mark
+  // stands at the middle.
+  const bool short_pipe = len < 2 * clear;
+  const double start = short_pipe ? len / 2 + clear + 0.05 : 0;
+  for (const double gap : {1.5, 3.0, 6.0, 9.0, kPipeLeaderReach})
+    for (const double t : {0.5, 0.3, 0.7}) {
+      if (t != 0.5 && (short_pipe || std::min(t, 1 - t) * len < clear)) continue;
+      const Point on{p.a.x + (p.b.x - p.a.x) * t, p.a.y + (p.b.y - p.a.y) * t};
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * std::numbers::pi / 4 + std::numbers::pi / 8;
+        const Point u{std::cos(a), -std::sin(a)};
+        // The box's centre as far out as its half extents along u reach, plus the gap.
+        const double out = gap + std::abs(u.x) * width / 2 + std::abs(u.y) * height / 2;
+        const Point c{on.x + u.x * (start + out), on.y + u.y * (start + out)};
+        const Box b{c.x - width / 2, c.y - height / 2, c.x + width / 2, c.y + height / 2};
+        const Turned box = upright(b);
+        if (!inside(b, area) || taken.hits(box) || pipes.hits(box)) continue;
+        const Point from{on.x + u.x * start, on.y + u.y * start}, to = nearest_on(b, from);
+        if (taken.hits(segment(from, to, kPipeLeaderWidth / 2))) continue;
+        return PipeLabel{k, text, c, 0, width, height, true, from, to};
+      }
     }
   return std::nullopt;
+}
+
+// Where neither end node found room for its own label within reach, the
+// pipe's label (no smaller) is not sought on a leader either: on a sheet too
+// small for its network that search would be most of the run's time.
+bool crowded(const Plan& plan, const PipeStroke& p) {
+  const auto left_out = [&](std::optional<std::size_t> i) {
+    if (!i || *i >= plan.nodes.size()) return false;
+    const NodeMark& n = plan.nodes[plan.nodes[*i].merged_into.value_or(*i)];
+    return n.label.how == Placement::LeftOut;
+  };
+  return left_out(p.from) && left_out(p.to);
 }
 
 }  // namespace
@@ -189,6 +206,10 @@ PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::strin
       }
     }
     if (placed) continue;
+    if (crowded(plan, p)) {
+      ++out.left_out;
+      continue;
+    }
     if (auto l = on_leader(p, k, texts[k], width, height, plan.area, taken, pipes)) {
       taken.add(turned(l->centre, width, height, 0));
       taken.add(segment(l->leader_from, l->leader_to, kPipeLeaderWidth / 2));

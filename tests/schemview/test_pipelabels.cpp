@@ -129,7 +129,7 @@ TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
 // enough; level on a leader beside one too short (from the pipe's middle, or
 // from the edge of the end nodes' symbol where the pipe is shorter than that,
 // as a fitting between two nodes on one spot); left out where nothing within
-// reach is free.
+// reach is free, or where neither end node found room for its own label.
 TEST(PipeLabels, AlongTheLineOnALeaderOrLeftOut) {
   using schemview::Placement;
   const std::string text = "Ø57×3,0 l=12";
@@ -137,21 +137,28 @@ TEST(PipeLabels, AlongTheLineOnALeaderOrLeftOut) {
     const char* what;
     schemview::Point a, b;
     schemview::Box area;
+    bool ends_labelled;  // else neither end node found room for its own label
     bool shown, on_leader;
   } cases[] = {
-      {"a pipe of 60 mm", {0, 0}, {60, 0}, {-100, -100, 100, 100}, true, false},
-      {"a pipe of 6 mm", {0, 0}, {6, 0}, {-100, -100, 100, 100}, true, true},
-      {"a fitting of 0.2 mm", {0, 0}, {0.2, 0}, {-100, -100, 100, 100}, true, true},
-      {"a pipe of 6 mm at a sheet too small", {0, 0}, {6, 0}, {-4, -4, 10, 4}, false, false},
+      {"a pipe of 60 mm", {0, 0}, {60, 0}, {-100, -100, 100, 100}, true, true, false},
+      {"a pipe of 6 mm", {0, 0}, {6, 0}, {-100, -100, 100, 100}, true, true, true},
+      {"a fitting of 0.2 mm", {0, 0}, {0.2, 0}, {-100, -100, 100, 100}, true, true, true},
+      {"a pipe of 6 mm at a sheet too small", {0, 0}, {6, 0}, {-4, -4, 10, 4}, true, false, false},
+      {"a pipe of 6 mm between nodes without labels", {0, 0}, {6, 0}, {-100, -100, 100, 100}, false, false, false},
+      {"a pipe of 60 mm between nodes without labels", {0, 0}, {60, 0}, {-100, -100, 100, 100}, false, true, false},
   };
   for (const auto& c : cases) {
     schemview::Plan plan;
     plan.area = c.area;
-    plan.pipes.push_back({c.a, c.b, 0.45, {}, 57, 1});
+    plan.pipes.push_back({c.a, c.b, 0.45, {}, 57, 1, 0, 1});
     for (const auto at : {c.a, c.b}) {
       schemview::NodeMark n;
       n.centre = at;
       n.radius = schemview::Style::kNodeRadius;
+      if (c.ends_labelled) {  // far off, out of the way
+        n.label.how = Placement::Near;
+        n.label.box = {-99, -99, -98, -98};
+      }
       plan.nodes.push_back(n);
     }
     const auto r = schemview::place_pipe_labels(plan, {text});

@@ -1,5 +1,8 @@
 #include "edgelabels.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "layout.hpp"
 
 namespace schemview {
@@ -29,24 +32,38 @@ std::vector<InwardLabel> inward_on(const Plan& plan, const Box& w) {
     if (!n.merged_into && n.label.how != Placement::LeftOut && drawn_on(n, w) && !inside(n.label.box, w)) cut.push_back(i);
   }
   if (cut.empty()) return {};
-  // What the sheet shows near its window, as the engine keeps labels off it.
-  const Box near = w.grown(kReach + 20);
+  // What the sheet shows within reach of those labels, as the engine keeps
+  // labels off it: only that, since an engine over everything a sheet shows
+  // would take longer to build than the labels to place.
+  std::vector<Box> zones;
+  for (const std::size_t i : cut) {
+    const NodeMark& n = plan.nodes[i];
+    zones.push_back(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(kReach + n.radius + n.label.box.width() + n.label.box.height()));
+  }
+  const auto near = [&](const Box& b) {
+    return std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return overlap(b, z); });
+  };
   LabelProblem p;
   p.area = w;
   for (const PipeStroke& st : plan.pipes)
-    if (crosses(st.a, st.b, near)) p.pipes.push_back({st.a, st.b, st.width / 2});
+    if (near(box_of(st.a, st.b).grown(st.width)) &&
+        std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return crosses(st.a, st.b, z); }))
+      p.pipes.push_back({st.a, st.b, st.width / 2});
   for (const NodeMark& n : plan.nodes) {
-    if (n.merged_into || !holds(near, n.centre)) continue;
+    if (n.merged_into || !near(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius))) continue;
     p.symbols.push_back({n.centre, n.radius});
     if (!stands_on(n, w)) continue;
     p.marks.push_back(n.label.box);
     if (n.label.how == Placement::Leader) p.marks.push_back(box_of(n.label.leader_from, n.label.leader_to).grown(kLeaderHalfWidth));
   }
-  for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
-  for (const CategoryMark& m : plan.category_marks) p.marks.push_back(m.box);
+  const auto mark = [&](const Box& b) {
+    if (near(b)) p.marks.push_back(b);
+  };
+  for (const Arrow& a : plan.arrows) mark(arrow_box(a));
+  for (const CategoryMark& m : plan.category_marks) mark(m.box);
   for (const PipeLabel& l : plan.pipe_labels) {
-    p.marks.push_back(bounds_of(l));
-    if (l.on_leader) p.marks.push_back(box_of(l.leader_from, l.leader_to).grown(kPipeLeaderWidth / 2));
+    mark(bounds_of(l));
+    if (l.on_leader) mark(box_of(l.leader_from, l.leader_to).grown(kPipeLeaderWidth / 2));
   }
   for (const std::size_t i : cut) {
     const NodeMark& n = plan.nodes[i];

@@ -49,16 +49,16 @@ std::vector<InwardLabel> inward_on(const Plan& plan, const Box& w) {
     if (near(box_of(st.a, st.b).grown(st.width)) &&
         std::any_of(zones.begin(), zones.end(), [&](const Box& z) { return crosses(st.a, st.b, z); }))
       p.pipes.push_back({st.a, st.b, st.width / 2});
-  for (const NodeMark& n : plan.nodes) {
-    if (n.merged_into || !near(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius))) continue;
-    p.symbols.push_back({n.centre, n.radius});
-    if (!stands_on(n, w)) continue;
-    p.marks.push_back(n.label.box);
-    if (n.label.how == Placement::Leader) p.marks.push_back(box_of(n.label.leader_from, n.label.leader_to).grown(kLeaderHalfWidth));
-  }
   const auto mark = [&](const Box& b) {
     if (near(b)) p.marks.push_back(b);
   };
+  for (const NodeMark& n : plan.nodes) {
+    if (n.merged_into) continue;
+    if (near(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius))) p.symbols.push_back({n.centre, n.radius});
+    if (!stands_on(n, w)) continue;
+    mark(n.label.box);
+    if (n.label.how == Placement::Leader) mark(box_of(n.label.leader_from, n.label.leader_to).grown(kLeaderHalfWidth));
+  }
   for (const Arrow& a : plan.arrows) mark(arrow_box(a));
   for (const CategoryMark& m : plan.category_marks) mark(m.box);
   for (const PipeLabel& l : plan.pipe_labels) {

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace netdesk::cli {
 
@@ -23,6 +25,11 @@ struct Exit {
 
 void prepare(CLI::App& app);
 int run(CLI::App& app, int argc, char** argv);
+
+// export --gis and import --gis (gis_commands.cpp): refused where netdesk is built without GDAL.
+void export_gis(const std::string& db_file, const std::string& file);
+void import_gis(const std::string& db_file, const std::vector<std::string>& files, const std::string& mapping,
+                double snap);
 
 void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export

@@ -1,4 +1,4 @@
-// import and export: the network's CSV folder.
+// import and export: the network's CSV folder, or with --gis its GIS layers.
 #include <iostream>
 
 #include "netdesk/cli/commands.hpp"
@@ -10,9 +10,20 @@ namespace {
 struct FolderArgs {
   std::string file;
   std::string folder;
+  bool gis = false;
+  std::vector<std::string> more;  // import --gis: further files of layers
+  std::string mapping;
+  double snap = 0.5;
 };
 
 void import(const FolderArgs& args) {
+  if (args.gis) {
+    std::vector<std::string> files{args.folder};
+    files.insert(files.end(), args.more.begin(), args.more.end());
+    return import_gis(args.file, files, args.mapping, args.snap);
+  }
+  if (!args.more.empty()) throw Refusal("Лишний аргумент «" + args.more.front() + "»: импорт CSV читает одну папку");
+  if (!args.mapping.empty()) throw Refusal("--map относится только к импорту слоёв ГИС (--gis)");
   Database db = Database::open(args.file);
   ImportSummary summary = import_folder(db, args.folder);
   for (const std::string& name : summary.ignored)
@@ -27,6 +38,7 @@ void import(const FolderArgs& args) {
 }
 
 void export_(const FolderArgs& args) {
+  if (args.gis) return export_gis(args.file, args.folder);
   Database db = Database::open(args.file);
   for (const std::string& name : export_folder(db, args.folder)) std::cout << name << "\n";
 }
@@ -39,12 +51,25 @@ void register_interchange_commands(CLI::App& app) {
       "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
   import_command->add_option("DB", args->file, "файл базы данных")->required();
-  import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  import_command->add_option("DIR", args->folder, "папка с файлами CSV (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
+  import_command->add_option("FILE", args->more, "с --gis: ещё файлы слоёв (Shapefile и GeoJSON держат по слою)");
+  import_command->add_flag("--gis", args->gis,
+                           "загрузить узлы и участки из слоёв ГИС: точки — узлы, линии — участки; таблицы nodes и "
+                           "sections заменяются целиком");
+  import_command->add_option("--map", args->mapping,
+                             "с --gis: поля файла для столбцов, number=ID,name=NAME (nodes.number=…, sections.number=… "
+                             "для одного вида слоёв); по умолчанию — имена столбцов CSV");
+  import_command->add_option("--snap", args->snap,
+                             "с --gis: концы линий привязываются к узлу ближе этого расстояния (в единицах координат, "
+                             "по умолчанию 0.5); где узла нет, он создаётся");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
   export_command->add_option("DB", args->file, "файл базы данных")->required();
-  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет); с --gis: файл слоёв")->required();
+  export_command->add_flag("--gis", args->gis,
+                           "выгрузить слои ГИС nodes (точки) и sections (линии) с результатами расчёта; формат по "
+                           "расширению: .gpkg (по умолчанию), .geojson, .shp");
   export_command->callback([args] { export_(*args); });
 }
 

@@ -48,14 +48,15 @@ constexpr std::array section_columns{
 struct ColumnSql {
   const char* select;
   const char* order = nullptr;
+  bool nullable = false;  // may be NULL: sorted after the values either way
 };
 
 constexpr std::array<ColumnSql, node_columns.size()> node_sql{{
     {"n.number"},
-    {"n.name"},
+    {"n.name", nullptr, true},
     {"n.x"},
     {"n.y"},
-    {"(SELECT total(c.load_m3_h) FROM consumers c WHERE c.node = n.number)"},
+    {"r.load_m3_h"},
     {"r.pressure_kpa"},
     {"r.pressure_kpa < :min"},
 }};
@@ -66,28 +67,26 @@ constexpr std::array<ColumnSql, section_columns.size()> section_sql{{
     {"s.node2"},
     {"s.length_m"},
     {"s.pipe_type"},
-    {"p.outer_mm", "p.outer_mm, p.wall_mm"},
-    {"a.pressure_kpa"},
-    {"b.pressure_kpa"},
+    {"p.outer_mm", nullptr, true},  // sorted by the outer diameter, then the wall: pipe_rank()
+    {"r.p1_kpa", nullptr, true},
+    {"r.p2_kpa", nullptr, true},
     {"r.flow_m3_h"},
     {"r.velocity_m_s"},
     {"r.dp_kpa"},
     {"r.reynolds"},
     {"r.lambda"},
-    {"s.district"},
+    {"s.district", nullptr, true},
     {"r.at_regime_boundary"},
 }};
 
 // The rows of a results table joined with their input records. Only the
 // sections' and the nodes' rows that have a result are listed (a record
 // added after the calculation has none: the screen says the results are
-// stale). SQLite leaves out a LEFT JOIN whose columns a query does not use.
+// stale). The pipe is joined only where it is shown or sorted by: SQLite
+// would look it up for every row counted or sorted.
 constexpr const char* kNodeFrom = " FROM node_results r JOIN nodes n ON n.number = r.node";
-constexpr const char* kSectionFrom =
-    " FROM section_results r JOIN sections s ON s.number = r.number"
-    " LEFT JOIN pipes p ON p.type = s.pipe_type"
-    " LEFT JOIN node_results a ON a.node = s.node1"
-    " LEFT JOIN node_results b ON b.node = s.node2";
+constexpr const char* kSectionFrom = " FROM section_results r JOIN sections s ON s.number = r.number";
+constexpr const char* kPipeJoin = " LEFT JOIN pipes p ON p.type = s.pipe_type";
 
 struct Shape {
   std::span<const ResultColumn> columns;
@@ -107,10 +106,13 @@ std::string where_sql(ResultKind kind, const ResultFilter& f) {
   const bool nodes = kind == ResultKind::Nodes;
   if (f.number) terms.push_back(nodes ? "n.number = :number" : "s.number = :number");
   if (f.below_minimum)
-    terms.push_back(nodes ? "r.pressure_kpa < :min" : "(a.pressure_kpa < :min OR b.pressure_kpa < :min)");
+    terms.push_back(nodes ? "r.pressure_kpa < :min" : "(r.p1_kpa < :min OR r.p2_kpa < :min)");
   if (f.district)
-    terms.push_back(nodes ? "n.number IN (SELECT node1 FROM sections WHERE district = :district"
-                            " UNION SELECT node2 FROM sections WHERE district = :district)"
+    // Through the node's own sections (their node1 and node2 indexes, "+"
+    // keeping SQLite off the district's index, which would read the whole
+    // district once for every node).
+    terms.push_back(nodes ? "(EXISTS (SELECT 1 FROM sections WHERE node1 = n.number AND +district = :district)"
+                            " OR EXISTS (SELECT 1 FROM sections WHERE node2 = n.number AND +district = :district))"
                           : "s.district = :district");
   if (!nodes && f.velocity_above) terms.push_back("abs(r.velocity_m_s) > :velocity");
   if (!nodes && f.at_regime_boundary) terms.push_back("r.at_regime_boundary = 1");
@@ -138,6 +140,16 @@ void bind_all(sql::Statement& st, const Bound& b) {
   if (b.filter.number) bind_named(st, ":number", *b.filter.number);
   if (b.filter.district) bind_named(st, ":district", *b.filter.district);
   if (b.filter.velocity_above) bind_named(st, ":velocity", *b.filter.velocity_above);
+}
+
+// The pipe types in the order of their outer diameter and wall, as one
+// expression over the section's own type: sorting by it needs no look-up of
+// the pipe for each of 10⁵ sections (the pipe list holds a few types).
+std::string pipe_rank(sqlite3* h) {
+  sql::Statement types(h, "SELECT type FROM pipes ORDER BY outer_mm, wall_mm, type");
+  std::string rank = "CASE s.pipe_type";
+  for (int i = 0; types.step(); ++i) rank += " WHEN " + std::to_string(types.integer(0)) + " THEN " + std::to_string(i);
+  return rank == "CASE s.pipe_type" ? "NULL" : rank + " END";
 }
 
 std::optional<double> min_pressure(sqlite3* h) {
@@ -206,32 +218,41 @@ ResultPage result_page(const Database& db, ResultKind kind, const ResultQuery& q
   // sum over consumers) are worked out for one page only.
   const auto index = static_cast<std::size_t>(sort - shape.columns.data());
   const ColumnSql& order = shape.sql[index];
-  const char* direction = q.descending ? " DESC" : "";
-  std::string order_sql = std::string(order.order ? order.order : order.select);
-  if (q.descending) {
-    std::string with;
-    for (std::size_t at = 0, comma; at != std::string::npos; at = comma == std::string::npos ? comma : comma + 2) {
-      comma = order_sql.find(", ", at);
-      with += (with.empty() ? "" : ", ") + order_sql.substr(at, comma - at) + direction;
-    }
-    order_sql = with;
+  // A page past the middle is read from the other end in the reverse
+  // order: SQLite keeps every row before the page in its sort, so a deep
+  // page of an unindexed column costs half as much.
+  const std::int64_t offset = (out.page - 1) * size;
+  const std::int64_t limit = std::min<std::int64_t>(size, out.total - offset);
+  const bool reverse = offset > out.total / 2;
+  const bool descending = q.descending != reverse;
+  // NULLs (an end without a pressure, a pipe type not in the list) go last
+  // in the order shown (written only where there can be any: an index serves
+  // no NULLS LAST); the key breaks ties, so that every row has one place.
+  const char* direction = descending ? " DESC" : "";
+  const char* nulls = !order.nullable ? "" : reverse ? (q.descending ? " NULLS LAST" : " NULLS FIRST")
+                                                     : (q.descending ? "" : " NULLS LAST");
+  const std::string terms = sort->name == "pipe" ? pipe_rank(h) : std::string(order.order ? order.order : order.select);
+  std::string order_sql;
+  for (std::size_t at = 0, comma; at != std::string::npos; at = comma == std::string::npos ? comma : comma + 2) {
+    comma = terms.find(", ", at);
+    order_sql += (order_sql.empty() ? "" : ", ") + terms.substr(at, comma - at) + direction + nulls;
   }
-  // NULLs (an end without a pressure, a pipe type not in the list) go last either way.
-  const std::string keys_sql = "SELECT " + std::string(shape.key) + std::string(shape.from) + where + " ORDER BY (" +
-                               std::string(order.select) + ") IS NULL, " + order_sql + ", " + shape.key + direction +
-                               " LIMIT :limit OFFSET :offset";
+  const std::string keys_sql = "SELECT " + std::string(shape.key) + std::string(shape.from) + where +
+                               " ORDER BY " + order_sql + ", " + shape.key + direction + " LIMIT :limit OFFSET :offset";
   sql::Statement keys(h, keys_sql);
   bind_all(keys, bound);
-  keys.bind(keys.parameter(":limit"), size);
-  keys.bind(keys.parameter(":offset"), (out.page - 1) * size);
+  keys.bind(keys.parameter(":limit"), std::max<std::int64_t>(limit, 0));
+  keys.bind(keys.parameter(":offset"), reverse ? out.total - offset - limit : offset);
   std::vector<std::int64_t> numbers;
   while (keys.step()) numbers.push_back(keys.integer(0));
+  if (reverse) std::reverse(numbers.begin(), numbers.end());
   if (numbers.empty()) return out;
 
   std::string select;
   for (const ColumnSql& c : shape.sql) select += (select.empty() ? "" : ", ") + std::string(c.select);
   if (kind == ResultKind::Sections) select += ", p.wall_mm";
-  sql::Statement rows(h, "SELECT " + select + std::string(shape.from) + " WHERE " + shape.key +
+  const std::string joins = kind == ResultKind::Sections ? kPipeJoin : "";
+  sql::Statement rows(h, "SELECT " + select + std::string(shape.from) + joins + " WHERE " + shape.key +
                              " IN (SELECT value FROM json_each(:numbers))");
   bind_all(rows, bound);
   std::string list = "[";

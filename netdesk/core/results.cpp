@@ -96,13 +96,15 @@ void store_warnings(sqlite3* h, const std::vector<CalcMessage>& warnings) {
 }
 
 void store_values(sqlite3* h, const StoredResults& r) {
-  sql::Statement node(h, "INSERT INTO node_results VALUES (?, ?)");
+  sql::Statement node(h, "INSERT INTO node_results (node, pressure_kpa) VALUES (?, ?)");
   for (const NodeResult& n : r.nodes) {
     node.bind(1, n.node);
     node.bind(2, n.pressure_kpa);
     node.run();
   }
-  sql::Statement section(h, "INSERT INTO section_results VALUES (?, ?, ?, ?, ?, ?, ?)");
+  sql::Statement section(h,
+                         "INSERT INTO section_results (number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda,"
+                         " at_regime_boundary) VALUES (?, ?, ?, ?, ?, ?, ?)");
   for (const SectionResult& x : r.sections) {
     section.bind(1, x.number);
     section.bind(2, x.flow_m3_h);

@@ -124,6 +124,10 @@ OGRLayer* make_layer(GDALDataset& dataset, const LayerPlan& plan, const OGRSpati
   char** options = nullptr;
   if (format.driver == "ESRI Shapefile") options = CSLSetNameValue(options, "ENCODING", "UTF-8");
   if (format.driver == "GeoJSON") options = CSLSetNameValue(options, "WRITE_NAME", "YES");
+  // A GeoPackage's spatial index (an optional extension of the format) took
+  // three fifths of the export of 10⁵ sections; a GIS makes one when it
+  // wants it (QGIS: the layer's properties, "Create Spatial Index").
+  if (format.driver == "GPKG") options = CSLSetNameValue(options, "SPATIAL_INDEX", "NO");
   // GDAL 3.6 takes the reference system by a pointer to non-const; it copies it.
   OGRLayer* layer = dataset.CreateLayer(plan.name.c_str(), const_cast<OGRSpatialReference*>(srs), plan.geometry, options);
   CSLDestroy(options);

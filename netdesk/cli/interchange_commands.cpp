@@ -10,6 +10,8 @@ namespace {
 struct FolderArgs {
   std::string file;
   std::string folder;
+  std::string encoding;
+  bool excel = false;
   bool gis = false;
   std::vector<std::string> more;  // import --gis: further files of layers
   std::string mapping;
@@ -24,11 +26,19 @@ void import(const FolderArgs& args) {
   }
   if (!args.more.empty()) throw Refusal("Лишний аргумент «" + args.more.front() + "»: импорт CSV читает одну папку");
   if (!args.mapping.empty()) throw Refusal("--map относится только к импорту слоёв ГИС (--gis)");
+  ImportOptions options;
+  if (!args.encoding.empty()) {
+    options.encoding = csv::encoding_named(args.encoding);
+    if (!options.encoding) {
+      std::cerr << "netdesk: --encoding " << args.encoding << ": такой кодировки netdesk не знает; укажите utf-8 или windows-1251\n";
+      throw Exit{kExitUsage};
+    }
+  }
   Database db = Database::open(args.file);
-  ImportSummary summary = import_folder(db, args.folder);
+  ImportSummary summary = import_folder(db, args.folder, options);
   for (const std::string& name : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
-  for (const ImportedFile& file : summary.files) std::cout << file.file << ": записей " << file.rows << "\n";
+  for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
   // Users copy the file: say when a copy of it alone would lack the import.
   if (!db.checkpoint())
     std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file
@@ -40,7 +50,7 @@ void import(const FolderArgs& args) {
 void export_(const FolderArgs& args) {
   if (args.gis) return export_gis(args.file, args.folder);
   Database db = Database::open(args.file);
-  for (const std::string& name : export_folder(db, args.folder)) std::cout << name << "\n";
+  for (const std::string& name : export_folder(db, args.folder, {.excel = args.excel})) std::cout << name << "\n";
 }
 
 }  // namespace
@@ -52,6 +62,8 @@ void register_interchange_commands(CLI::App& app) {
                 "при любой ошибке не меняется ничего");
   import_command->add_option("DB", args->file, "файл базы данных")->required();
   import_command->add_option("DIR", args->folder, "папка с файлами CSV (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
+  import_command->add_option("--encoding", args->encoding,
+                             "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->add_option("FILE", args->more, "с --gis: ещё файлы слоёв (Shapefile и GeoJSON держат по слою)");
   import_command->add_flag("--gis", args->gis,
                            "загрузить узлы и участки из слоёв ГИС: точки — узлы, линии — участки; таблицы nodes и "
@@ -67,6 +79,8 @@ void register_interchange_commands(CLI::App& app) {
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
   export_command->add_option("DB", args->file, "файл базы данных")->required();
   export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет); с --gis: файл слоёв")->required();
+  export_command->add_flag("--csv-excel", args->excel,
+                           "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
   export_command->add_flag("--gis", args->gis,
                            "выгрузить слои ГИС nodes (точки) и sections (линии) с результатами расчёта; формат по "
                            "расширению: .gpkg (по умолчанию), .geojson, .shp");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "netdesk/calc/numbers.hpp"
+#include "netdesk/core/csv.hpp"
 #include "netdesk/core/result_pages.hpp"
 #include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"
@@ -228,23 +229,6 @@ void show(Exchange& ex, const Screen& s) {
   send_page(ex, 200, s.title, body);
 }
 
-// One record as Russian Excel reads it: «;» between fields, CR LF.
-std::string excel_line(const std::vector<std::string>& fields) {
-  std::string out;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += ';';
-    const std::string& f = fields[i];
-    if (f.find_first_of(";\"\r\n") == std::string::npos) {
-      out += f;
-      continue;
-    }
-    out += '"';
-    for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    out += '"';
-  }
-  return out + "\r\n";
-}
-
 // Every row the screen's filter and order give, as Russian Excel opens a CSV
 // (UTF-8 with a byte-order mark, «;», decimal commas).
 void download(Exchange& ex, const Screen& s) {
@@ -262,21 +246,17 @@ void download(Exchange& ex, const Screen& s) {
   std::vector<std::string> cells;
   for (const ResultColumn& c : result_columns(s.kind))
     cells.push_back(std::string(c.label) + (c.unit.empty() ? "" : ", " + std::string(c.unit)));
-  std::string text = excel_line(cells);
+  std::string text = csv::line(cells);
   for (const auto& row : p.rows) {
     cells.clear();
     std::size_t i = 0;
-    for (const ResultColumn& c : result_columns(s.kind)) {
-      std::string cell = cell_text(row[i++], c);
-      if (c.type == ResultColumn::Real) std::replace(cell.begin(), cell.end(), '.', ',');
-      cells.push_back(std::move(cell));
-    }
-    text += excel_line(cells);
+    for (const ResultColumn& c : result_columns(s.kind)) cells.push_back(cell_text(row[i++], c));
+    text += csv::line(cells);
   }
   ex.res.status = 200;
   ex.res.set_header("Content-Disposition", std::string("attachment; filename=\"") +
                                                (s.kind == ResultKind::Nodes ? "node_results" : "section_results") + ".csv\"");
-  ex.res.set_content("\xEF\xBB\xBF" + text, "text/csv; charset=utf-8");
+  ex.res.set_content(csv::for_excel(text), "text/csv; charset=utf-8");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // (/results/nodes.csv?same query). Everything is read through the core's
 // result pages, one page of SQL at a time.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +13,7 @@
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/result_pages.hpp"
+#include "netdesk/core/values.hpp"
 #include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -39,21 +39,6 @@ constexpr Screen kSections{ResultKind::Sections, "/results/sections", "Резу�
 struct BadParameter {
   std::string message;
 };
-
-// "1,5" or "1.5": a limit typed as a Russian user types it.
-std::optional<double> decimal(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// A stored value in its shortest exact form (a length: "120", "85.5").
-std::string shortest(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 // A whole number parameter, or nothing; text that is not one is refused.
 std::optional<std::int64_t> whole(const Exchange& ex, const char* name, const char* label) {
@@ -95,9 +80,12 @@ ResultQuery query_of(const Exchange& ex, ResultKind kind) {
   q.filter.district = whole(ex, "district", "Район");
   q.filter.number = whole(ex, "number", "Номер");
   if (auto v = ex.field("velocity"); v && !v->empty() && kind == ResultKind::Sections) {
-    auto limit = decimal(*v);
-    if (!limit || !std::isfinite(*limit)) throw BadParameter{"Скорость: «" + *v + "» — нужно число (м/с)"};
-    q.filter.velocity_above = *limit;
+    // Read as every number typed on the screens is (a decimal comma too).
+    static constexpr Column kLimit{"velocity", ColumnType::Real, false, "Скорость", "м/с"};
+    Value limit;
+    if (!parse_field(kLimit, *v, limit).empty() || limit.kind != Value::Real || !std::isfinite(limit.real))
+      throw BadParameter{"Скорость: «" + *v + "» — нужно число (м/с)"};
+    q.filter.velocity_above = limit.real;
   }
   return q;
 }
@@ -128,7 +116,7 @@ std::string cell_text(const ResultCell& cell, const ResultColumn& c) {
     case ResultColumn::Text: return cell.text;
     case ResultColumn::Flag: return cell.number != 0 ? "да" : "";
     case ResultColumn::Integer: return std::to_string(static_cast<std::int64_t>(cell.number));
-    case ResultColumn::Real: return c.decimals >= 0 ? calc::result_number(cell.number, c.decimals) : shortest(cell.number);
+    case ResultColumn::Real: return c.decimals >= 0 ? calc::result_number(cell.number, c.decimals) : format_real(cell.number);
   }
   return "";
 }

@@ -35,6 +35,8 @@ struct RoundTrip {
   const char* file;     // the export's name
 };
 
+void PrintTo(const RoundTrip& r, std::ostream* os) { *os << r.network << " through " << r.file; }
+
 class GisRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(GisRoundTrip, KeepsEveryValue) {

@@ -5,23 +5,21 @@
 #include <unordered_map>
 
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/values.hpp"
 
 namespace netdesk {
 namespace {
 
 using C = ResultColumn;
 
-// The decimals of calc/numbers.hpp, which the core does not include: the
-// screens format by them, so they are stated once more only as figures here.
-constexpr int kPressure = 3, kFlow = 3, kVelocity = 3, kDrop = 4, kReynolds = 0, kLambda = 6, kLength = -1;
 
 constexpr std::array node_columns{
     C{"number", "Узел", "", C::Integer},
     C{"name", "Название", "", C::Text},
     C{"x", "X", "", C::Integer},
     C{"y", "Y", "", C::Integer},
-    C{"load_m3_h", "Нагрузка", "м³/ч", C::Real, kFlow},
-    C{"pressure_kpa", "Давление", "кПа", C::Real, kPressure},
+    C{"load_m3_h", "Нагрузка", "м³/ч", C::Real, C::Flow},
+    C{"pressure_kpa", "Давление", "кПа", C::Real, C::Pressure},
     C{"below_min", "Ниже допустимого", "", C::Flag},
 };
 
@@ -29,16 +27,16 @@ constexpr std::array section_columns{
     C{"number", "Участок", "", C::Integer},
     C{"node1", "Начальный узел", "", C::Integer},
     C{"node2", "Конечный узел", "", C::Integer},
-    C{"length_m", "Длина", "м", C::Real, kLength},
+    C{"length_m", "Длина", "м", C::Real},
     C{"pipe_type", "Тип трубы", "", C::Integer},
     C{"pipe", "Dн × s", "мм", C::Text},
-    C{"p1_kpa", "P1", "кПа", C::Real, kPressure},
-    C{"p2_kpa", "P2", "кПа", C::Real, kPressure},
-    C{"flow_m3_h", "Расход", "м³/ч", C::Real, kFlow},
-    C{"velocity_m_s", "Скорость", "м/с", C::Real, kVelocity},
-    C{"dp_kpa", "Перепад", "кПа", C::Real, kDrop},
-    C{"reynolds", "Re", "", C::Real, kReynolds},
-    C{"lambda", "λ", "", C::Real, kLambda},
+    C{"p1_kpa", "P1", "кПа", C::Real, C::Pressure},
+    C{"p2_kpa", "P2", "кПа", C::Real, C::Pressure},
+    C{"flow_m3_h", "Расход", "м³/ч", C::Real, C::Flow},
+    C{"velocity_m_s", "Скорость", "м/с", C::Real, C::Velocity},
+    C{"dp_kpa", "Перепад", "кПа", C::Real, C::Drop},
+    C{"reynolds", "Re", "", C::Real, C::Reynolds},
+    C{"lambda", "λ", "", C::Real, C::Lambda},
     C{"district", "Район", "", C::Integer},
     C{"at_boundary", "На границе режимов", "", C::Flag},
 };
@@ -158,13 +156,6 @@ std::optional<double> min_pressure(sqlite3* h) {
   return std::nullopt;
 }
 
-std::string number_text(double v) {
-  std::string s = std::to_string(v);
-  s.erase(s.find_last_not_of('0') + 1);
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
 ResultCell cell_of(const sql::Statement& st, int column, const ResultColumn& c) {
   ResultCell cell;
   if (st.is_null(column)) return cell;
@@ -268,7 +259,7 @@ ResultPage result_page(const Database& db, ResultKind kind, const ResultQuery& q
     if (kind == ResultKind::Sections) {
       ResultCell& pipe = row[5];
       if (!rows.is_null(columns) && !pipe.null) {
-        pipe.text = number_text(rows.real(5)) + "×" + number_text(rows.real(columns));
+        pipe.text = format_real(rows.real(5)) + "×" + format_real(rows.real(columns));
       } else {
         pipe = {};
       }

@@ -25,7 +25,9 @@ struct ResultColumn {
   std::string_view label;  // "Давление"
   std::string_view unit;   // "кПа", "" for none
   enum Type { Integer, Real, Text, Flag } type;
-  int decimals = -1;       // the quantity's decimals (calc/numbers.hpp); -1: as stored
+  // What a real is, for the decimals it is shown with (calc/numbers.hpp
+  // holds them); None: as stored, in its shortest exact form.
+  enum Quantity { None, Pressure, Flow, Velocity, Drop, Reynolds, Lambda } quantity = None;
 };
 
 std::span<const ResultColumn> result_columns(ResultKind kind);

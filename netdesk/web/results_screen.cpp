@@ -110,13 +110,31 @@ std::string query_string(const Exchange& ex, std::initializer_list<std::pair<con
   return out;
 }
 
+// The decimals of the calculation's texts for what a column holds; -1: as stored.
+int decimals_of(ResultColumn::Quantity quantity) {
+  namespace d = calc::decimals;
+  switch (quantity) {
+    case ResultColumn::Pressure: return d::kPressure;
+    case ResultColumn::Flow: return d::kFlow;
+    case ResultColumn::Velocity: return d::kVelocity;
+    case ResultColumn::Drop: return d::kDrop;
+    case ResultColumn::Reynolds: return d::kReynolds;
+    case ResultColumn::Lambda: return d::kLambda;
+    case ResultColumn::None: break;
+  }
+  return -1;
+}
+
 std::string cell_text(const ResultCell& cell, const ResultColumn& c) {
   if (cell.null) return "";
   switch (c.type) {
     case ResultColumn::Text: return cell.text;
     case ResultColumn::Flag: return cell.number != 0 ? "да" : "";
     case ResultColumn::Integer: return std::to_string(static_cast<std::int64_t>(cell.number));
-    case ResultColumn::Real: return c.decimals >= 0 ? calc::result_number(cell.number, c.decimals) : format_real(cell.number);
+    case ResultColumn::Real: {
+      const int decimals = decimals_of(c.quantity);
+      return decimals >= 0 ? calc::result_number(cell.number, decimals) : format_real(cell.number);
+    }
   }
   return "";
 }

@@ -1,8 +1,10 @@
 #include "netdesk/calc/chain.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -122,8 +124,8 @@ Step failed(std::string name, std::string message, int code = 0) {
 
 Step child_step(const std::string& name, const std::filesystem::path& bin, const std::filesystem::path& dir,
                 const std::vector<std::string>& args, int expected, const std::string& advice) {
-  const std::filesystem::path program = bin / name;
-  if (::access(program.c_str(), X_OK) != 0)
+  const std::filesystem::path program = program_file(bin, name);
+  if (!can_start(program))
     return failed(name, "программа " + name + " не найдена рядом с netdesk (" + bin.string() +
                             "): соберите все программы комплекса (cmake --build build)");
   const ChildRun run = run_program(program, args, dir);
@@ -165,6 +167,13 @@ std::string calc_errors(const CalcOutcome& out) {
 
 }  // namespace
 
+#ifndef _WIN32
+std::filesystem::path program_file(const std::filesystem::path& folder, const std::string& name) {
+  return folder / name;
+}
+
+bool can_start(const std::filesystem::path& program) { return ::access(program.c_str(), X_OK) == 0; }
+
 ChildRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir) {
   ChildRun out;
@@ -204,6 +213,7 @@ ChildRun run_program(const std::filesystem::path& program, const std::vector<std
   out.output = program.filename() == "schemview" ? bytes : dosrt::cp866_to_utf8(bytes);
   return out;
 }
+#endif
 
 std::vector<std::string> check_split_files(const Database& db, const StoredResults& r,
                                            const std::filesystem::path& dir) {

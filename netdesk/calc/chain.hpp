@@ -41,6 +41,10 @@ struct ChildRun {
 };
 ChildRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir);
+// The file of the complex's program `name` in `folder` (name.exe on Windows),
+// and whether it is there to be started.
+std::filesystem::path program_file(const std::filesystem::path& folder, const std::string& name);
+bool can_start(const std::filesystem::path& program);
 
 // Compares ressplit's work files in `dir` with the results; empty when they
 // agree, else what differs (Russian).

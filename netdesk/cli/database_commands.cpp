@@ -9,12 +9,12 @@ namespace netdesk::cli {
 namespace {
 
 struct DatabaseArgs {
-  std::string file;
+  std::filesystem::path file;
 };
 
 void init(const DatabaseArgs& args) {
   Database::create(args.file);
-  std::cout << "Создана база данных " << args.file << "\n";
+  std::cout << "Создана база данных " << args.file.string() << "\n";
 }
 
 void check(const DatabaseArgs& args) {
@@ -33,12 +33,12 @@ void check(const DatabaseArgs& args) {
 void register_database_commands(CLI::App& app) {
   auto args = std::make_shared<DatabaseArgs>();
   CLI::App* init_command = app.add_subcommand("init", "создать новую базу данных (существующий файл не трогается)");
-  init_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(init_command, "DB", args->file, "файл базы данных")->required();
   init_command->callback([args] { init(*args); });
 
   CLI::App* check_command =
       app.add_subcommand("check", "проверить базу данных: целостность файла и данные (по строке на ошибку)");
-  check_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(check_command, "DB", args->file, "файл базы данных")->required();
   check_command->callback([args] { check(*args); });
 }
 

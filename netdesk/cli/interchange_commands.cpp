@@ -8,8 +8,8 @@ namespace netdesk::cli {
 namespace {
 
 struct FolderArgs {
-  std::string file;
-  std::string folder;
+  std::filesystem::path file;
+  std::filesystem::path folder;
 };
 
 void import(const FolderArgs& args) {
@@ -32,13 +32,13 @@ void register_interchange_commands(CLI::App& app) {
   CLI::App* import_command = app.add_subcommand(
       "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
-  import_command->add_option("DB", args->file, "файл базы данных")->required();
-  import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  add_path(import_command, "DB", args->file, "файл базы данных")->required();
+  add_path(import_command, "DIR", args->folder, "папка с файлами CSV")->required();
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
-  export_command->add_option("DB", args->file, "файл базы данных")->required();
-  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  add_path(export_command, "DB", args->file, "файл базы данных")->required();
+  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
   export_command->callback([args] { export_(*args); });
 }
 

@@ -1,11 +1,26 @@
 // What every command shares: the Russian help, and one place where failures
 // become a message on standard error and an exit code.
+#include <algorithm>
 #include <iostream>
 
 #include "netdesk/cli/commands.hpp"
+#include "dosrt/filename.hpp"
 #include "netdesk/core/database.hpp"
 
 namespace netdesk::cli {
+
+CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesystem::path& path,
+                      const std::string& description) {
+  return command->add_option_function<std::string>(
+      name, [&path](const std::string& text) { path = dosrt::path_from_utf8(text); }, description);
+}
+
+std::string existing_file(const std::string& text) {
+  std::error_code ec;
+  const std::filesystem::path file = dosrt::path_from_utf8(text);
+  if (std::filesystem::is_regular_file(file, ec)) return {};
+  return (std::filesystem::exists(file, ec) ? "не файл: " : "нет файла: ") + text;
+}
 
 void prepare(CLI::App& app) {
   auto formatter = app.get_formatter();
@@ -25,6 +40,9 @@ void prepare(CLI::App& app) {
   app.set_help_flag("-h,--help", "показать эту справку и выйти")->group("Параметры");
   app.set_version_flag("--version", std::string("netdesk ") + TALVO_VERSION, "показать версию и выйти")
       ->group("Параметры");
+  // The same command line on every host: on Windows CLI11 would read an
+  // argument starting with "/" (a path from the drive's root) as an option.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.option_defaults()->group("Параметры");
   app.footer(
@@ -34,13 +52,15 @@ void prepare(CLI::App& app) {
       "«netdesk КОМАНДА --help» — справка по команде.\n");
 }
 
-int run(CLI::App& app, int argc, char** argv) {
+int run(CLI::App& app, std::vector<std::string> args) {
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     command->group("Команды");
     if (CLI::Option* help = command->get_help_ptr()) help->group("Параметры");
   }
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first.
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
     return kDone;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();

@@ -1,14 +1,14 @@
 #include "netdesk/core/database.hpp"
 
-#include <fcntl.h>
 #include <cstring>
 #include <cerrno>
-#include <unistd.h>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/values.hpp"
 
 namespace netdesk {
@@ -32,7 +32,9 @@ std::string errors_text(const std::vector<FieldError>& errors) {
 
 sqlite3* open_file(const std::filesystem::path& file, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  // SQLite takes file names as UTF-8 on every host (on Windows it opens them
+  // through the wide calls).
+  int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -115,12 +117,12 @@ Database::~Database() { sqlite3_close(db_); }
 Database Database::create(const std::filesystem::path& file) {
   // Made exclusively, so that an existing file, a network or anything else,
   // is never taken over.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
-    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(errno));
+  const system::Written made = system::write_new(file, {}, true, false);
+  if (made.error != 0) {
+    if (made.opened) system::remove_quietly(file);
+    if (made.error == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
+    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(made.error));
   }
-  ::close(fd);
   try {
     Database database(open_file(file, SQLITE_OPEN_READWRITE));
     schema::configure(database.db_);

@@ -1,14 +1,12 @@
 #include "netdesk/core/files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::files {
 namespace {
@@ -27,7 +25,9 @@ std::string error_text(int error) {
     case EPERM: return "нет прав доступа";
     case EROFS: return "файловая система только для чтения";
     case ENOSPC: return "нет места на диске";
+#ifdef EDQUOT
     case EDQUOT: return "превышена дисковая квота";
+#endif
     case EISDIR: return "на этом месте папка";
     case EEXIST: return "файл уже существует";
     case ENAMETOOLONG: return "слишком длинное имя";
@@ -56,38 +56,19 @@ std::filesystem::path temporary_of(const std::filesystem::path& file) {
 // The new content beside the file; throws with the temporary removed.
 void write_temporary(const std::filesystem::path& file, std::string_view content, bool durable) {
   const std::filesystem::path temporary = temporary_of(file);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) failed("Не удалось создать файл", temporary, errno);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int written = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      failed("Не удалось записать файл", file, written);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  int synced = durable ? ::fsync(fd) : 0;
-  int error = errno;
-  if (::close(fd) != 0 && synced == 0) {
-    synced = -1;
-    error = errno;
-  }
-  if (synced != 0) {
-    ::unlink(temporary.c_str());
-    failed("Не удалось записать файл", file, error);
+  const system::Written written = system::write_new(temporary, content, false, durable);
+  if (!written.opened) failed("Не удалось создать файл", temporary, written.error);
+  if (written.error != 0) {
+    system::remove_quietly(temporary);
+    failed("Не удалось записать файл", file, written.error);
   }
 }
 
 void rename_into_place(const std::filesystem::path& file) {
   const std::filesystem::path temporary = temporary_of(file);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    int renamed = errno;
-    ::unlink(temporary.c_str());
-    failed("Не удалось заменить файл", file, renamed);
+  if (const int error = system::rename_over(temporary, file)) {
+    system::remove_quietly(temporary);
+    failed("Не удалось заменить файл", file, error);
   }
 }
 
@@ -109,7 +90,7 @@ void replace_all(const std::vector<Content>& contents) {
   try {
     for (; written < contents.size(); ++written) write_temporary(contents[written].file, contents[written].text, true);
   } catch (...) {
-    for (std::size_t k = 0; k < written; ++k) ::unlink(temporary_of(contents[k].file).c_str());
+    for (std::size_t k = 0; k < written; ++k) system::remove_quietly(temporary_of(contents[k].file));
     throw;
   }
   for (const Content& c : contents) rename_into_place(c.file);

@@ -1,7 +1,6 @@
 #include "netdesk/core/interchange.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <tuple>
@@ -14,6 +13,7 @@
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -246,7 +246,7 @@ class TableImport {
       problems_.add(file(), line, violation.column, violation.message);
       imported_.refused.insert(key);
     }
-    if (crash_countdown_ > 0 && --crash_countdown_ == 0) std::raise(SIGKILL);
+    if (crash_countdown_ > 0 && --crash_countdown_ == 0) system::die_now();
   }
 
   const Table& table_;

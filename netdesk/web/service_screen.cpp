@@ -12,12 +12,14 @@
 
 #include <set>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/report.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -29,8 +31,7 @@ namespace fs = std::filesystem;
 
 std::string timestamp() {
   std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
+  const std::tm utc = system::utc_time(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
   return text;
@@ -64,7 +65,7 @@ std::string read_file(const fs::path& file) {
 // online backup into a file of its own.
 void backup_to(const Database& db, const fs::path& file) {
   sqlite3* copy = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     sqlite3_close(copy);
     throw std::runtime_error("не удалось создать файл копии");
   }
@@ -284,8 +285,7 @@ void workfiles(Exchange& ex) {
 
 // The folder that holds ressplit, schemgeo and schemview: this program's own.
 fs::path programs_folder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+  return system::program_folder();
 }
 
 std::string calc_message_item(const CalcMessage& m) {

@@ -1,0 +1,45 @@
+// What netdesk asks of the operating system, in one interface; each host's
+// calls live in a file named for it (system_posix.cpp, system_win32.cpp).
+// Paths are std::filesystem paths throughout: on Windows they are UTF-16, so
+// Cyrillic names reach the wide file calls as they are.
+#pragma once
+
+#include <filesystem>
+#include <ctime>
+#include <span>
+#include <string_view>
+
+namespace netdesk::system {
+
+// Writes `content` as the whole file. `exclusive`: the file must not exist
+// (an existing one is never taken over); otherwise it is truncated.
+// `durable`: on disk before the call returns.
+struct Written {
+  bool opened = false;  // the file was opened (and so exists now)
+  int error = 0;        // 0, or the errno value of the failure
+};
+Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable);
+// Renames `from` over `to`, replacing it in one step; 0 or an errno value.
+int rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+void remove_quietly(const std::filesystem::path& file) noexcept;
+
+// A new folder for this process only (mode 0700 on POSIX), under the
+// system's temporary folder, with an unpredictable name; throws when none
+// can be made.
+std::filesystem::path make_private_folder(std::string_view prefix);
+
+// The folder of the running program (where ressplit, schemgeo and schemview
+// stand beside it); empty when the system does not tell.
+std::filesystem::path program_folder();
+
+// Bytes from the system's cryptographic generator; throws when it fails.
+void random_bytes(std::span<unsigned char> bytes);
+
+// The calendar time of `t` in UTC (thread-safe).
+std::tm utc_time(std::time_t t);
+
+// Ends the process at once, as a crash or a power cut would (for the tests
+// that check what a killed import leaves behind).
+[[noreturn]] void die_now() noexcept;
+
+}  // namespace netdesk::system

@@ -1,0 +1,124 @@
+// The Windows side of netdesk::system: the CRT's wide file calls (their
+// errno is what the messages name), MoveFileExW, the module's own file name
+// and the system's random generator. Every path goes in as UTF-16.
+#include "netdesk/core/system.hpp"
+
+#include <windows.h>
+// After windows.h, which the next one needs.
+#include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace netdesk::system {
+namespace {
+
+// The errno value of a failed Win32 file call, for the messages the core gives.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
+  }
+}
+
+}  // namespace
+
+Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable) {
+  const int fd = ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (exclusive ? _O_EXCL : _O_TRUNC),
+                          _S_IREAD | _S_IWRITE);
+  if (fd < 0) return {false, errno};
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const std::size_t chunk = std::min<std::size_t>(content.size() - done, INT_MAX / 2);
+    const int n = ::_write(fd, content.data() + done, static_cast<unsigned>(chunk));
+    if (n < 0) {
+      const int error = errno;
+      ::_close(fd);
+      return {true, error};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (durable && ::_commit(fd) != 0) {
+    const int error = errno;
+    ::_close(fd);
+    return {true, error};
+  }
+  return {true, ::_close(fd) == 0 ? 0 : errno};
+}
+
+int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  return errno_of(GetLastError());
+}
+
+void remove_quietly(const std::filesystem::path& file) noexcept { DeleteFileW(file.c_str()); }
+
+std::filesystem::path make_private_folder(std::string_view prefix) {
+  // The user's own temporary folder (under the profile, closed to other
+  // users); the name from the random generator, made with CreateDirectoryW,
+  // which fails rather than take over an existing one.
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char bytes[8];
+    random_bytes(bytes);
+    std::wstring name(prefix.begin(), prefix.end());
+    name += L'-';
+    for (unsigned char b : bytes) {
+      name += L"0123456789abcdef"[b >> 4];
+      name += L"0123456789abcdef"[b & 15];
+    }
+    const std::filesystem::path folder = base / name;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::system_error(errno_of(GetLastError()), std::generic_category(), "CreateDirectoryW");
+}
+
+std::filesystem::path program_folder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+void random_bytes(std::span<unsigned char> bytes) {
+  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status < 0) throw std::runtime_error("BCryptGenRandom: " + std::to_string(status));
+}
+
+std::tm utc_time(std::time_t t) {
+  std::tm tm{};
+  ::gmtime_s(&tm, &t);
+  return tm;
+}
+
+void die_now() noexcept {
+  TerminateProcess(GetCurrentProcess(), 137);
+  ::_exit(137);
+}
+
+}  // namespace netdesk::system

@@ -8,9 +8,9 @@ razbor.txt, CSV exports, the drawing) must be the same bytes. A *.db file is
 compared table by table, row by row: the input tables exactly; in the result
 tables a real may differ in its last bits (the C libraries' pow and log are
 not rounded alike), within 1e-9 of its size, and the time of the calculation
-is not compared. The console texts (*.out, *.err) are compared with each
-side's root folder written as <ROOT>, backslashes as slashes and times of day
-masked. Prints one line per difference; exit 1 when there is any.
+is not compared (nor in the exported summary.csv). The console texts (*.out,
+*.err) are compared with each side's root folder written as <ROOT>,
+backslashes as slashes and times of day masked. Prints one line per difference; exit 1 when there is any.
 """
 
 import pathlib
@@ -85,6 +85,9 @@ def main():
         elif name.endswith((".out", ".err")):
             if console_text(a, linux_root) != console_text(b, windows_root):
                 say("%s: the console text differs" % name)
+        elif name.endswith("summary.csv"):
+            if TIME.sub("<TIME>", a.read_text("utf-8")) != TIME.sub("<TIME>", b.read_text("utf-8")):
+                say("%s: differs beyond the time of the calculation" % name)
         elif a.read_bytes() != b.read_bytes():
             say("%s: the bytes differ" % name)
     for p in problems:

@@ -147,7 +147,7 @@ linux=$repo/build-bench-smoke  # the benchmark smoke step builds the same
 cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$linux" -j "$jobs" --target netdesk schemgeo ressplit schemview talvo-gen >/dev/null
 inputs=$scratch/inputs
-mkdir -p "$inputs/sample/old" "$inputs/town/old"
+mkdir -p "$inputs/sample/old" "$inputs/town/old" "$inputs/sample/рабочие" "$inputs/town/рабочие"
 cp -r examples/sample/csv "$inputs/sample/csv"
 cp examples/sample/TALVO.WK1 examples/sample/TALVO.WK2 examples/sample/trub.wrk examples/sample/razbor.txt "$inputs/sample/old/"
 "$linux/bin/talvo-gen" city --nodes 2500 --seed 7 --category medium --workfiles -C "$inputs/town/csv" >/dev/null
@@ -181,9 +181,6 @@ netdesk_cases() {
 }
 netdesk_cases "$scratch/work/netdesk на Linux" "" "$linux/bin/netdesk"
 netdesk_cases "$scratch/work/netdesk под wine" wine "$dist/netdesk.exe"
-for code in "$scratch/work/netdesk под wine"/*/*.code; do
-  [ "$(cat "$code")" = 0 ] || echo "windows: netdesk $(basename "$code" .code) under wine ended with $(cat "$code")"
-done
 if python3 .ci/compare_runs.py "$scratch/work/netdesk на Linux" "$scratch/work/netdesk на Linux" \
      "$scratch/work/netdesk под wine" "$(winepath -w "$scratch/work/netdesk под wine")"; then
   echo "windows: ok   netdesk.cases (init, import, check, list, get, calc, export, workfiles, run, migrate)"

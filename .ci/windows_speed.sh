@@ -1,27 +1,39 @@
 # netdesk's speed under wine beside the Linux build's: `netdesk calc` of
 # examples/city (3,000 nodes) and `netdesk import` of 10^5 rows (a generated
 # town of 10,999 nodes with consumers added up to that count), each the median
-# of 3 runs. wine spends some time starting any program (its own start, the
+# of 5 runs. wine spends some time starting any program (its own start, the
 # loading of the system DLLs), so the start of `netdesk --version` is measured
-# too and the ratio given also without it. Sourced by .ci/steps/60-windows.sh.
+# before each run too and the ratio given also without it. Sourced by
+# .ci/steps/60-windows.sh.
 #
 #   windows_speed DIR LINUX_NETDESK WINDOWS_NETDESK
 
-# Median wall time of 3 runs of a command, in milliseconds; `prepare` runs
-# before each (untimed).
+# The median of 5 runs of `netdesk ARGS...` (the program in the array `program`)
+# and the median of its start (`--version`) just before each, in milliseconds;
+# `prepare` runs before each (untimed). Prints "RUN START".
 median_ms() {
-  local prepare=$1 times=() i started
+  local prepare=$1 runs=() starts=() i started
   shift
-  for i in 1 2 3; do
+  for i in 1 2 3 4 5; do
     eval "$prepare"
     started=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "windows: speed run failed: $*" >&2; return 1; }
-    times+=($(( ($(date +%s%N) - started) / 1000000 )))
+    "${program[@]}" --version >/dev/null 2>&1
+    starts+=($(( ($(date +%s%N) - started) / 1000000 )))
+    started=$(date +%s%N)
+    "${program[@]}" "$@" >/dev/null 2>&1 || { echo "windows: speed run failed: ${program[*]} $*" >&2; return 1; }
+    runs+=($(( ($(date +%s%N) - started) / 1000000 )))
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+  echo "$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p) $(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# "Linux A ms, wine B ms (xR); without the start (Linux a ms, wine b ms): xr"
+compare() {
+  local l=($1) w=($2)
+  echo "Linux ${l[0]} ms, wine ${w[0]} ms (x$(ratio "${w[0]}" "${l[0]}")); without the start of a program" \
+       "(Linux ${l[1]} ms, wine ${w[1]} ms): x$(ratio $((w[0] - w[1])) $((l[0] - l[1])))"
+}
 
 windows_speed() {
   local dir=$1 linux=$2 windows=$3
@@ -37,21 +49,16 @@ windows_speed() {
     FILENAME ~ /consumers.csv$/ { last = $1; next }
     END { for (i = 1; i <= need; i++) printf "%d,%s,%.2f,Квартира %d\r\n", last + i, node[i % n], 0.05 + (i % 7) * 0.01, i }
   ' "$dir/rows/nodes.csv" "$dir/rows/consumers.csv" >>"$dir/rows/consumers.csv"
-  echo "windows: speed: $(( $(cat "$dir/rows"/*.csv | wc -l) - files )) rows to import"
 
-  local side exe run l_calc w_calc l_import w_import l_start w_start
-  for side in linux windows; do
-    if [ $side = linux ]; then exe=$linux; run=(); else exe=$windows; run=(wine); fi
-    (cd "$dir" && rm -f $side.db* && "${run[@]}" "$exe" init $side.db >/dev/null && "${run[@]}" "$exe" import $side.db city >/dev/null)
-    local calc import start
-    calc=$(cd "$dir" && median_ms : "${run[@]}" "$exe" calc $side.db)
-    import=$(cd "$dir" && median_ms "rm -f rows-$side.db*; ${run[*]} '$exe' init rows-$side.db >/dev/null" \
-                                   "${run[@]}" "$exe" import rows-$side.db rows)
-    start=$(cd "$dir" && median_ms : "${run[@]}" "$exe" --version)
-    if [ $side = linux ]; then l_calc=$calc l_import=$import l_start=$start; else w_calc=$calc w_import=$import w_start=$start; fi
+  local side calc_linux calc_wine import_linux import_wine
+  for side in linux wine; do
+    if [ $side = linux ]; then program=("$linux"); else program=(wine "$windows"); fi
+    (cd "$dir" && rm -f $side.db* && "${program[@]}" init $side.db >/dev/null && "${program[@]}" import $side.db city >/dev/null)
+    local calc import
+    calc=$(cd "$dir" && median_ms : calc $side.db)
+    import=$(cd "$dir" && median_ms "rm -f rows-$side.db*; ${program[*]} init rows-$side.db >/dev/null" import rows-$side.db rows)
+    eval "calc_$side=\$calc import_$side=\$import"
   done
-  echo "windows: speed: calc of examples/city (3,000 nodes): Linux $l_calc ms, wine $w_calc ms (x$(ratio "$w_calc" "$l_calc"));" \
-       "without the start of a program (Linux $l_start ms, wine $w_start ms): x$(ratio $((w_calc - w_start)) $((l_calc - l_start)))"
-  echo "windows: speed: import of 10^5 rows: Linux $l_import ms, wine $w_import ms (x$(ratio "$w_import" "$l_import"));" \
-       "without the start: x$(ratio $((w_import - w_start)) $((l_import - l_start)))"
+  echo "windows: speed: calc of examples/city (3,000 nodes): $(compare "$calc_linux" "$calc_wine")"
+  echo "windows: speed: import of $(( $(cat "$dir/rows"/*.csv | wc -l) - files )) rows: $(compare "$import_linux" "$import_wine")"
 }

@@ -127,7 +127,8 @@ Step child_step(const std::string& name, const std::filesystem::path& bin, const
   const std::filesystem::path program = program_file(bin, name);
   if (!can_start(program))
     return failed(name, "программа " + name + " не найдена рядом с netdesk (" + bin.string() +
-                            "): соберите все программы комплекса (cmake --build build)");
+                            "): программы комплекса должны лежать в одной папке — соберите их все "
+                            "(cmake --build build) или распакуйте архив для Windows целиком");
   const ChildRun run = run_program(program, args, dir);
   std::string said = shorten(run.output);
   if (run.exit_code == expected)

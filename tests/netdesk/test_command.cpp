@@ -182,6 +182,8 @@ TEST_F(Command, RefusalsOfFilesNameTheFileInRussian) {
       {{"init", missing}, 3, "Не удалось создать файл " + missing + ": нет такого файла или папки"},
       {{"workfiles", db(), (dir / "work").string()}, 1,
        "Не удалось заменить файл " + (dir / "work" / "TALVO.WK2").string() + ": на этом месте папка"},
+      {{"serve", missing, "--no-browser"}, 2, "нет файла: " + missing},
+      {{"serve", (dir / "work").string(), "--no-browser"}, 2, "не файл: " + (dir / "work").string()},
   };
   const std::string text = dir.read("text.db"), before = ndtest::snapshot(dir / "net.db");
   for (const auto& c : cases) {

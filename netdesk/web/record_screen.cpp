@@ -32,6 +32,9 @@ struct View {
   std::string message;
   std::string message_kind = "info";
   std::optional<std::int64_t> previous, next;
+  // After a write refused because somebody else wrote the record since it
+  // was read: the record as stored now, shown beside what was typed.
+  std::optional<Fields> stored_now;
 };
 
 std::string table_url(const Table& t) { return "/table/" + std::string(t.name); }
@@ -150,6 +153,22 @@ std::string state_fields(const Exchange& ex, const View& view) {
   return html;
 }
 
+// What is stored now beside what was typed, field by field where they differ.
+std::string render_conflict(const View& view) {
+  std::string rows;
+  for (const Column& c : view.table.columns) {
+    auto stored = view.stored_now->find(c.name);
+    std::string now = stored == view.stored_now->end() ? "" : stored->second;
+    std::string typed = value_of(view, c.name);
+    if (now == typed) continue;
+    rows += "<tr data-column=\"" + std::string(c.name) + "\"><th>" + esc(c.label) + (c.unit.empty() ? "" : ", " + esc(c.unit)) +
+            "</th><td class=\"stored\">" + esc(now) + "</td><td class=\"typed\">" + esc(typed) + "</td></tr>";
+  }
+  if (rows.empty()) return "<p id=\"conflict\">Записанное сейчас совпадает с введённым.</p>\n";
+  return "<table id=\"conflict\" class=\"conflict\"><thead><tr><th>Поле</th><th>Записано сейчас</th><th>Введено</th></tr>"
+         "</thead><tbody>" + rows + "</tbody></table>\n";
+}
+
 std::string render_form(const Exchange& ex, const View& view) {
   std::string html = "<section class=\"record\"><h2>";
   html += view.has_record ? "Запись " + esc(std::to_string(*view.original)) : std::string("Новая запись");
@@ -159,6 +178,7 @@ std::string render_form(const Exchange& ex, const View& view) {
     if (e.column.empty() || !find_column(view.table, e.column)) general += (general.empty() ? "" : "; ") + e.message;
   }
   if (!general.empty()) html += message_box("error", general, "record-errors");
+  if (view.stored_now) html += render_conflict(view);
   html += "<form method=\"post\" action=\"" + table_url(view.table) + "\" id=\"record-form\" novalidate>\n";
   html += state_fields(ex, view) + "\n";
   for (const Column& c : view.table.columns) html += render_input(view, c);
@@ -291,6 +311,30 @@ void send_refused(Exchange& ex, const Table& t, const Database& db, View view, i
   send_view(ex, view, status);
 }
 
+// A write refused because the record was written or deleted by somebody
+// else since the form was read: the form keeps what was typed and now
+// carries the stored version (none when the record is gone), so that the
+// next "Записать", made after seeing both, writes over it knowingly. A third
+// writer in between is refused again the same way.
+void take_newer_record(View& view, const Database& db) {
+  if (!view.version || !view.original) return;
+  std::optional<Record> stored = db.get(view.table.name, *view.original);
+  std::string name = "Запись " + std::to_string(*view.original);
+  // A value's own refusal still stands beside its field; its words follow.
+  std::string also = view.errors.empty() ? "" : " " + view.message;
+  if (!stored) {
+    view.version.reset();
+    view.has_record = false;
+    view.message = name + " удалена другим пользователем, пока вы её правили. «Записать» запишет её заново с "
+                   "введёнными значениями, «Отменить» оставит её удалённой." + also;
+  } else if (stored->version != *view.version) {
+    view.version = stored->version;
+    view.stored_now = stored->fields;
+    view.message = name + " изменена другим пользователем, пока вы её правили: ниже записанное сейчас и введённое вами. "
+                   "«Записать» запишет введённое поверх, «Отменить» оставит записанное." + also;
+  }
+}
+
 void write_record(Exchange& ex, const Table& t) {
   auto db = ex.app.pool.lease();
   View view(t);
@@ -311,6 +355,7 @@ void write_record(Exchange& ex, const Table& t) {
     view.errors = refusal.errors;
     view.message = refusal.what();
     view.message_kind = "error";
+    take_newer_record(view, *db);
     send_refused(ex, t, *db, std::move(view), 422);
   }
 }

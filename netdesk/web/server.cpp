@@ -1,16 +1,21 @@
 #include "netdesk/web/server.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/web/assets.hpp"
+#include "netdesk/web/connections.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
+#include "netdesk/web/scratch.hpp"
 
 namespace netdesk::web {
 
@@ -86,7 +91,7 @@ void add_safety_headers(httplib::Response& res) {
 
 struct Server::Impl final : Routes {
   App app;
-  httplib::Server http;
+  GuardedServer http;
   std::atomic<bool> run_entered{false}, run_finished{false}, stop_requested{false};
 
   explicit Impl(Options options)
@@ -96,7 +101,8 @@ struct Server::Impl final : Routes {
             Sessions(),
             HostPolicy(options.listen, options.port),
             {},
-            options.port} {}
+            options.port},
+        http(options.connections) {}
 
   std::string session_cookie() const { return "netdesk_session_" + std::to_string(app.port); }
   std::string access_cookie() const { return "netdesk_access_" + std::to_string(app.port); }
@@ -191,7 +197,23 @@ struct Server::Impl final : Routes {
 
   void configure() {
     http.set_payload_max_length(app.options.max_upload_bytes);
-    http.set_keep_alive_max_count(100);
+    // The library would set SO_REUSEPORT, and the kernel would then split the
+    // requests between this server and any other of the same user on the
+    // port: one user's screens would show another's database. SO_REUSEADDR
+    // alone still refuses a port somebody listens on, and lets a stopped
+    // server be started again at once.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // HTTP/1.1: a request with two Host headers is malformed; answering it by
+    // the first would let a proxy and this server disagree on its target.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value_count("Host") <= 1) return httplib::Server::HandlerResponse::Unhandled;
+      add_safety_headers(res);
+      refuse(res, 400, "Запрос отклонён: в нём несколько заголовков Host.");
+      return httplib::Server::HandlerResponse::Handled;
+    });
     // Headers and body go out in separate writes: without this, Nagle's
     // algorithm and the peer's delayed ACK hold every answer back 40 ms.
     http.set_tcp_nodelay(true);
@@ -225,6 +247,9 @@ Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options
   std::error_code ec;
   std::filesystem::create_directories(impl_->app.work_dir, ec);
   if (ec) throw std::runtime_error("не удалось создать рабочую папку " + impl_->app.work_dir.string() + ": " + ec.message());
+  // What a server killed in the middle of an upload or a backup left behind.
+  // An hour's grace: another server on this database may be using its own.
+  remove_stale_scratch(impl_->app.work_dir, std::chrono::hours(1));
   // The database must open now, not at the first request.
   impl_->app.pool.lease();
 }
@@ -243,6 +268,7 @@ int Server::bind() {
     throw std::runtime_error("порт " + std::to_string(port) + " на адресе " + app.options.listen +
                              " занят или недоступен; укажите другой: --port N (0 — любой свободный)");
   }
+  impl_->http.deepen_backlog();
   app.port = port;
   app.hosts = HostPolicy(app.options.listen, port);
   return port;

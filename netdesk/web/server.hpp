@@ -3,12 +3,24 @@
 // a connection to the database for each request in flight.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace netdesk::web {
+
+// How long and how many connections the server keeps: see connections.hpp.
+struct ConnectionLimits {
+  std::chrono::milliseconds head_timeout{10000};  // a request's whole head, from its first byte
+  std::chrono::milliseconds idle_timeout{5000};   // a connection waiting for its (next) request
+  std::chrono::milliseconds io_timeout{5000};     // each read of a body, each write of an answer
+  std::size_t head_max_bytes = 64u << 10;         // the request line and every header together
+  std::size_t keep_alive_requests = 100;          // requests on one connection before it is closed
+  std::size_t per_peer = 32;                      // open connections from one address
+  std::size_t total = 256;                        // open connections from everyone
+};
 
 struct Options {
   std::filesystem::path database;
@@ -23,6 +35,7 @@ struct Options {
   bool require_token = false;
   std::size_t max_upload_bytes = 32u << 20;
   bool log_requests = true;  // method, path and status to stderr; never a query, cookie or token
+  ConnectionLimits connections;
 };
 
 class Server {

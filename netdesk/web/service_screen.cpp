@@ -23,36 +23,12 @@
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
+#include "netdesk/web/scratch.hpp"
 
 namespace netdesk::web {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string timestamp() {
-  std::time_t now = std::time(nullptr);
-  const std::tm utc = system::utc_time(now);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-  return text;
-}
-
-// A folder of its own for one request's files, removed when it ends.
-class Scratch {
- public:
-  explicit Scratch(const fs::path& work, std::string_view kind) {
-    path_ = work / (std::string(kind) + "-" + timestamp() + "-" + random_token().substr(0, 8));
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -88,7 +64,7 @@ void backup(Exchange& ex) {
   Scratch scratch(ex.app.work_dir, "backup");
   fs::path file = scratch.path() / "copy.sqlite";
   backup_to(*db, file);
-  std::string name = ex.app.pool.file().stem().string() + "-" + timestamp() + ".sqlite";
+  std::string name = ex.app.pool.file().stem().string() + "-" + utc_timestamp() + ".sqlite";
   ex.res.set_header("Content-Disposition", "attachment; filename=\"" + url_part(name) + "\"");
   ex.res.set_header("Cache-Control", "no-store");
   ex.res.set_content(read_file(file), "application/vnd.sqlite3");
@@ -301,7 +277,7 @@ std::string calc_message_item(const CalcMessage& m) {
 // the user: work files, calculation, razbor.txt, ressplit, schemgeo,
 // schemview and the check of ressplit's files. A failing step stops it.
 void run_complex(Exchange& ex) {
-  std::string name = "run-" + timestamp() + "-" + random_token().substr(0, 6);
+  std::string name = "run-" + utc_timestamp() + "-" + random_token().substr(0, 6);
   fs::path dir = ex.app.work_dir / name;
   fs::create_directories(dir);
   auto db = ex.app.pool.lease();

@@ -1,7 +1,10 @@
 // bin/netdesk run as users run it: each command's output, messages and exit
 // code on the sample, and `check` on a database with problems in it.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -247,6 +250,29 @@ TEST_F(Command, WorkfilesCarryTheResultsOfACalculationOfTheCurrentInput) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("результаты расчёта устарели"), std::string::npos) << run.err;
   for (const workfiles::SectionLine& s : sections()) EXPECT_EQ(s.rashod, 0) << s.number;
+}
+
+// A port another program listens on, with port sharing switched on as an
+// older netdesk (and many servers) have it: serve must not start beside it,
+// where the kernel would split the requests between the two.
+TEST_F(Command, ServeOnAPortTakenEndsWithFourNamingThePort) {
+  int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  int yes = 1;
+  ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ::setsockopt(holder, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 4), 0);
+  socklen_t length = sizeof at;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+  // A serve that started anyway would run until stopped: timeout ends it (124).
+  ndtest::Run run = ndtest::run_program("/usr/bin/timeout", {"20", NETDESK_BIN, "serve", "--quiet", "--port", port, db()});
+  ::close(holder);
+  EXPECT_EQ(run.code, 4) << run.err;
+  EXPECT_NE(run.err.find("порт " + port), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -317,6 +317,33 @@ def refused_write(c):
     expect(c.server.record("sections", 3) == before, "nothing half-written reached the database")
 
 
+def two_tabs(c):
+    """Two tabs on one record: the second write is refused with both versions
+    shown and the typed values kept; writing again goes over knowingly."""
+    first = c.d.current_window_handle
+    c.open("/table/nodes?record=30")
+    c.type("#f-name", "правка первой вкладки")
+    c.d.switch_to.new_window("tab")
+    try:
+        c.open("/table/nodes?record=30")
+        c.type("#f-name", "правка второй вкладки")
+        c.click("#write")
+        expect("записана" in c.text("#message"), "the second tab's write: " + c.text("#message"))
+    finally:
+        c.d.close()
+        c.d.switch_to.window(first)
+    c.click("#write")
+    expect("изменена другим пользователем" in c.text("#message"), "the conflict is reported: " + c.text("#message"))
+    row = c.el("#conflict tr[data-column=name]")
+    expect(row.find_element(By.CSS_SELECTOR, "td.stored").text == "правка второй вкладки", "what is stored now is shown")
+    expect(row.find_element(By.CSS_SELECTOR, "td.typed").text == "правка первой вкладки", "what was typed is shown")
+    expect(c.el("#f-name").get_attribute("value") == "правка первой вкладки", "the form keeps what was typed")
+    expect(c.server.record("nodes", 30)["name"] == "правка второй вкладки", "the refused write changed nothing")
+    c.click("#write")
+    expect("записана" in c.text("#message"), "the second write goes over: " + c.text("#message"))
+    expect(c.server.record("nodes", 30)["name"] == "правка первой вкладки", "the typed name is in the database")
+
+
 def cancel(c):
     before = c.server.record("nodes", 20)
     c.open("/table/nodes?record=20")
@@ -447,6 +474,30 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
+def map_colours(c):
+    """One ramp with one meaning: red the lowest, blue the highest, for node
+    pressures and section flows alike, and the legend shows that ramp."""
+    wait_for_map(c)
+    bars = c.d.execute_script(
+        "return Array.from(document.querySelectorAll('#legend .legend-bar')).map(function (b) { return b.style.backgroundImage; });")
+    expect(len(bars) == 2, "a bar for the pressures and one for the sections: %s" % bars)
+    expect(bars[0] == bars[1], "the sections' legend shows the ramp the sections are drawn in: %s" % bars)
+    stops = re.findall(r"rgb\([^)]*\)", bars[1])
+    expect(len(stops) >= 5, "the legend shows the whole ramp, not two colours: %s" % bars[1])
+    low_end, high_end = (re.sub(r"\s", "", stops[0]), re.sub(r"\s", "", stops[-1]))
+    extremes = c.d.execute_async_script(
+        "var done = arguments[0]; fetch('/api/network').then(function (r) { return r.json(); }).then(function (d) {"
+        " var n = d.results.nodes.slice().sort(function (a, b) { return a[1] - b[1]; });"
+        " var s = d.results.sections.filter(function (x) { return isFinite(x[1]); })"
+        "   .sort(function (a, b) { return Math.abs(a[1]) - Math.abs(b[1]); });"
+        " var m = window.netdeskMap;"
+        " done([m.colourOf('node', n[0][0]), m.colourOf('node', n[n.length - 1][0]),"
+        "       m.colourOf('section', s[0][0]), m.colourOf('section', s[s.length - 1][0])]); });")
+    got = [re.sub(r"\s", "", x or "") for x in extremes]
+    expect(got[0] == low_end and got[2] == low_end, "the lowest pressure and the smallest flow are the ramp's low end: %s" % got)
+    expect(got[1] == high_end and got[3] == high_end, "the highest pressure and the largest flow are its high end: %s" % got)
+
+
 def screenshots(c, out):
     c.open("/table/sections?record=5")
     c.d.save_screenshot(str(out / "record-screen.png"))
@@ -487,6 +538,7 @@ def main():
             ("search a record", lambda: search(on_sample)),
             ("edit and write", lambda: edit_and_write(on_sample)),
             ("a refused write", lambda: refused_write(on_sample)),
+            ("two tabs on one record", lambda: two_tabs(on_sample)),
             ("cancel an edit", lambda: cancel(on_sample)),
             ("delete a free record", lambda: delete_free_record(on_sample)),
             ("delete a record in use", lambda: delete_used_record(on_sample)),
@@ -496,6 +548,7 @@ def main():
             ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
+            ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
         ]
         for name, step in steps:
             started = time.time()

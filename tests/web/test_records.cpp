@@ -145,6 +145,69 @@ TEST_F(Records, TheSecondOfTwoWritersIsRefusedInsteadOfOverwriting) {
   EXPECT_EQ(open().get("nodes", n)->fields.at("x"), "111");
 }
 
+// The refused writer's screen: what is stored now beside what was typed,
+// the typed values kept, and the stored version in the form, so that its
+// next write goes over the newer record; a third writer in between is
+// refused again. A record deleted meanwhile is written anew.
+TEST_F(Records, ARefusedWriterSeesBothVersionsAndMayWriteOverKnowingly) {
+  long long n = nodes[7];
+  Browser other(live->port());
+  auto mine = form_of("nodes", n);
+  other.get("/table/nodes?record=" + std::to_string(n));
+  auto write_theirs = [&](const std::string& x) {
+    auto record = open().get("nodes", n);
+    httplib::Params theirs{{"write", "1"}, {"version", std::to_string(record->version)}, {"original", std::to_string(n)}};
+    for (const auto& [k, v] : record->fields) theirs.emplace(k, k == "x" ? x : v);
+    ASSERT_EQ(other.post("/table/nodes", theirs)->status, 303);
+  };
+  write_theirs("111");
+  set(mine, "x", "333");
+  set(mine, "name", "правка из первой вкладки");
+  mine.emplace("write", "1");
+  auto refused = browser->post("/table/nodes", mine);
+  ASSERT_EQ(refused->status, 422);
+  EXPECT_NE(refused->body.find("id=\"conflict\""), std::string::npos);
+  EXPECT_NE(refused->body.find("<td class=\"stored\">111</td><td class=\"typed\">333</td>"), std::string::npos);
+  EXPECT_EQ(webkit::input_value(refused->body, "x"), "333") << "the typed value is kept";
+  EXPECT_EQ(webkit::input_value(refused->body, "name"), "правка из первой вкладки");
+  EXPECT_EQ(webkit::input_value(refused->body, "version"), std::to_string(open().get("nodes", n)->version));
+  EXPECT_EQ(open().get("nodes", n)->fields.at("x"), "111");
+
+  // The refused page's form, posted as it stands.
+  auto again_of = [&](const std::string& body) {
+    httplib::Params p{{"write", "1"}, {"version", webkit::input_value(body, "version")}, {"original", webkit::input_value(body, "original")}};
+    auto record = open().get("nodes", n);
+    for (const auto& [k, v] : record->fields) p.emplace(k, webkit::input_value(body, k));
+    return p;
+  };
+  auto second = again_of(refused->body);
+  write_theirs("444");  // a third write comes between
+  auto refused_again = browser->post("/table/nodes", second);
+  ASSERT_EQ(refused_again->status, 422);
+  EXPECT_NE(refused_again->body.find("<td class=\"stored\">444</td><td class=\"typed\">333</td>"), std::string::npos);
+  auto written = browser->post("/table/nodes", again_of(refused_again->body));
+  ASSERT_EQ(written->status, 303);
+  EXPECT_EQ(open().get("nodes", n)->fields.at("x"), "333");
+  EXPECT_EQ(open().get("nodes", n)->fields.at("name"), "правка из первой вкладки");
+
+  // Deleted meanwhile: the form becomes a new record with the typed values.
+  long long c = 5;
+  auto consumer = form_of("consumers", c);
+  open().remove("consumers", c, std::nullopt);
+  set(consumer, "name", "вернули");
+  consumer.emplace("write", "1");
+  auto gone = browser->post("/table/consumers", consumer);
+  ASSERT_EQ(gone->status, 422);
+  EXPECT_NE(gone->body.find("удалена другим пользователем"), std::string::npos);
+  EXPECT_EQ(webkit::input_value(gone->body, "version"), "");
+  httplib::Params anew{{"write", "1"}, {"version", ""}, {"original", webkit::input_value(gone->body, "original")}};
+  for (const auto& column : netdesk::find_table("consumers")->columns) {
+    anew.emplace(std::string(column.name), webkit::input_value(gone->body, std::string(column.name)));
+  }
+  ASSERT_EQ(browser->post("/table/consumers", anew)->status, 303);
+  EXPECT_EQ(open().get("consumers", c)->fields.at("name"), "вернули");
+}
+
 TEST_F(Records, CancelGoesBackToWhatIsStored) {
   long long n = nodes[8];
   auto before = open().get("nodes", n);

@@ -110,6 +110,34 @@ TEST_F(Security, ForeignHostsAndOriginsAreRefusedOnReadsToo) {
   }
 }
 
+TEST_F(Security, ARequestWithTwoHostHeadersIsMalformed) {
+  const std::string own = "127.0.0.1:" + std::to_string(live->port());
+  const struct {
+    const char* what;
+    const char* path;
+    std::string first, second;
+  } cases[] = {
+      {"the server twice", "/", own, own},
+      {"the server, then a foreign name", "/api/network", own, "evil.example:" + std::to_string(live->port())},
+      {"a foreign name, then the server", "/table/nodes", "evil.example", own},
+      {"an address the server has no page for", "/nowhere", own, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = browser->get(c.path, {{"Host", c.first}, {"Host", c.second}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    EXPECT_EQ(result->get_header_value("X-Frame-Options"), "DENY");
+  }
+  long long n = nodes[4];
+  std::string before = stored_x(n);
+  ASSERT_EQ(browser->get("/table/nodes?record=" + std::to_string(n))->status, 200);
+  auto fields = edit(n, before == "1" ? "2" : "1");
+  fields.emplace("csrf", browser->token());
+  EXPECT_EQ(browser->post("/table/nodes", fields, {{"Host", own}, {"Host", own}})->status, 400);
+  EXPECT_EQ(stored_x(n), before) << "a malformed request changed the database";
+}
+
 TEST_F(Security, EveryAnswerForbidsFramingAndForeignScripts) {
   for (const char* path : {"/", "/table/nodes", "/map", "/api/network", "/nowhere"}) {
     auto result = browser->get(path);

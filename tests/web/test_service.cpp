@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "netdesk/web/scratch.hpp"
 #include "webkit.hpp"
 
 namespace {
@@ -162,6 +163,63 @@ TEST(Lifetime, AServerStoppedRightAfterItStartsStops) {
     LiveServer live(options);
   }
   std::filesystem::remove_all(dir);
+}
+
+// A server killed in the middle of an upload leaves its folder in the work
+// folder: the next start removes such folders once they are an hour old,
+// and nothing else: not another server's folder of a moment ago, not the
+// runs the user keeps, not a name that only looks like ours, and nothing a
+// symbolic link inside or in place of such a folder points to.
+TEST_F(WebTest, AStartRemovesWhatAKilledServerLeftAndNothingElse) {
+  namespace fs = std::filesystem;
+  fs::path work = dir / "work";
+  fs::path outside = dir / "outside";
+  fs::create_directories(outside / "kept");
+  { std::ofstream(outside / "kept" / "data.csv") << "keep me"; }
+  const std::string old = "20200101-000000", now = netdesk::web::utc_timestamp();
+  enum Kind { folder, file, link };
+  const struct {
+    std::string name;
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {"import-" + old + "-0123abcd", folder, true},
+      {"export-" + old + "-89abcdef", folder, true},
+      {"backup-" + old + "-00000000", folder, true},
+      {"migrate-" + old + "-ffffffff", folder, true},
+      {"import-" + now + "-0123abcd", folder, false},  // another server's, in use
+      {"run-" + old + "-0123ab", folder, false},        // a run is kept for the user
+      {"import-" + old + "-0123ABCD", folder, false},
+      {"import-" + old + "-0123abcd.bak", folder, false},
+      {"my-import-" + old + "-0123abcd", folder, false},
+      {"export-" + old + "-11111111", file, false},
+      {"import-" + old + "-22222222", link, false},
+  };
+  for (const auto& c : cases) {
+    fs::path at = work / c.name;
+    if (c.kind == folder) {
+      fs::create_directories(at / "deep" / "er");
+      { std::ofstream(at / "nodes.csv") << "number,x,y,name\r\n"; }
+      fs::create_symlink(outside / "kept", at / "deep" / "link");
+      fs::create_symlink(outside / "kept" / "data.csv", at / "file-link");
+    } else if (c.kind == file) {
+      std::ofstream(at) << "a user's file";
+    } else {
+      fs::create_directory_symlink(outside, at);
+    }
+  }
+  netdesk::web::Options options;
+  options.database = db_file;
+  options.work_dir = work;
+  options.log_requests = false;
+  LiveServer started(options);
+  for (const auto& c : cases) {
+    EXPECT_EQ(!fs::exists(fs::symlink_status(work / c.name)), c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(outside / "kept" / "data.csv"));
+  std::ifstream kept(outside / "kept" / "data.csv");
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
 }
 
 }  // namespace

@@ -30,7 +30,11 @@
     return (value === null || value === undefined || !isFinite(value)) ? '—' : Number(value).toFixed(digits);
   }
 
-  // Blue (high) through green and yellow to red (low); t in [0, 1], 1 high.
+  // One meaning of the colour for everything drawn: red at the lowest value
+  // of what is shown, through orange, yellow and green, to blue at the
+  // highest (t in [0, 1], 1 high). Node pressures and the sections' quantity
+  // use this one ramp, and the legend shows it for both; what needs
+  // attention is marked by symbols (the red ring), not by a second ramp.
   var RAMP = [[0, [215, 25, 28]], [0.25, [253, 174, 97]], [0.5, [255, 255, 140]], [0.75, [120, 198, 121]], [1, [43, 131, 186]]];
   function ramp(t) {
     t = Math.max(0, Math.min(1, isFinite(t) ? t : 0.5));
@@ -122,7 +126,7 @@
     var v = Math.abs(s[state.quantity]);
     if (!isFinite(v) || hi <= 0) { return { color: '#6b6b6b', weight: 1.5 }; }
     var t = v / hi;
-    return { color: ramp(1 - t), weight: 1 + 6 * Math.sqrt(t) };
+    return { color: ramp(t), weight: 1 + 6 * Math.sqrt(t) };
   }
 
   function drawSections() {
@@ -264,9 +268,12 @@
       var scale = L.DomUtil.create('div', 'legend-scale', box);
       L.DomUtil.create('span', '', scale).textContent = fmt(r[0], 2);
       L.DomUtil.create('span', '', scale).textContent = fmt(r[1], 2);
-      line('legend-title', TITLES[state.quantity] + ' на участках, ' + UNITS[state.quantity] + ': 0 … ' + fmt(hi, 3));
+      line('legend-title', TITLES[state.quantity] + ' на участках, ' + UNITS[state.quantity]);
       var bar2 = L.DomUtil.create('div', 'legend-bar', box);
-      bar2.style.background = 'linear-gradient(to right, ' + ramp(1) + ', ' + ramp(0) + ')';
+      bar2.style.background = rampCss();
+      var scale2 = L.DomUtil.create('div', 'legend-scale', box);
+      L.DomUtil.create('span', '', scale2).textContent = fmt(0, 0);
+      L.DomUtil.create('span', '', scale2).textContent = fmt(hi, 3);
       if (state.data.general.min_pressure_kpa != null) {
         line('legend-low', 'узел ниже минимального давления ' + fmt(state.data.general.min_pressure_kpa, 2) + ' кПа');
       }
@@ -402,6 +409,12 @@
     if (!points.length) { status('В сети нет узлов с координатами.'); }
     api.map = map;
     api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? n.latlng : null; };
+    // The colour a node is filled or a section drawn with (for the tests).
+    api.colourOf = function (kind, number) {
+      var item = (kind === 'node' ? state.nodes : state.sections).get(number);
+      if (!item || !item.layer) { return null; }
+      return kind === 'node' ? item.layer.options.fillColor : item.layer.options.color;
+    };
     api.stats.nodes = count;
     api.stats.sections = state.sections.size;
     api.stats.buildMs = performance.now() - t0;

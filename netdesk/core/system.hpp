@@ -23,6 +23,11 @@ Written write_new(const std::filesystem::path& file, std::string_view content, b
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_quietly(const std::filesystem::path& file) noexcept;
 
+// Removes the folder `path` with all it holds, never following a link: a
+// link anywhere inside (also one planted while this runs) is removed as the
+// link, and what it points to is never touched. True when all is gone.
+bool remove_tree(const std::filesystem::path& path);
+
 // A new folder for this process only (mode 0700 on POSIX), under the
 // system's temporary folder, with an unpredictable name; throws when none
 // can be made.

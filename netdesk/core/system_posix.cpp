@@ -2,6 +2,7 @@
 // /proc/self/exe, getrandom.
 #include "netdesk/core/system.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -9,10 +10,39 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
 namespace netdesk::system {
+namespace {
+
+// Removes `name` in the open folder `dir` with all it holds. Every folder
+// is opened relative to its parent without following a link, so a link
+// planted anywhere inside, even while this runs, is removed as a link and
+// what it points to is never touched.
+bool remove_tree_at(int dir, const char* name, int depth = 0) {
+  int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ::unlinkat(dir, name, 0) == 0;  // a file or a link
+  if (depth > 64) {  // deeper than anything a request writes
+    ::close(fd);
+    return false;
+  }
+  DIR* entries = ::fdopendir(fd);
+  if (!entries) {
+    ::close(fd);
+    return false;
+  }
+  bool removed = true;
+  while (dirent* entry = ::readdir(entries)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    removed = remove_tree_at(::dirfd(entries), entry->d_name, depth + 1) && removed;
+  }
+  ::closedir(entries);
+  return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 && removed;
+}
+
+}  // namespace
 
 Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0644);
@@ -41,6 +71,15 @@ int rename_over(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 void remove_quietly(const std::filesystem::path& file) noexcept { ::unlink(file.c_str()); }
+
+bool remove_tree(const std::filesystem::path& path) {
+  int parent = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return false;
+  bool removed = remove_tree_at(parent, path.filename().c_str());
+  ::close(parent);
+  return removed;
+}
+
 
 std::filesystem::path make_private_folder(std::string_view prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();

@@ -70,6 +70,42 @@ int rename_over(const std::filesystem::path& from, const std::filesystem::path& 
 
 void remove_quietly(const std::filesystem::path& file) noexcept { DeleteFileW(file.c_str()); }
 
+namespace {
+
+// A reparse point (a junction or a symbolic link, to a folder or a file) is
+// removed as itself; only a real folder is entered. A folder is opened for
+// listing without following a reparse point, so one put in its place while
+// this runs is never entered either.
+bool remove_entry(const std::wstring& path, DWORD attributes, int depth) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(path.c_str());
+  }
+  if (depth > 64) return false;  // deeper than anything a request writes
+  bool removed = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE found = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (found != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      removed = remove_entry(path + L"\\" + name, entry.dwFileAttributes, depth + 1) && removed;
+    } while (FindNextFileW(found, &entry));
+    FindClose(found);
+  }
+  return RemoveDirectoryW(path.c_str()) && removed;
+}
+
+}  // namespace
+
+bool remove_tree(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return remove_entry(path.wstring(), attributes, 0);
+}
+
 std::filesystem::path make_private_folder(std::string_view prefix) {
   // The user's own temporary folder (under the profile, closed to other
   // users); the name from the random generator, made with CreateDirectoryW,

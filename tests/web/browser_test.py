@@ -195,6 +195,7 @@ class Check:
 
     def open(self, path):
         self.d.get(self.server.url + path)
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
         return self
 
     def el(self, css):
@@ -207,13 +208,28 @@ class Check:
     def wait(self, condition, seconds=60):
         return WebDriverWait(self.d, seconds).until(condition)
 
+    def settled(self, action):
+        """Runs an action on elements looked up afresh, once more when the
+        document was replaced between the look-up and the action (a page that
+        has just loaded may still swap its document in)."""
+        for attempt in range(3):
+            try:
+                return action()
+            except WebDriverException as error:
+                stale = "does not belong to the document" in str(error) or "stale element" in str(error)
+                if attempt == 2 or not stale:
+                    raise
+                self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
+
     def text(self, css):
-        return self.el(css).text
+        return self.settled(lambda: self.el(css).text)
 
     def type(self, css, value):
-        field = self.el(css)
-        field.clear()
-        field.send_keys(value)
+        def typing():
+            field = self.el(css)
+            field.clear()
+            field.send_keys(value)
+        self.settled(typing)
 
     def click(self, css):
         """A click that loads another page: waits until the new page is there."""
@@ -231,7 +247,7 @@ class Check:
 
     def press(self, css):
         """A click that stays on the page (the map's controls)."""
-        self.el(css).click()
+        self.settled(lambda: self.el(css).click())
 
     def js_errors(self):
         """Console entries that are errors of a script or of a resource the

@@ -242,8 +242,22 @@ class Check:
                 # The element was looked up just as the document was replaced.
                 if attempt or "does not belong to the document" not in str(error):
                     raise
-        self.wait(EC.staleness_of(old))
+        self.wait(lambda d: self.replaced(old))
         self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    @staticmethod
+    def replaced(old):
+        """Whether the element's document is gone. Chromium answers a look at
+        an element of a document being replaced either as a stale element or,
+        in the middle of the swap, with "does not belong to the document"
+        (which selenium's staleness_of does not take for staleness)."""
+        try:
+            old.is_enabled()
+            return False
+        except WebDriverException as error:
+            if "stale element" in str(error) or "does not belong to the document" in str(error):
+                return True
+            raise
 
     def press(self, css):
         """A click that stays on the page (the map's controls)."""

@@ -33,7 +33,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import TimeoutException, WebDriverException
+    from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
@@ -206,7 +206,9 @@ class Check:
 
     # Generous: CI runs the suite's other tests beside this one.
     def wait(self, condition, seconds=60):
-        return WebDriverWait(self.d, seconds).until(condition)
+        # An element the condition looks at may be replaced while it looks (a
+        # popup redrawn, a page swapped): the wait looks again.
+        return WebDriverWait(self.d, seconds, ignored_exceptions=(StaleElementReferenceException,)).until(condition)
 
     def settled(self, action):
         """Runs an action on elements looked up afresh, once more when the

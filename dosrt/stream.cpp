@@ -83,14 +83,37 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     return std::nullopt;
   }
   if (eof_) return std::nullopt;
+  LineCopy copy;
+  if (!copy_text(buf, limit, copy) || copy.n == 0) return std::nullopt;
+  return std::string_view(buf, copy.n);
+}
+
+// The one reading of a line in text mode, for gets() and for a line that is
+// not plain: at most limit - 1 characters, up to and including the first LF,
+// copied to `buf` with a NUL behind them, every CR dropped, a Ctrl-Z the end
+// of the file. `copy` tells how many, how the line ended and where its first
+// lone CR stood. False on a read error; at the end of the file copy.n is 0.
+bool Stream::copy_text(char* buf, std::size_t limit, LineCopy& copy) {
   const std::size_t max = limit - 1;
   std::size_t n = 0;
+  copy = LineCopy{};
+  bool cr_at_edge = false;  // a CR last in the window: the line end's when an LF begins the next
   while (n < max) {
     if (cur_ == fill_ && !refill()) {
-      if (read_error_) return std::nullopt;
+      if (read_error_) return false;
       break;
     }
     const char* p = buf_.get() + cur_;
+    if (cr_at_edge) {
+      cr_at_edge = false;
+      if (*p == '\n') {
+        ++cur_;
+        buf[n++] = '\n';
+        copy.lf = copy.crlf = true;
+        break;
+      }
+      copy.lone_cr = std::min(copy.lone_cr, n);
+    }
     const std::size_t take = std::min(fill_ - cur_, max - n);
     const std::size_t k = plain_run(p, take);
     std::memcpy(buf + n, p, k);
@@ -103,18 +126,26 @@ std::optional<std::string_view> Stream::gets(char* buf, std::size_t limit) {
     }
     ++cur_;
     if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
-      if (cur_ == fill_ || buf_[cur_] != '\n') continue;
+      if (cur_ == fill_) {
+        cr_at_edge = true;
+        continue;
+      }
+      if (buf_[cur_] != '\n') {
+        copy.lone_cr = std::min(copy.lone_cr, n);
+        continue;
+      }
       ++cur_;
+      copy.crlf = true;
     }
     buf[n++] = '\n';
+    copy.lf = true;
     break;
   }
-  buf[n] = '\0';
-  if (n == 0) {
-    eof_ = true;
-    return std::nullopt;
-  }
-  return std::string_view(buf, n);
+  if (cr_at_edge) copy.lone_cr = std::min(copy.lone_cr, n);
+  buf[n] = '\0';  // as gets() ends it: a reader may take the byte behind the text
+  copy.n = n;
+  if (n == 0) eof_ = true;
+  return true;
 }
 
 int Stream::getc() {
@@ -236,70 +267,18 @@ bool Stream::copy_line(std::size_t limit, TextLine& line) {
   }
   char* const buf = line_.get();
   const std::int64_t start = tell();
-  const std::size_t max = limit - 1;
-  std::size_t n = 0;
-  std::size_t lone = TextLine::kNone;
-  bool lf = false, crlf = false;
-  bool cr_at_edge = false;  // a CR last in the window: the line end's when an LF begins the next
-  while (n < max) {
-    if (cur_ == fill_ && !refill()) {
-      if (read_error_) return false;
-      break;
-    }
-    const char* p = buf_.get() + cur_;
-    if (cr_at_edge) {
-      cr_at_edge = false;
-      if (*p == '\n') {
-        ++cur_;
-        buf[n++] = '\n';
-        lf = crlf = true;
-        break;
-      }
-      lone = std::min(lone, n);
-    }
-    const std::size_t take = std::min(fill_ - cur_, max - n);
-    const std::size_t k = plain_run(p, take);
-    std::memcpy(buf + n, p, k);
-    n += k;
-    cur_ += k;
-    if (k == take) continue;
-    if (p[k] == kCtrlZ) {
-      eof_ = true;
-      break;
-    }
-    ++cur_;
-    if (p[k] == '\r') {  // dropped; a CR LF line end is taken at once
-      if (cur_ == fill_) {
-        cr_at_edge = true;
-        continue;
-      }
-      if (buf_[cur_] != '\n') {
-        lone = std::min(lone, n);
-        continue;
-      }
-      ++cur_;
-      crlf = true;
-    }
-    buf[n++] = '\n';
-    lf = true;
-    break;
-  }
-  if (cr_at_edge) lone = std::min(lone, n);
-  buf[n] = '\0';  // as gets() ends it: a reader may take the byte behind the text
-  if (n == 0) {
-    eof_ = true;
-    return false;
-  }
-  const std::size_t text = n - (lf ? 1 : 0);
+  LineCopy copy;
+  if (!copy_text(buf, limit, copy) || copy.n == 0) return false;
+  const std::size_t text = copy.n - (copy.lf ? 1 : 0);
   const void* nul = std::memchr(buf, '\0', text);
   line.bytes_ = buf;
   line.text_ = text;
   line.size_ = static_cast<std::size_t>(tell() - start);
   line.before_nul_ = nul == nullptr ? text : static_cast<std::size_t>(static_cast<const char*>(nul) - buf);
-  line.lone_cr_ = lone;
+  line.lone_cr_ = copy.lone_cr;
   line.start_ = start;
-  line.lf_ = lf;
-  line.crlf_ = crlf;
+  line.lf_ = copy.lf;
+  line.crlf_ = copy.crlf;
   line.in_window_ = false;
   return true;
 }

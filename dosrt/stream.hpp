@@ -179,6 +179,15 @@ class Stream {
   bool move_to(std::int64_t target);
   bool take_window_line(std::size_t limit, TextLine& line);
   bool copy_line(std::size_t limit, TextLine& line);
+  struct LineCopy {
+    std::size_t n = 0;                       // characters copied, the LF included
+    std::size_t lone_cr = TextLine::kNone;   // as TextLine::first_lone_cr()
+    bool lf = false, crlf = false;           // as TextLine::ends_with_lf(), ends_with_cr_lf()
+  };
+  // One loop in the source, compiled into each of its two callers: called
+  // as a function of its own it cost a line that is not plain 5 % more
+  // instructions, and moved the optimiser's inlining elsewhere in schemgeo.
+  [[gnu::always_inline]] inline bool copy_text(char* buf, std::size_t limit, LineCopy& copy);
   bool holds(const TextLine& line) const;
   char* room_in_window(const TextLine& line, std::size_t at, std::size_t n);
   char* scratch(std::size_t n);

@@ -6,7 +6,7 @@
 #include "netgen/names.hpp"
 #include "netgen/numbering.hpp"
 #include "netgen/sizing.hpp"
-#include "prng.hpp"
+#include "netgen/prng.hpp"
 
 namespace netgen {
 
@@ -45,7 +45,7 @@ void number_nodes(std::vector<Node>& nodes) {
 City generate_city(const CityOptions& o) {
   if (o.nodes < 1 || o.nodes > kMaxCityNodes)
     throw std::invalid_argument("a city takes 1 to " + std::to_string(kMaxCityNodes) + " nodes");
-  talvogen::SplitMix64 rng(o.seed);
+  SplitMix64 rng(o.seed);
   City city;
   city.general = general_data(o.category);
   city.pipes = pipe_catalogue();

@@ -1,83 +1,99 @@
 #include "netgen/csv.hpp"
 
-#include <initializer_list>
 #include <stdexcept>
 
 #include "dosrt/format.hpp"
+#include "netdesk/core/tables.hpp"
 
 namespace netgen {
 
 namespace {
 
-class Table {
+// The rows of one table's file: the header and the order of the columns are
+// those of netdesk's description of the table, each value put under its
+// column's name.
+class Rows {
  public:
-  explicit Table(std::string_view header) { text_.append(header).append("\n"); }
+  explicit Rows(std::string_view table) : table_(netdesk::table_named(table)), cells_(table_.columns.size()) {
+    for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = table_.columns[i].name;
+    end();
+  }
 
-  Table& text(std::string_view t) { return put(csv_field(t)); }
-  Table& integer(long v) { return put(dosrt::format_int(v, 0)); }
-  Table& fixed(double v, int precision) { return put(dosrt::format_fixed(v, 0, precision)); }
+  Rows& text(std::string_view column, std::string_view t) { return put(column, csv_field(t)); }
+  Rows& integer(std::string_view column, long v) { return put(column, dosrt::format_int(v, 0)); }
+  Rows& fixed(std::string_view column, double v, int precision) {
+    return put(column, dosrt::format_fixed(v, 0, precision));
+  }
   void end() {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      text_.append(i ? "," : "").append(cells_[i]);
+      cells_[i].clear();
+    }
     text_ += '\n';
-    first_ = true;
   }
   std::string take() { return std::move(text_); }
 
  private:
-  Table& put(const std::string& field) {
-    if (!first_) text_ += ',';
-    first_ = false;
-    text_ += field;
+  Rows& put(std::string_view column, std::string field) {
+    const netdesk::Column* c = netdesk::find_column(table_, column);
+    if (c == nullptr) throw std::logic_error("netgen: no column " + std::string(column) + " in " + std::string(table_.name));
+    cells_[static_cast<std::size_t>(c - table_.columns.data())] = std::move(field);
     return *this;
   }
+  const netdesk::Table& table_;
+  std::vector<std::string> cells_;
   std::string text_;
-  bool first_ = true;
 };
 
 std::string general(const City& c) {
-  Table t("name,category,density_kg_m3,viscosity_m2_s,local_loss_percent,min_pressure_kpa");
+  Rows t("general");
   const General& g = c.general;
-  t.text(g.name).text(category_name(g.category)).fixed(g.density_kg_m3, 2).fixed(g.viscosity_m2_s, 7)
-      .fixed(g.local_loss_percent, 1).fixed(g.min_pressure_kpa, 2).end();
+  t.text("name", g.name).text("category", category_name(g.category)).fixed("density_kg_m3", g.density_kg_m3, 2)
+      .fixed("viscosity_m2_s", g.viscosity_m2_s, 7).fixed("local_loss_percent", g.local_loss_percent, 1)
+      .fixed("min_pressure_kpa", g.min_pressure_kpa, 2).end();
   return t.take();
 }
 
 std::string pipes(const City& c) {
-  Table t("type,name,outer_mm,wall_mm,roughness_mm");
+  Rows t("pipes");
   for (const Pipe& p : c.pipes)
-    t.integer(p.type).text(p.name).fixed(p.outer_mm, 1).fixed(p.wall_mm, 1).fixed(p.roughness_mm, 3).end();
+    t.integer("type", p.type).text("name", p.name).fixed("outer_mm", p.outer_mm, 1).fixed("wall_mm", p.wall_mm, 1)
+        .fixed("roughness_mm", p.roughness_mm, 3).end();
   return t.take();
 }
 
 std::string districts(const City& c) {
-  Table t("number,name");
-  for (const District& d : c.districts) t.integer(d.number).text(d.name).end();
+  Rows t("districts");
+  for (const District& d : c.districts) t.integer("number", d.number).text("name", d.name).end();
   return t.take();
 }
 
 std::string nodes(const City& c) {
-  Table t("number,x,y,name");
-  for (const Node& n : c.nodes) t.integer(n.number).integer(n.x).integer(n.y).text(n.name).end();
+  Rows t("nodes");
+  for (const Node& n : c.nodes) t.integer("number", n.number).integer("x", n.x).integer("y", n.y).text("name", n.name).end();
   return t.take();
 }
 
 std::string sections(const City& c) {
-  Table t("number,node1,node2,length_m,pipe_type,district");
+  Rows t("sections");
   for (const Section& s : c.sections)
-    t.integer(s.number).integer(c.nodes[s.node1].number).integer(c.nodes[s.node2].number).fixed(s.length_m, 1)
-        .integer(s.pipe_type).integer(s.district).end();
+    t.integer("number", s.number).integer("node1", c.nodes[s.node1].number).integer("node2", c.nodes[s.node2].number)
+        .fixed("length_m", s.length_m, 1).integer("pipe_type", s.pipe_type).integer("district", s.district).end();
   return t.take();
 }
 
 std::string sources(const City& c) {
-  Table t("node,pressure_kpa,name");
-  for (const Source& s : c.sources) t.integer(c.nodes[s.node].number).fixed(s.pressure_kpa, 2).text(s.name).end();
+  Rows t("sources");
+  for (const Source& s : c.sources)
+    t.integer("node", c.nodes[s.node].number).fixed("pressure_kpa", s.pressure_kpa, 2).text("name", s.name).end();
   return t.take();
 }
 
 std::string consumers(const City& c) {
-  Table t("number,node,load_m3_h,name");
+  Rows t("consumers");
   for (const Consumer& k : c.consumers)
-    t.integer(k.number).integer(c.nodes[k.node].number).fixed(k.load_m3_h, 2).text(k.name).end();
+    t.integer("number", k.number).integer("node", c.nodes[k.node].number).fixed("load_m3_h", k.load_m3_h, 2)
+        .text("name", k.name).end();
   return t.take();
 }
 
@@ -95,9 +111,10 @@ std::string csv_field(std::string_view text) {
 
 std::vector<CsvFile> city_csv(const City& city) {
   if (auto error = workfile_limit_error(city); !error.empty()) throw std::invalid_argument(error);
-  return {{"general.csv", general(city)},     {"pipes.csv", pipes(city)},         {"districts.csv", districts(city)},
-          {"nodes.csv", nodes(city)},         {"sections.csv", sections(city)},   {"sources.csv", sources(city)},
-          {"consumers.csv", consumers(city)}};
+  auto file = [](std::string_view table) { return std::string(netdesk::table_named(table).file); };
+  return {{file("general"), general(city)},   {file("pipes"), pipes(city)},       {file("districts"), districts(city)},
+          {file("nodes"), nodes(city)},       {file("sections"), sections(city)}, {file("sources"), sources(city)},
+          {file("consumers"), consumers(city)}};
 }
 
 }  // namespace netgen

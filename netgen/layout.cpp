@@ -15,8 +15,6 @@ namespace netgen {
 
 namespace {
 
-using talvogen::SplitMix64;
-
 // Streets 50 m apart in the centre, the blocks growing towards the edge of town.
 constexpr double kCentreSpacing = 50.0;
 constexpr double kSpacingGrowth = 2.5;  // blocks at the edge of town (1 + growth) times the centre's

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "netgen/city.hpp"
-#include "prng.hpp"
+#include "netgen/prng.hpp"
 
 namespace netgen {
 
@@ -31,6 +31,6 @@ struct Draft {
 };
 
 // Exactly `nodes` nodes (1 or more), every one joined to a source.
-Draft lay_out(long nodes, double load_factor, talvogen::SplitMix64& rng);
+Draft lay_out(long nodes, double load_factor, SplitMix64& rng);
 
 }  // namespace netgen

@@ -13,8 +13,6 @@ namespace netgen {
 
 namespace {
 
-using talvogen::SplitMix64;
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAtmosphereMpa = 0.101325;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -30,6 +30,6 @@ struct Sized {
 // the second lines beside a few mains (new edges at the end), and scales the
 // consumers' loads down where even the widest pipe would not carry them.
 Sized size_network(Draft& draft, const General& general, const std::vector<Pipe>& pipes,
-                   talvogen::SplitMix64& rng);
+                   SplitMix64& rng);
 
 }  // namespace netgen

@@ -21,7 +21,7 @@ std::string_view readstr(dosrt::Runtime& rt, LineBuffer& buf, dosrt::Stream& in)
   const auto line = read_line(in, buf);
   if (!line) {
     rt.print_err("Конец файла"_cp866);
-    rt.exit(kStatusIoFailure);
+    rt.exit(kExitIoFailure);
   }
   if (line->empty()) return *line;
   buf[line->size() - 1] = '\0';
@@ -36,7 +36,7 @@ void report_write_failure(dosrt::Runtime& rt, std::string_view name) {
 
 void write_failed(dosrt::Runtime& rt, std::string_view name) {
   report_write_failure(rt, name);
-  rt.exit(kStatusIoFailure);
+  rt.exit(kExitIoFailure);
 }
 
 void writestr(dosrt::Runtime& rt, std::string_view text, dosrt::Stream& out, std::string_view name) {

@@ -31,7 +31,7 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (dosrt::answered_request(args, "ressplit", TALVO_VERSION, kHelp)) return ressplit::kStatusHelp;
+  if (dosrt::answered_request(args, "ressplit", TALVO_VERSION, kHelp)) return ressplit::kExitHelp;
   dosrt::Runtime rt({.dir = ".", .err = dosrt::stderr_sink()});
   return ressplit::run(rt);
 }

@@ -167,23 +167,23 @@ const std::array<Run::Block, 4> Run::blocknames = {{
 // at its decimal point.
 void Run::read_header() {
   dosrt::Stream* wk1 = rt_.open(kTalvoWk1, dosrt::Mode::Read);
-  if (wk1 == nullptr) fail("Файл TALVO.WK1 не найден\n"_cp866, kStatusNoFile);
+  if (wk1 == nullptr) fail("Файл TALVO.WK1 не найден\n"_cp866, kExitNoFile);
   const std::string_view header = readstr(rt_, line_, *wk1);
   // A value beyond 16 bits would come out wrapped; it is refused before any
   // work file is touched.
   if (workfiles::scan_header_integers(header, hdr2_, hdr3_).out_of_range)
-    fail("Число вне диапазона в заголовке TALVO.WK1\n"_cp866, kStatusIoFailure);
+    fail("Число вне диапазона в заголовке TALVO.WK1\n"_cp866, kExitIoFailure);
 }
 
 dosrt::Stream* Run::create(std::string_view name, std::string_view message) {
   dosrt::Stream* s = rt_.open(name, dosrt::Mode::Write);
-  if (s == nullptr) fail(message, kStatusNoFile);
+  if (s == nullptr) fail(message, kExitNoFile);
   return s;
 }
 
 void Run::open_files() {
   razbor_ = rt_.open(kReportFile, dosrt::Mode::Read);
-  if (razbor_ == nullptr) fail("Файл razbor.txt не найден\n"_cp866, kStatusNoFile);
+  if (razbor_ == nullptr) fail("Файл razbor.txt не найден\n"_cp866, kExitNoFile);
   talvo_ = create(kGeneralFile, "Не могу открыть файл talvo.wrk\n"_cp866);
   potr_ = create(kConsumerFile, "Не могу открыть файл potr.wrk\n"_cp866);
   uch_ = create(kSectionResultFile, "Не могу открыть файл uch.wrk\n"_cp866);
@@ -239,7 +239,7 @@ void Run::split_report() {
   // A read error is not the end of the report: the blocks behind it would be
   // missing from complete-looking work files.
   if (razbor_->read_error() || !razbor_->at_eof())
-    fail("Не могу прочитать файл razbor.txt\n"_cp866, kStatusIoFailure);
+    fail("Не могу прочитать файл razbor.txt\n"_cp866, kExitIoFailure);
 }
 
 // A node is a consumer when its field 9 reads as a non-zero number; the text
@@ -333,8 +333,8 @@ int Run::main() {
   open_files();
   split_report();
   write_closing_line();
-  if (!trubcopy(rt_)) return close_files() ? kStatusNoFile : kStatusIoFailure;
-  return close_files().value_or(kStatusIoFailure);
+  if (!trubcopy(rt_)) return close_files() ? kExitNoFile : kExitIoFailure;
+  return close_files().value_or(kExitIoFailure);
 }
 
 }  // namespace

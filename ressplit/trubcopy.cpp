@@ -34,7 +34,7 @@ int copy_bytes(dosrt::Runtime& rt, dosrt::Stream& in, dosrt::Stream& out) {
   }
   if (in.read_error()) {
     rt.print_err("Не могу прочитать файл trub.wrk\n"_cp866);
-    rt.exit(kStatusIoFailure);
+    rt.exit(kExitIoFailure);
   }
   return last;
 }

@@ -8,7 +8,7 @@
 
 namespace schemgeo {
 
-// Exit codes.
+// Exit statuses.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 100;  // after err's message, or none for a code beyond 0..4
 

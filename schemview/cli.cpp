@@ -234,16 +234,16 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   const LoadResult loaded = load_network(rt);
   if (!loaded.network) {
     say(rt, loaded.error);
-    return kTrouble;
+    return kExitTrouble;
   }
   if (const std::string why = cannot_draw(*loaded.network); !why.empty()) {
     say(rt, why);
-    return kRefused;
+    return kExitRefused;
   }
   const Format format = *format_of(o.output);
   if (format != Format::Svg && !can_print()) {
     say(rt, why_no_print());
-    return kTrouble;
+    return kExitTrouble;
   }
   PlanOptions po = o.plan;
   const workfiles::PressureUnit named = workfiles::pressure_unit_named(loaded.network->wk2_comments);
@@ -254,7 +254,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {
     say(rt, planned.error);
-    return kRefused;
+    return kExitRefused;
   }
   const Plan& plan = *planned.plan;
   const fs::path base = o.output.is_absolute() ? o.output : rt.dir() / o.output;
@@ -262,7 +262,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   for (const fs::path& path : files)
     if (is_work_file(path, rt.dir())) {
       say(rt, "не стану писать рисунок поверх рабочего файла " + dosrt::utf8_of(path) + "; выберите другое имя в -o");
-      return kTrouble;
+      return kExitTrouble;
     }
   for (std::size_t i = 0; i < files.size(); ++i) {
     Printed out;
@@ -271,23 +271,23 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     if (format == Format::Png) out = render_png(plan, i, o.dpi);
     if (!out.bytes) {
       say(rt, out.error);
-      return kTrouble;
+      return kExitTrouble;
     }
     if (!write_whole(files[i], *out.bytes)) {
       say(rt, "не удаётся записать " + dosrt::utf8_of(files[i]) + "; проверьте каталог и место на диске");
-      return kTrouble;
+      return kExitTrouble;
     }
   }
   if (o.stats) print_stats(rt, plan);
   if (o.list_unplaced) print_unplaced(rt, plan);
-  return kDone;
+  return kExitDone;
 }
 
 int check(dosrt::Runtime& rt) {
   const LoadResult loaded = load_network(rt);
   if (!loaded.network) {
     say(rt, loaded.error);
-    return kTrouble;
+    return kExitTrouble;
   }
   std::vector<Finding> findings = check_files(rt.dir());
   const auto lines = check_network(*loaded.network);
@@ -295,7 +295,7 @@ int check(dosrt::Runtime& rt) {
   sort_findings(findings);
   for (const Finding& f : findings) rt.print_out(finding_line(f) + "\n");
   if (findings.empty()) rt.print_out(clean_line(*loaded.network) + "\n");
-  return findings.empty() ? kDone : kRefused;
+  return findings.empty() ? kExitDone : kExitRefused;
 }
 
 int run(std::span<const std::string_view> args, const dosrt::Sink& out, const dosrt::Sink& err) {
@@ -303,14 +303,14 @@ int run(std::span<const std::string_view> args, const dosrt::Sink& out, const do
   if (!parsed.options) {
     dosrt::Runtime rt({.out = out, .err = err});
     say(rt, parsed.error + "; см. schemview --help");
-    return kTrouble;
+    return kExitTrouble;
   }
   const Options& o = *parsed.options;
   dosrt::Runtime rt({.dir = o.dir, .out = out, .err = err});
   switch (o.action) {
     case Options::Action::Help:
       rt.print_out(usage());
-      return kDone;
+      return kExitDone;
     case Options::Action::Check:
       return check(rt);
     case Options::Action::Draw:

@@ -17,10 +17,10 @@
 
 namespace schemview {
 
-// Exit codes.
-inline constexpr int kDone = 0;
-inline constexpr int kRefused = 1;   // cannot be drawn; with --check: problems found
-inline constexpr int kTrouble = 2;   // usage error, or a file that cannot be opened, read or written
+// Exit statuses.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;   // cannot be drawn; with --check: problems found
+inline constexpr int kExitTrouble = 2;   // usage error, or a file that cannot be opened, read or written
 
 struct Options {
   enum class Action { Draw, Check, Help };

@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "citynet.hpp"
+#include "netgen/calcnet.hpp"
 #include "gascalc/calculate.hpp"
 
 namespace {
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium}) {
     for (long n : sizes) {
       if (quick && n > 3000) break;
-      const gascalc::Network net = gascalc::test::generated_city(n, c, 1);
+      const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
       const int repeats = n <= 3000 ? 21 : n <= 30000 ? 5 : 3;
       const Run r = measure(net, gascalc::LinearSolver::sparse, repeats);
       std::printf("%8ld %-7s %6d %10.2f %12.3f %12.2f %10.0f%s\n", n, name(c), r.iterations, r.ms,
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   std::printf("\nthe same calculation with a dense LDLT, low pressure\n");
   std::printf("%8s %10s %10s %8s\n", "nodes", "sparse ms", "dense ms", "ratio");
   for (long n : {300L, 1000L, 2000L}) {
-    const gascalc::Network net = gascalc::test::generated_city(n, netgen::Category::Low, 1);
+    const gascalc::Network net = netgen::generated_calc_network(n, netgen::Category::Low, 1);
     const Run s = measure(net, gascalc::LinearSolver::sparse, 11);
     const Run d = measure(net, gascalc::LinearSolver::dense, n <= 1000 ? 5 : 3);
     std::printf("%8ld %10.2f %10.2f %8.1f\n", n, s.ms, d.ms, d.ms / s.ms);

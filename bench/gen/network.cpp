@@ -4,9 +4,11 @@
 
 #include "dosrt/cp866.hpp"
 #include "linebuilder.hpp"
-#include "prng.hpp"
+#include "netgen/prng.hpp"
 
 namespace talvogen {
+
+using netgen::SplitMix64;
 
 namespace {
 

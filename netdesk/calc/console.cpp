@@ -26,8 +26,6 @@ const Kind* kind_of(const std::string& name) {
   return nullptr;
 }
 
-std::string records_word(const std::string& table) { return table == "nodes" ? "узлов" : "записей"; }
-
 std::string figure(double value, const char* unit) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3f %s", value, unit);
@@ -46,12 +44,9 @@ WarningGroup group_of(const Kind& kind, const std::vector<CalcMessage>& warnings
 }
 
 std::string grouped_line(const WarningGroup& g) {
-  std::string line = g.title + " — " + g.records_word + " " + std::to_string(g.records.size()) + ": ";
-  const std::size_t listed = std::min(g.records.size(), kListedRecords);
-  for (std::size_t i = 0; i < listed; ++i)
-    line += (i ? ", " : "") + std::to_string(g.records[i]->number) + " (" + g.figures[i] + ")";
-  if (g.records.size() > listed) line += " и ещё " + std::to_string(g.records.size() - listed);
-  return line;
+  std::vector<ListedRecord> records;
+  for (std::size_t i = 0; i < g.records.size(); ++i) records.push_back({g.records[i]->number, g.figures[i]});
+  return netdesk::grouped_line(g.title, g.records_word, records);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/grouped.hpp"
 
 namespace netdesk::calc {
 
-// Records a grouped line names before "и ещё N".
-inline constexpr std::size_t kListedRecords = 10;
+using netdesk::kListedRecords;
 
 // The warnings of one kind, as the console and the calculation screen show
 // them: the kind's title, how many records, every record with its figure

@@ -52,7 +52,7 @@ void calc(const CalcArgs& args) {
   Database db = Database::open(args.file);
   const CalcOutcome out = calculate(db);
   print_outcome(out);
-  if (!out.ok) throw Exit{kRefused};
+  if (!out.ok) throw Exit{kExitRefused};
 }
 
 void run(const CalcArgs& args) {
@@ -66,7 +66,7 @@ void run(const CalcArgs& args) {
   print_warnings(out.calculation.warnings);
   if (!out.ok) {
     std::cerr << "netdesk: цепочка остановлена на шаге «" << out.steps.back().name << "»\n";
-    throw Exit{out.refused ? kRefused : kFailed};
+    throw Exit{out.refused ? kExitRefused : kExitFailed};
   }
   std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir.string() << "\n";
 }
@@ -106,7 +106,7 @@ void register_calc_commands(CLI::App& app) {
     args->file = dosrt::path_from_utf8(export_command->get_option("DB")->as<std::string>());
     args->dir = dosrt::path_from_utf8(export_command->get_option("DIR")->as<std::string>());
     export_results(*args);
-    throw Exit{kDone};
+    throw Exit{kExitDone};
   });
 }
 

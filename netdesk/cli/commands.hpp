@@ -12,14 +12,12 @@
 
 namespace netdesk::cli {
 
-// Exit codes of every command.
-enum ExitCode {
-  kDone = 0,
-  kRefused = 1,      // the data, the request or a file stood in the way, or `check` found problems: nothing changed
-  kUsage = 2,        // the command line is wrong
-  kNoDatabase = 3,   // the database file cannot be opened or created, or is not a network database
-  kFailed = 4,       // anything else went wrong (an unexpected error of SQLite, ...)
-};
+// Exit statuses of every command.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;     // the data, the request or a file stood in the way, or `check` found problems: nothing changed
+inline constexpr int kExitUsage = 2;       // the command line is wrong
+inline constexpr int kExitNoDatabase = 3;  // the database file cannot be opened or created, or is not a network database
+inline constexpr int kExitFailed = 4;      // anything else went wrong (an unexpected error of SQLite, ...)
 
 // Ends a command with an exit code after it has said why.
 struct Exit {

@@ -23,7 +23,7 @@ void check(const DatabaseArgs& args) {
   for (const Problem& problem : problems) std::cout << problem_line(problem) << "\n";
   if (!problems.empty()) {
     std::cerr << "netdesk: найдено ошибок: " << problems.size() << "\n";
-    throw Exit{kRefused};
+    throw Exit{kExitRefused};
   }
   std::cerr << "netdesk: ошибок не найдено\n";
 }

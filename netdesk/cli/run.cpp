@@ -61,31 +61,31 @@ int run(CLI::App& app, std::vector<std::string> args) {
     // CLI11 takes the arguments last first.
     std::reverse(args.begin(), args.end());
     app.parse(args);
-    return kDone;
+    return kExitDone;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
-    return kDone;
+    return kExitDone;
   } catch (const CLI::CallForVersion&) {
     std::cout << "netdesk " << TALVO_VERSION << "\n";
-    return kDone;
+    return kExitDone;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);
-    return kDone;
+    return kExitDone;
   } catch (const CLI::ParseError& error) {
     std::cerr << "netdesk: ошибка в командной строке: " << error.what()
               << "\n«netdesk --help» — список команд и параметров.\n";
-    return kUsage;
+    return kExitUsage;
   } catch (const Exit& exit) {
     return exit.code;
   } catch (const Refusal& refusal) {
     std::cerr << "netdesk: " << refusal.what() << "\n";
-    return kRefused;
+    return kExitRefused;
   } catch (const DatabaseError& error) {
     std::cerr << "netdesk: " << error.what() << "\n";
-    return kNoDatabase;
+    return kExitNoDatabase;
   } catch (const std::exception& error) {
     std::cerr << "netdesk: сбой: " << error.what() << "\n";
-    return kFailed;
+    return kExitFailed;
   }
 }
 

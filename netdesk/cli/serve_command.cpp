@@ -20,10 +20,10 @@ int serve(const web::Options& options, bool browser) {
     server->bind();
   } catch (const DatabaseError& error) {
     std::cerr << "netdesk serve: " << error.what() << "\n";
-    return kNoDatabase;
+    return kExitNoDatabase;
   } catch (const std::exception& error) {
     std::cerr << "netdesk serve: " << error.what() << "\n";
-    return kFailed;
+    return kExitFailed;
   }
   std::cout << "netdesk: сервер запущен, откройте в браузере " << server->address() << "\n";
   if (!server->access_token().empty()) {
@@ -35,7 +35,7 @@ int serve(const web::Options& options, bool browser) {
     std::cout << "netdesk: браузер не открыт: откройте адрес выше сами" << std::endl;
   serve_until_interrupted([&server] { server->run(); }, [&server] { server->stop(); });
   std::cout << "netdesk: сервер остановлен" << std::endl;
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace

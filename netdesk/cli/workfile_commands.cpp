@@ -35,7 +35,7 @@ void migrate(const WorkdirArgs& args) {
   for (const ImportedFile& file : report.imported.files)
     std::cerr << "netdesk: " << file.file.substr(0, file.file.find('.')) << ": записей " << file.rows << "\n";
   std::cerr << "netdesk: не перенесено строк: " << report.not_taken.size()
-            << ", значений проверить: " << report.to_check.size() << "\n";
+            << ", значений проверить: " << report.filled.size() << "\n";
 }
 
 void workfiles(const WorkdirArgs& args) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,8 +12,10 @@
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
 #include "dosrt/scan.hpp"
+#include "dosrt/stream.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/grouped.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
@@ -26,28 +29,41 @@
 namespace netdesk {
 namespace {
 
-// A work file's lines as the utilities read them in text mode: CR dropped,
-// the first Ctrl-Z the end, an LF the end of a line.
+// The longest piece of a line one read takes; a longer line comes in pieces.
+constexpr std::size_t kReadPiece = 4096;
+
+// A work file's lines as the utilities read them: through the runtime's text
+// stream, so CRs, Ctrl-Z and line ends are taken exactly as they take them.
 std::optional<std::vector<std::string>> text_lines(const std::filesystem::path& dir, std::string_view name) {
   std::filesystem::path file = dosrt::resolve_name(dir, name);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::string bytes = files::read(file);
-  bytes = bytes.substr(0, bytes.find('\x1A'));
-  std::erase(bytes, '\r');
+  auto raw = dosrt::RawFile::open(file, dosrt::Mode::Read);
+  if (!raw) throw Refusal("Не удалось открыть файл " + file.string() + ": " + files::error_text(errno));
+  dosrt::Stream stream(std::string(name), std::move(*raw), dosrt::Mode::Read, nullptr, dosrt::kDefaultWindow);
   std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 1;
+  bool continued = false;  // the last piece ended at the read's limit, not at an LF
+  for (dosrt::TextLine line; stream.next_line(kReadPiece, line);) {
+    if (!continued) lines.emplace_back();
+    lines.back().append(line.text());
+    continued = !line.ends_with_lf();
   }
+  if (stream.read_error())
+    throw Refusal("Не удалось прочитать файл " + file.string() + ": проверьте диск и права на файл");
   return lines;
 }
 
 std::string utf8(std::string_view cp866) {
   std::string text = dosrt::cp866_to_utf8(cp866);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+// A name as the files carry it behind its separating blanks: the blanks in
+// front belong to the layout, not to the name.
+std::string name_text(std::string_view cp866) {
+  std::string text = utf8(cp866);
+  text.erase(0, text.find_first_not_of(" \t"));
   return text;
 }
 
@@ -86,37 +102,48 @@ class Migration {
 
   bool has_nodes() const { return !nodes_.empty(); }
 
-  // The seven CSV files, for the import to check and take in one transaction.
+  // The seven CSV files, for the import to check and take in one transaction:
+  // each in its table's columns, a column the files gave nothing for empty.
   void write_csv(const std::filesystem::path& folder) const {
-    auto file = [&](std::string_view name, std::vector<std::vector<std::string>> rows) {
-      std::string text;
-      for (const auto& row : rows) text += csv::line(row);
-      files::replace(folder / std::string(name), text, false);
-    };
-    std::vector<std::vector<std::string>> rows{{"number", "x", "y", "name"}};
-    for (const auto& [n, node] : nodes_) rows.push_back({std::to_string(n), std::to_string(node.x), std::to_string(node.y), node.name});
-    file("nodes.csv", rows);
-    rows = {{"type", "name", "outer_mm", "wall_mm", "roughness_mm"}};
+    std::vector<Fields> nodes, pipes, sections;
+    for (const auto& [n, node] : nodes_)
+      nodes.push_back({{"number", std::to_string(n)}, {"x", std::to_string(node.x)}, {"y", std::to_string(node.y)},
+                       {"name", node.name}});
     for (const auto& [t, pipe] : pipes_)
-      rows.push_back({std::to_string(t), pipe.name, number(pipe.outer), number(pipe.wall), number(kMigratedRoughnessMm)});
-    file("pipes.csv", rows);
-    rows = {{"number", "node1", "node2", "length_m", "pipe_type", "district"}};
+      pipes.push_back({{"type", std::to_string(t)}, {"name", pipe.name}, {"outer_mm", number(pipe.outer)},
+                       {"wall_mm", number(pipe.wall)}, {"roughness_mm", number(kMigratedRoughnessMm)}});
     for (const Section& s : sections_)
-      rows.push_back({std::to_string(s.number), std::to_string(s.node1), std::to_string(s.node2), number(s.length),
-                      std::to_string(s.pipe), ""});
-    file("sections.csv", rows);
-    file("consumers.csv", consumers_);
-    file("sources.csv", sources_);
-    file("districts.csv", {{"number", "name"}});
-    file("general.csv", general_);
+      sections.push_back({{"number", std::to_string(s.number)}, {"node1", std::to_string(s.node1)},
+                          {"node2", std::to_string(s.node2)}, {"length_m", number(s.length)},
+                          {"pipe_type", std::to_string(s.pipe)}});
+    const std::vector<Fields> none;
+    using Rows = std::pair<std::string_view, const std::vector<Fields>*>;
+    for (const auto& [table, rows] : {Rows{"nodes", &nodes}, Rows{"pipes", &pipes}, Rows{"sections", &sections},
+                                      Rows{"consumers", &consumers_}, Rows{"sources", &sources_},
+                                      Rows{"districts", &none}, Rows{"general", &general_}}) {
+      const Table& t = table_named(table);
+      std::vector<std::string> cells;
+      for (const Column& column : t.columns) cells.emplace_back(column.name);
+      std::string text = csv::line(cells);
+      for (const Fields& row : *rows) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          auto given = row.find(t.columns[i].name);
+          cells[i] = given == row.end() ? "" : given->second;
+        }
+        text += csv::line(cells);
+      }
+      files::replace(folder / std::string(t.file), text, false);
+    }
   }
 
  private:
   void not_taken(std::string_view file, std::size_t line, const std::string& why) {
     report_.not_taken.push_back(where(file, line) + why);
   }
-  void to_check(const std::string& table, std::int64_t number, const std::string& what) {
-    report_.to_check.push_back(table + " " + std::to_string(number) + ": " + what);
+  // A value filled by a rule: the rule once for all the records it filled,
+  // with each record's figure.
+  void to_check(std::string_view table, std::int64_t number, std::string_view rule, std::string figure) {
+    report_.filled.push_back({std::string(table), std::string(rule), number, std::move(figure)});
   }
   // A value the database would refuse, named against the line it came from.
   bool acceptable(std::string_view table_name, const Fields& fields, std::string_view file, std::size_t line) {
@@ -133,7 +160,7 @@ class Migration {
       return;
     }
     const std::string& header = lines->front();
-    if (auto parsed = workfiles::read_header_line(header)) title_ = utf8(parsed->title);
+    if (auto parsed = workfiles::read_header_line(header)) title_ = name_text(parsed->title);
     std::int16_t count = 0;
     dosrt::scan(std::string_view(header).substr(0, workfiles::kHeaderCount.to), workfiles::kNodeCountPattern, {&count});
     std::size_t last = std::min(lines->size() - 1, static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
@@ -185,14 +212,15 @@ class Migration {
     if (!acceptable("pipes", fields, workfiles::kPipeFile, line)) return;
     if (!pipes_.emplace(row.type, Pipe{row.outer_mm, row.wall_mm, name}).second)
       return not_taken(workfiles::kPipeFile, line, "тип трубы " + std::to_string(row.type) + " уже был");
-    to_check("pipes", row.type, "roughness_mm: шероховатость в списке труб не указана, принята " +
-                                    number(kMigratedRoughnessMm) + " мм");
+    to_check("pipes", row.type,
+             "roughness_mm: шероховатость в списке труб не указана, принята " + number(kMigratedRoughnessMm) + " мм", "");
     // Ду is not kept: the work files give every pipe the class of its Dн.
     const int nominal = workfiles::diamgost(static_cast<std::int16_t>(std::lround(row.outer_mm)));
     if (row.nominal != nominal)
-      to_check("pipes", row.type, "Ду " + std::to_string(row.nominal) + " в trub.wrk не класс диаметра " +
-                                      number(row.outer_mm) + " мм (" + std::to_string(nominal) +
-                                      "): в базе Ду не хранится, в рабочих файлах будет " + std::to_string(nominal));
+      to_check("pipes", row.type,
+               "Ду в trub.wrk не класс наружного диаметра: в базе Ду не хранится, в рабочих файлах будет класс",
+               "Ду " + std::to_string(row.nominal) + ", Dн " + number(row.outer_mm) + " мм, класс " +
+                   std::to_string(nominal));
   }
 
   // The catalogue's type for a section: the one its line names when the
@@ -205,8 +233,9 @@ class Migration {
     int type = named > 0 && named_pipe == pipes_.end() ? named : (pipes_.empty() ? 1 : pipes_.rbegin()->first + 1);
     double wall = std::min(kMigratedWallMm, diameter / 4.0);
     pipes_.emplace(type, Pipe{static_cast<double>(diameter), wall, ""});
-    to_check("pipes", type, "труба диаметром " + std::to_string(diameter) + " мм (участок " + std::to_string(section) +
-                                ") не найдена в списке труб: добавлена, толщина стенки принята " + number(wall) + " мм");
+    to_check("pipes", type, "трубы такого диаметра нет в списке труб: добавлена, толщина стенки принята по правилу",
+             "диаметр " + std::to_string(diameter) + " мм, участок " + std::to_string(section) + ", стенка " +
+                 number(wall) + " мм");
     return type;
   }
 
@@ -256,14 +285,14 @@ class Migration {
       if (n < 1 || !given.insert(n).second) {
         n = next++;
         given.insert(n);
-        to_check("sections", n, "номер участка в строке " + std::to_string(line) + " TALVO.WK2 (" +
-                                    std::to_string(s.number) + ") не годится или повторяется: дан номер " + std::to_string(n));
+        to_check("sections", n, "номер участка в TALVO.WK2 не годится или повторяется: дан новый номер",
+                 "строка " + std::to_string(line) + ", был " + std::to_string(s.number));
       }
       const Node& a = nodes_.at(s.t1);
       const Node& b = nodes_.at(s.t2);
       double drawn = std::hypot(a.x - b.x, a.y - b.y);
       double length = drawn > 0 ? std::round(drawn * 10) / 10 : 1.0;
-      to_check("sections", n, "length_m: длина принята по чертежу (расстояние между узлами), " + number(length) + " м");
+      to_check("sections", n, "length_m: длина принята по чертежу (расстояние между узлами)", number(length) + " м");
       sections_.push_back({n, s.t1, s.t2, length, pipe_for(s.field5, s.diam, n)});
     }
     std::sort(sections_.begin(), sections_.end(), [](const Section& x, const Section& y) { return x.number < y.number; });
@@ -279,8 +308,6 @@ class Migration {
   }
 
   void read_report() {
-    consumers_ = {{"number", "node", "load_m3_h", "name"}};
-    sources_ = {{"node", "pressure_kpa", "name"}};
     auto lines = text_lines(dir_, workfiles::kReportFile);
     if (!lines) return;
     std::set<std::int64_t> source_nodes;
@@ -290,7 +317,7 @@ class Migration {
       if (!block) continue;
       if (block->kind == workfiles::Block::Node) take_consumer(line, i + 1);
       if (block->kind == workfiles::Block::Source) take_source(line, i + 1, source_nodes);
-      if (block->kind == workfiles::Block::General && title_.empty()) title_ = utf8(field(line, 11));
+      if (block->kind == workfiles::Block::General) take_general(line, i + 1);
     }
   }
 
@@ -298,11 +325,11 @@ class Migration {
     double load = dosrt::decimal_prefix_value(field(line, 9));
     if (load == 0) return;  // a junction: ressplit gives it no consumer line either
     std::string node = field(line, 8);
-    std::string number = std::to_string(consumers_.size());
+    std::string number = std::to_string(consumers_.size() + 1);
     Fields row{{"number", number}, {"node", node}, {"load_m3_h", format_real(load)}};
     if (!acceptable("consumers", row, workfiles::kReportFile, at)) return;
     if (!nodes_.count(std::stoll(node))) return not_taken(workfiles::kReportFile, at, "узла " + node + " нет в TALVO.WK1");
-    consumers_.push_back({number, node, format_real(load), ""});
+    consumers_.push_back(row);
   }
 
   void take_source(const std::string& line, std::size_t at, std::set<std::int64_t>& taken) {
@@ -318,18 +345,41 @@ class Migration {
     std::int64_t n = std::stoll(node);
     if (!nodes_.count(n)) return not_taken(workfiles::kReportFile, at, "узла " + node + " нет в TALVO.WK1");
     if (!taken.insert(n).second) return not_taken(workfiles::kReportFile, at, "источник в узле " + node + " уже был");
-    sources_.push_back({node, kpa, ""});
+    sources_.push_back(row);
     highest_kpa_ = std::max(highest_kpa_, value_kpa);
     if (!in_kpa)
-      to_check("sources", n, "pressure_kpa: давление отчёта " + field(line, 9) + " принято в кгс/см², это " + kpa + " кПа");
+      to_check("sources", n, "pressure_kpa: давление отчёта принято в кгс/см²",
+               field(line, 9) + " кгс/см² = " + kpa + " кПа");
+  }
+
+  // The general data's block: the network's name where TALVO.WK1 gives none,
+  // and the lowest allowed pressure, in the unit of the report's other
+  // pressures ("нет" where netdesk wrote a report without one).
+  void take_general(const std::string& line, std::size_t at) {
+    if (title_.empty()) title_ = name_text(field(line, 11));
+    if (general_taken_) return;
+    general_taken_ = true;
+    const std::string given = field(line, 17);
+    if (given.find_first_not_of(' ') == std::string::npos || utf8(given) == "нет") return;
+    Value value;
+    const Column& column = *find_column(table_named("general"), "min_pressure_kpa");
+    if (auto errors = parse_field(column, given, value); !errors.empty() || value.kind != Value::Real)
+      return not_taken(workfiles::kReportFile, at,
+                       "наименьшее допустимое давление «" + utf8(given) + "»: " +
+                           (errors.empty() ? "не число" : errors[0].message) + "; не перенесено");
+    const bool in_kpa = report_unit_ == workfiles::PressureUnit::Kpa;
+    min_pressure_kpa_ = number(in_kpa ? value.real : value.real * kKpaPerKgfCm2);
+    if (!in_kpa)
+      to_check("general", 1, "min_pressure_kpa: наименьшее допустимое давление отчёта принято в кгс/см²",
+               given + " кгс/см² = " + min_pressure_kpa_ + " кПа");
   }
 
   // The pressure class from the highest source pressure: low up to 5 kPa,
   // medium up to 300 kPa, high above.
   void fill_general() {
     std::string category = highest_kpa_ > 300 ? "high" : highest_kpa_ > 5 ? "medium" : "low";
-    general_ = {{"name", "category"}, {title_, category}};
-    report_.to_check.push_back("general: category: категория давления принята по давлению источников: " + category);
+    general_ = {{{"name", title_}, {"category", category}, {"min_pressure_kpa", min_pressure_kpa_}}};
+    to_check("general", 1, "category: категория давления принята по давлению источников", category);
   }
 
   std::filesystem::path dir_;
@@ -338,10 +388,33 @@ class Migration {
   std::map<std::int64_t, Node> nodes_;
   std::map<int, Pipe> pipes_;
   std::vector<Section> sections_;
-  std::vector<std::vector<std::string>> consumers_, sources_, general_;
+  std::vector<Fields> consumers_, sources_, general_;
+  bool general_taken_ = false;
+  std::string min_pressure_kpa_;  // empty: the report gives none
   double highest_kpa_ = 0;
   workfiles::PressureUnit report_unit_ = workfiles::PressureUnit::Unstated;
 };
+
+// The values filled by one rule in one line each; the general data, a single
+// record, with its value alone.
+std::vector<std::string> check_lines(const std::vector<FilledValue>& filled) {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const FilledValue& first : filled) {
+    std::pair<std::string, std::string> kind{first.table, first.rule};
+    if (std::find(seen.begin(), seen.end(), kind) != seen.end()) continue;
+    seen.push_back(kind);
+    if (first.table == "general") {
+      lines.push_back(first.table + ": " + first.rule + ": " + first.figure);
+      continue;
+    }
+    std::vector<ListedRecord> records;
+    for (const FilledValue& value : filled)
+      if (value.table == first.table && value.rule == first.rule) records.push_back({value.number, value.figure});
+    lines.push_back(grouped_line(first.table + ": " + first.rule, records_word(first.table), records));
+  }
+  return lines;
+}
 
 bool is_empty(const Database& db) {
   for (const Table& table : tables())
@@ -358,6 +431,7 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
   MigrateReport report;
   Migration migration(workdir, report);
   migration.run();
+  report.to_check = check_lines(report.filled);
   if (!migration.has_nodes()) {
     std::string message = "Из папки " + workdir.string() + " нечего перенести: нет ни одного узла";
     for (const std::string& line : report.not_taken) message += "\n" + line;

@@ -218,6 +218,27 @@ TEST_F(Commands, MigrateTakesBackTheSourcePressureOfARunDirectory) {
   EXPECT_EQ(migrate.out.find("принято в кгс/см²"), std::string::npos) << migrate.out;
 }
 
+// Migrating a run directory back keeps the general data the report carries:
+// the network's name and the lowest allowed pressure, so the calculation on
+// the migrated database warns of the same nodes below it.
+TEST_F(Commands, MigrateKeepsTheLowestAllowedPressureAndItsWarnings) {
+  ASSERT_EQ(netdesk({"put", db(), "general", "min_pressure_kpa=294.1"}).code, 0);
+  ASSERT_EQ(netdesk({"run", db(), "--dir", (dir / "work").string()}).code, 0);
+  const std::string again = (dir / "again.db").string();
+  const ndtest::Run migrate = netdesk({"migrate", again, (dir / "work").string()});
+  ASSERT_EQ(migrate.code, 0) << migrate.out << migrate.err;
+  const ndtest::Run general = netdesk({"get", again, "general", "1"});
+  EXPECT_NE(general.out.find("name=Заречный\n"), std::string::npos) << general.out;
+  EXPECT_NE(general.out.find("min_pressure_kpa=294.1\n"), std::string::npos) << general.out;
+  auto below = [](const std::string& out) {
+    const std::size_t at = out.find("давление ниже наименьшего допустимого");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  const std::string before = below(netdesk({"calc", db()}).err);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(below(netdesk({"calc", again}).err), before);
+}
+
 // A failing step stops the chain and is named; nothing after it runs.
 TEST_F(Commands, RunStopsAtTheFailingStep) {
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=62", "x=1", "y=1"}).code, 0);

@@ -7,7 +7,7 @@
 #include "gascalc/calculate.hpp"
 #include "gascalc/friction.hpp"
 #include "netcheck.hpp"
-#include "citynet.hpp"
+#include "netgen/calcnet.hpp"
 #include "randomnet.hpp"
 
 namespace gascalc {
@@ -179,7 +179,7 @@ TEST(GeneratedCities, SolveWithBalanceAndLoopLaw) {
   for (const Case& c : cases)
     for (int seed = 1; seed <= c.seeds; ++seed) {
       SCOPED_TRACE(testing::Message() << c.nodes << " nodes, seed " << seed);
-      const Network net = test::generated_city(c.nodes, c.category, std::uint64_t(seed));
+      const Network net = netgen::generated_calc_network(c.nodes, c.category, std::uint64_t(seed));
       const Outcome out = calculate(net);
       expect_solved(net, out);
       EXPECT_LT(out.summary.iterations, 40);

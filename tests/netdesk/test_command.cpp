@@ -106,7 +106,10 @@ TEST_F(Command, MigrateReportsAndARefusedOneLeavesNoDatabaseBehind) {
   std::string worked = (testkit::source_dir() / "examples" / "worked").string();
   ndtest::Run run = netdesk({"migrate", (dir / "worked.db").string(), worked});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("проверить: sections 1: length_m: длина принята по чертежу"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("проверить: sections: length_m: длина принята по чертежу (расстояние между узлами) — "
+                         "записей 5: 1 (22.4 м)"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.err.find("nodes: записей 5"), std::string::npos) << run.err;
   ndtest::Run into_full = netdesk({"migrate", db(), worked});
   EXPECT_EQ(into_full.code, 1);

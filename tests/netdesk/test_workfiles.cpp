@@ -195,10 +195,12 @@ TEST(Workfiles, TheWorkedExamplesMigrateAndComeBack) {
   EXPECT_EQ(report.not_taken, std::vector<std::string>{"TALVO.WK2: расходы и давления участков не перенесены: это "
                                                        "результаты расчёта, не исходные данные"});
   EXPECT_EQ(db.list("sections", 1, 10).total, 5);
-  // Lengths and the pipes the list lacks are filled by rule and listed.
+  // Lengths and the pipes the list lacks are filled by rule and listed, a line per rule.
   EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(),
-                      "sections 1: length_m: длина принята по чертежу (расстояние между узлами), 22.4 м"),
-            report.to_check.end());
+                      "sections: length_m: длина принята по чертежу (расстояние между узлами) — записей 5: "
+                      "1 (22.4 м), 2 (14.1 м), 3 (14.1 м), 4 (14.1 м), 5 (20 м)"),
+            report.to_check.end())
+      << ::testing::PrintToString(report.to_check);
   std::filesystem::create_directories(dir / "out");
   netdesk::write_workfiles(db, dir / "out");
   std::vector<workfiles::SectionLine> made = sections_of(dir / "out" / "TALVO.WK2");
@@ -303,7 +305,8 @@ TEST(Workfiles, MigrateReadsEitherFormOfThePipeListAndNamesWhatItCannotTake) {
        {"1,57,3,сталь"},
        {"trub.wrk:3: строка не в виде списка труб (* тип * Dн * s * Ду * наименование *)",
         "trub.wrk:4: тип трубы 1 уже был", "trub.wrk:6: type: "},
-       {"pipes 1: Ду 65 в trub.wrk не класс диаметра 57 мм (50): в базе Ду не хранится, в рабочих файлах будет 50"}},
+       {"pipes: Ду в trub.wrk не класс наружного диаметра: в базе Ду не хранится, в рабочих файлах будет класс — "
+        "записей 1: 1 (Ду 65, Dн 57 мм, класс 50)"}},
   };
   for (const Case& c : cases) {
     testkit::ScratchDir dir;
@@ -324,6 +327,106 @@ TEST(Workfiles, MigrateReadsEitherFormOfThePipeListAndNamesWhatItCannotTake) {
       EXPECT_TRUE(report.not_taken[k].starts_with(c.not_taken[k])) << report.not_taken[k];
     for (const std::string& line : c.to_check)
       EXPECT_NE(std::find(report.to_check.begin(), report.to_check.end(), line), report.to_check.end()) << line;
+  }
+}
+
+// The files are read as the utilities read them: a line longer than one
+// read is still one line (the lines after it keep their numbers), CRs are
+// dropped wherever they stand, and the first Ctrl-Z ends the file.
+TEST(Workfiles, MigrateReadsTheFilesInTextMode) {
+  struct Case {
+    const char* what;
+    std::string wk2;
+    std::vector<std::string> not_taken;
+  };
+  const std::string good = "* 1 1 - 2 0 0 0 0 57" + std::string(105, ' ');
+  const std::string bad = "* 2 1 - 9 0 0 0 0 57" + std::string(105, ' ');
+  const std::vector<Case> cases = {
+      {"a comment line of 20,000 characters", "** " + std::string(20000, 'x') + "\r\n" + good + "\r\n" + bad + "\r\n",
+       {"TALVO.WK2:3: узла 9 нет в TALVO.WK1"}},
+      {"a lone CR inside a line and LF line ends", "** участки\n" + good.substr(0, 4) + "\r" + good.substr(4) + "\n" + bad + "\n",
+       {"TALVO.WK2:3: узла 9 нет в TALVO.WK1"}},
+      {"a Ctrl-Z before the bad line", good + "\r\n\x1A" + bad + "\r\n", {}},
+  };
+  const std::string wk1 = "    2" + std::string(53, ' ') + " 2 1\r\n   1    0    0" + std::string(22, ' ') +
+                          "\r\n   2  100    0" + std::string(22, ' ') + "\r\n";
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    std::filesystem::create_directories(dir / "work");
+    testkit::write_file(dir / "work" / "TALVO.WK1", wk1);
+    testkit::write_file(dir / "work" / "TALVO.WK2", dosrt::utf8_to_cp866(c.wk2));
+    Database db = Database::create(dir / "net.db");
+    netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
+    EXPECT_EQ(report.not_taken, c.not_taken) << c.what;
+    EXPECT_EQ(db.list("sections", 1, 10).total, 1) << c.what;
+  }
+}
+
+// The sample's old working directory: the network's name without the blanks
+// that part it from the header's integers, the lowest allowed pressure of the
+// report's general data (kgf/cm² there, as its other pressures), and every
+// value filled by one rule in one line, however many records it filled.
+TEST(Workfiles, MigrateTakesTheGeneralDataAndListsEachRuleOnce) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::MigrateReport report = netdesk::migrate_workdir(db, testkit::source_dir() / "examples" / "sample");
+  const netdesk::Fields general = db.get("general", 1)->fields;
+  EXPECT_EQ(general.at("name"), "Заречный");
+  EXPECT_EQ(general.at("min_pressure_kpa"), "196.133");
+  EXPECT_EQ(report.to_check,
+            (std::vector<std::string>{
+                "pipes: roughness_mm: шероховатость в списке труб не указана, принята 0.1 мм — записей 8: "
+                "1, 2, 3, 4, 5, 6, 7, 8",
+                "sections: length_m: длина принята по чертежу (расстояние между узлами) — записей 76: 1 (400 м), "
+                "2 (400 м), 3 (400 м), 4 (400 м), 5 (400 м), 6 (400 м), 7 (400 м), 8 (400 м), 9 (565.7 м), "
+                "10 (400 м) и ещё 66",
+                "general: min_pressure_kpa: наименьшее допустимое давление отчёта принято в кгс/см²: "
+                "2.00 кгс/см² = 196.133 кПа",
+                "sources: pressure_kpa: давление отчёта принято в кгс/см² — записей 1: 1 (3.00 кгс/см² = 294.2 кПа)",
+                "general: category: категория давления принята по давлению источников: medium"}));
+  EXPECT_EQ(report.filled.size(), 8u + 76u + 1u + 1u + 1u);
+}
+
+// The lowest allowed pressure as the general data's field 17 gives it: in
+// the unit TALVO.WK2's caption states, "нет" for none, anything else named.
+TEST(Workfiles, MigrateTakesTheLowestAllowedPressureInTheReportsUnit) {
+  struct Case {
+    const char* what;
+    std::string caption;  // TALVO.WK2's comment line
+    std::string field17;
+    std::string min_pressure;
+    std::string not_taken;  // the start of the one line not taken, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"kgf/cm2 where nothing is stated", "** участки", "1.5", "147.1", ""},
+      {"kPa where the caption says so", "** участки, давление в кПа", "150.250", "150.25", ""},
+      {"none set", "** участки, давление в кПа", dosrt::utf8_to_cp866("нет"), "", ""},
+      {"left empty", "** участки", "", "", ""},
+      {"not a number", "** участки", "abc", "", "razbor.txt:1: наименьшее допустимое давление «abc»"},
+      {"below zero", "** участки", "-1", "", "razbor.txt:1: наименьшее допустимое давление «-1»"},
+  };
+  const std::string wk1 = "    2" + std::string(53, ' ') + " 2 1  Тест  \r\n   1    0    0" + std::string(22, ' ') +
+                          "\r\n   2  100    0" + std::string(22, ' ') + "\r\n";
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    std::filesystem::create_directories(dir / "work");
+    testkit::write_file(dir / "work" / "TALVO.WK1", dosrt::utf8_to_cp866(wk1));
+    testkit::write_file(dir / "work" / "TALVO.WK2", dosrt::utf8_to_cp866(c.caption) + "\r\n* 1 1 - 2 0 0 0 0 57" +
+                                                        std::string(105, ' ') + "\r\n");
+    testkit::write_file(dir / "work" / "razbor.txt",
+                        "'OBS',0,0,0,0,0,0,0,0,0,0,'',x,0.73,10,0.0000143,3,'" + c.field17 + "',2,1,100,0,0\r\n"
+                        "'ISTK',0,0,0,0,0,0,0,1,3.000,0,0\r\n");
+    Database db = Database::create(dir / "net.db");
+    netdesk::MigrateReport report = netdesk::migrate_workdir(db, dir / "work");
+    const netdesk::Fields general = db.get("general", 1)->fields;
+    EXPECT_EQ(general.at("name"), "Тест") << c.what;
+    EXPECT_EQ(general.at("min_pressure_kpa"), c.min_pressure) << c.what;
+    if (c.not_taken.empty()) {
+      EXPECT_TRUE(report.not_taken.empty()) << c.what << ": " << ::testing::PrintToString(report.not_taken);
+    } else {
+      ASSERT_EQ(report.not_taken.size(), 1u) << c.what << ": " << ::testing::PrintToString(report.not_taken);
+      EXPECT_TRUE(report.not_taken[0].starts_with(c.not_taken)) << report.not_taken[0];
+    }
   }
 }
 

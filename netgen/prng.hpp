@@ -1,11 +1,11 @@
-// The generator's random numbers: splitmix64, so that a seed gives the same
+// The generators' random numbers: splitmix64, so that a seed gives the same
 // files on every platform and with every standard library (the std::
 // distributions are not specified bit for bit).
 #pragma once
 
 #include <cstdint>
 
-namespace talvogen {
+namespace netgen {
 
 class SplitMix64 {
  public:
@@ -34,4 +34,4 @@ class SplitMix64 {
   std::uint64_t state_;
 };
 
-}  // namespace talvogen
+}  // namespace netgen

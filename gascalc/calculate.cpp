@@ -185,7 +185,7 @@ void warn_sources(const Network& net, Outcome& out) {
   }
 }
 
-void warn(const Network& net, const Model& m, Outcome& out) {
+void warn(const Network& net, Outcome& out) {
   warn_sources(net, out);
   if (net.min_pressure_kpa) {
     std::vector<const NodeResult*> low;
@@ -200,14 +200,6 @@ void warn(const Network& net, const Model& m, Outcome& out) {
                                    "%.3f кПа", ll(n->id), n->pressure_kpa,
                                    *net.min_pressure_kpa)});
   }
-  if (m.category != Category::low)
-    for (const Node& n : net.nodes)
-      if (n.load_m3_h > 0)
-        out.warnings.push_back({Problem::consumers_on_high_category, Subject::node, n.id,
-                                n.load_m3_h,
-                                text("Узел %lld: потребитель %.3f м³/ч в сети среднего или "
-                                     "высокого давления (потребители задаются для низкого "
-                                     "давления)", ll(n.id), n.load_m3_h)});
 }
 
 void summarize(const Model& m, const Solution& s, Outcome& out) {
@@ -249,7 +241,7 @@ Outcome calculate(const Network& net, const Options& options) {
   if (!deliverable(net, m, s, options, out)) return out;
   fill_results(net, m, s, out);
   lowest(out);
-  warn(net, m, out);
+  warn(net, out);
   out.ok = true;
   return out;
 }

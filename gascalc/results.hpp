@@ -32,7 +32,6 @@ enum class Problem {
   not_converged,
   // warnings
   below_min_pressure,
-  consumers_on_high_category,
   source_outside_category,  // a source's pressure outside its network's category
 };
 

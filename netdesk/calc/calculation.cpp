@@ -22,7 +22,6 @@ std::string utc_now() {
 std::string kind_of(gascalc::Problem problem) {
   switch (problem) {
     case gascalc::Problem::below_min_pressure: return "below_min_pressure";
-    case gascalc::Problem::consumers_on_high_category: return "consumers_on_high_category";
     case gascalc::Problem::source_outside_category: return "source_outside_category";
     default: return "";
   }

@@ -140,30 +140,12 @@ Step child_step(const std::string& name, const std::filesystem::path& bin, const
   return failed(name, message + ". " + advice, run.exit_code);
 }
 
-// The working directory is made, with its parents, when it does not exist; a
-// path that exists and is no folder is refused. True when it was made.
-bool make_folder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(dir, ec);
-  if (std::filesystem::exists(status)) {
-    if (std::filesystem::is_directory(status)) return false;
-    throw Refusal("«" + dir.string() + "» не папка: укажите в --dir папку или путь, которого ещё нет");
-  }
-  if (!std::filesystem::create_directories(dir, ec) && ec) {
-    const std::string why = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
-                                ? "нет прав на запись"
-                            : ec == std::errc::not_a_directory ? "часть пути не папка"
-                                                               : ec.message();
-    throw Refusal("Папка " + dir.string() + " не создана (" + why + ")");
-  }
-  return true;
-}
 
 std::string calc_errors(const CalcOutcome& out) {
-  std::string text = "расчёт отказан, ничего не сохранено:";
+  std::string text = "данные не позволяют рассчитать сеть, результаты не сохранены:";
   for (const CalcMessage& m : out.errors)
     text += "\n  " + (m.table.empty() ? std::string() : m.table + " " + std::to_string(m.number) + ": ") + m.text;
-  return text + "\nИсправьте данные (netdesk put ...) и запустите снова";
+  return text + "\nИсправьте эти записи и запустите снова";
 }
 
 }  // namespace
@@ -251,7 +233,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
     }
   };
   if (!own("рабочие файлы", [&] {
-        const std::string made = make_folder(dir) ? "папка " + dir.string() + " создана; " : "";
+        const std::string made = files::make_folder(dir) ? "папка " + dir.string() + " создана; " : "";
         const WorkfilesSummary s = write_workfiles(db, dir);
         return made + "TALVO.WK1, TALVO.WK2, trub.wrk: узлов " + std::to_string(s.nodes) + ", участков " +
                std::to_string(s.sections) + ", труб " + std::to_string(s.pipes);
@@ -281,10 +263,10 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   const std::string write_advice = "Проверьте, что папка доступна для записи и на диске есть место";
   if (!done(child_step("ressplit", bin, dir, {}, kRessplitDone, write_advice))) return out;
   if (!done(child_step("schemgeo", bin, dir, {}, 0,
-                       "Проверьте координаты узлов (netdesk check) и повторите")))
+                       "Проверьте координаты узлов и повторите")))
     return out;
   if (!done(child_step("schemview", bin, dir, {"-o", "schema.svg", "--pressure-unit", "кПа"}, 0,
-                       "Проверьте рабочие файлы: schemview --check")))
+                       "Проверьте рабочие файлы")))
     return out;
   const std::vector<std::string> differ = check_split_files(db, *results, dir);
   if (!differ.empty()) {

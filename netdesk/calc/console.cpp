@@ -15,9 +15,6 @@ struct Kind {
 
 constexpr Kind kKinds[] = {
     {"below_min_pressure", "давление ниже наименьшего допустимого", "кПа", true},
-    {"consumers_on_high_category",
-     "потребители в сети среднего или высокого давления (потребители задаются для низкого давления)", "м³/ч",
-     false},
 };
 
 const Kind* kind_of(const std::string& name) {

@@ -18,7 +18,7 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 
 ResultsExport export_results(const Database& db, const std::filesystem::path& dir) {
   const std::optional<StoredResults> r = load_results(db);
-  if (!r) throw Refusal("В базе данных нет результатов расчёта: выполните «netdesk calc» сначала");
+  if (!r) throw Refusal("В базе данных нет результатов расчёта: сначала рассчитайте сеть");
   ResultsExport out;
   out.current = r->summary.input_version == db.input_version();
   std::string nodes = csv::line({"node", "pressure_kpa"});
@@ -36,9 +36,7 @@ ResultsExport export_results(const Database& db, const std::filesystem::path& di
   summary += csv::line({s.computed_at, n(s.input_version), out.current ? "yes" : "no", s.converged ? "yes" : "no",
                         n(std::int64_t{s.iterations}), n(s.max_imbalance_m3_h, d::kImbalance),
                         n(s.lowest_pressure_kpa, d::kPressure), n(s.lowest_node), n(s.total_load_m3_h, d::kFlow), n(static_cast<std::int64_t>(r->warnings.size()))});
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) throw Refusal("Папка " + dir.string() + " не может быть создана");
+  files::make_folder(dir);
   for (auto& [name, text] : {std::pair<std::string, std::string*>{"node_results.csv", &nodes},
                              {"section_results.csv", &sections},
                              {"source_results.csv", &sources},

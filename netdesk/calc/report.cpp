@@ -75,7 +75,7 @@ std::string general_block(sqlite3* db, const StoredResults& r, ReportSummary& su
 std::string report_text(const Database& db, const StoredResults& r, ReportSummary& summary) {
   if (r.summary.input_version != db.input_version())
     throw Refusal("Результаты расчёта устарели (исходные данные изменены после расчёта): "
-                  "выполните «netdesk calc» ещё раз");
+                  "рассчитайте сеть ещё раз");
   sqlite3* h = db.handle();
   sql::Transaction snapshot(h, sql::Transaction::Read);
   std::string text;
@@ -115,7 +115,7 @@ std::string report_text(const Database& db, const StoredResults& r, ReportSummar
   } catch (const std::invalid_argument& error) {
     throw Refusal(std::string("Отчёт razbor.txt не может быть записан: ") + error.what());
   } catch (const std::out_of_range&) {
-    throw Refusal("Результаты расчёта не соответствуют участкам сети: выполните «netdesk calc» ещё раз");
+    throw Refusal("Результаты расчёта не соответствуют участкам сети: рассчитайте сеть ещё раз");
   }
   return text;
 }
@@ -132,7 +132,7 @@ WorkfilesSummary write_workfiles_with_results(const Database& db, const std::fil
   WorkfilesSummary summary = write_workfiles(db, dir, results ? &*results : nullptr);
   if (!results)
     summary.notes.push_back("результатов расчёта в базе нет: расходы и давления в TALVO.WK2 записаны нулями "
-                            "(выполните «netdesk calc»)");
+                            "(рассчитайте сеть)");
   return summary;
 }
 

@@ -29,8 +29,6 @@ struct Exit {
 // ANSI code page and lose Cyrillic letters).
 CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesystem::path& path,
                       const std::string& description);
-// A check of such an argument: an existing file.
-std::string existing_file(const std::string& text);
 
 void prepare(CLI::App& app);
 // `args`: the arguments after the program's name, as UTF-8.

@@ -2,6 +2,9 @@
 // become a message on standard error and an exit code.
 #include <algorithm>
 #include <iostream>
+#include <regex>
+#include <string>
+#include <string_view>
 
 #include "netdesk/cli/commands.hpp"
 #include "dosrt/filename.hpp"
@@ -13,13 +16,6 @@ CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesyste
                       const std::string& description) {
   return command->add_option_function<std::string>(
       name, [&path](const std::string& text) { path = dosrt::path_from_utf8(text); }, description);
-}
-
-std::string existing_file(const std::string& text) {
-  std::error_code ec;
-  const std::filesystem::path file = dosrt::path_from_utf8(text);
-  if (std::filesystem::is_regular_file(file, ec)) return {};
-  return (std::filesystem::exists(file, ec) ? "не файл: " : "нет файла: ") + text;
 }
 
 void prepare(CLI::App& app) {
@@ -52,6 +48,63 @@ void prepare(CLI::App& app) {
       "«netdesk КОМАНДА --help» — справка по команде.\n");
 }
 
+namespace {
+
+// A value from the command line or a file echoed in a message: a control
+// character (an escape sequence a terminal would obey) is shown as \xNN.
+// Line ends stay: a message may list one problem a line.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\n') || u == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// CLI11's own messages, in Russian: each of its errors that a user can
+// meet, its English text matched for the names and values it carries.
+std::string usage_text(const CLI::App& app, const CLI::ParseError& error) {
+  // No command found, but a word where it stands: that word is no command.
+  if (app.get_subcommands().empty() && !app.remaining().empty()) {
+    const std::string word = app.remaining().front();  // remaining() is a copy
+    return (word.rfind('-', 0) == 0 ? "неизвестный параметр «" : "неизвестная команда «") + word + "»";
+  }
+  static const struct {
+    std::regex english;
+    const char* russian;  // $1, $2... the parts matched
+  } kTexts[] = {
+      {std::regex("The following arguments? (?:was|were) not expected: (.*)"),
+       "лишний аргумент или неизвестная команда: $1"},
+      {std::regex("A subcommand is required|Requires at least 1 subcommands?"), "не задана команда"},
+      {std::regex("(.*) is required"), "не задан обязательный аргумент $1"},
+      {std::regex("(.*): (\\d+) required (.*) missing"), "у $1 не задано значение"},
+      {std::regex("Expected (?:exactly|at least) (\\d+) arguments? to (.*), got (\\d+)"),
+       "у $2 должно быть значений: $1, задано $3"},
+      {std::regex("Could not convert: (.*) = (.*)"), "значение «$2» не подходит для $1: нужно число"},
+      {std::regex("The value (.*) is not an allowed value for (.*)"), "значение «$1» не подходит для $2"},
+      {std::regex("(.*): Value (.*) not in range (.*) to (.*)"), "значение $2 у $1 вне пределов от $3 до $4"},
+      {std::regex("(.*): File does not exist: (.*)"), "нет файла $2 ($1)"},
+      {std::regex("(.*): Directory does not exist: (.*)"), "нет папки $2 ($1)"},
+      {std::regex("(.*) requires (.*)"), "$1 задаётся только вместе с $2"},
+      {std::regex("(.*) excludes (.*)"), "$1 и $2 не задаются вместе"},
+      {std::regex("(.*): too many inputs for a flag"), "у флага $1 не бывает значения"},
+  };
+  const std::string english = error.what();
+  for (const auto& t : kTexts) {
+    std::smatch match;
+    if (std::regex_match(english, match, t.english)) return match.format(t.russian);
+  }
+  return "командная строка не разобрана (" + english + ")";
+}
+
+}  // namespace
+
 int run(CLI::App& app, std::vector<std::string> args) {
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     command->group("Команды");
@@ -72,19 +125,19 @@ int run(CLI::App& app, std::vector<std::string> args) {
     std::cout << app.help("", CLI::AppFormatMode::All);
     return kExitDone;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "netdesk: ошибка в командной строке: " << error.what()
+    std::cerr << "netdesk: ошибка в командной строке: " << printable(usage_text(app, error))
               << "\n«netdesk --help» — список команд и параметров.\n";
     return kExitUsage;
   } catch (const Exit& exit) {
     return exit.code;
   } catch (const Refusal& refusal) {
-    std::cerr << "netdesk: " << refusal.what() << "\n";
+    std::cerr << "netdesk: " << printable(refusal.what()) << "\n";
     return kExitRefused;
   } catch (const DatabaseError& error) {
-    std::cerr << "netdesk: " << error.what() << "\n";
+    std::cerr << "netdesk: " << printable(error.what()) << "\n";
     return kExitNoDatabase;
   } catch (const std::exception& error) {
-    std::cerr << "netdesk: сбой: " << error.what() << "\n";
+    std::cerr << "netdesk: сбой: " << printable(error.what()) << "\n";
     return kExitFailed;
   }
 }

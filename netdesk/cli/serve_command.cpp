@@ -49,7 +49,8 @@ void register_serve_commands(CLI::App& app) {
   auto args = std::make_shared<Args>();
   web::Options* options = &args->options;
   CLI::App* cmd = app.add_subcommand("serve", "экраны и карта сети в браузере: локальный веб-сервер (до Ctrl+C)");
-  add_path(cmd, "DB", options->database, "Файл базы данных")->required()->check(existing_file);
+  // A missing file is the database's refusal (exit 3, as for every command), not the command line's.
+  add_path(cmd, "DB", options->database, "Файл базы данных")->required();
   cmd->add_option("--port", options->port, "Порт (0 — любой свободный)")->capture_default_str()->check(CLI::Range(0, 65535));
   cmd->add_option("--listen", options->listen,
                   "Адрес, на котором слушать; любой адрес, кроме петлевого, — только с ключом доступа, "

@@ -1,7 +1,7 @@
 #include "netdesk/core/database.hpp"
 
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 
 #include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
@@ -23,10 +23,26 @@ std::string record_name(const Table& table, std::int64_t number) {
   return "Запись " + std::to_string(number) + " таблицы " + title_of(table);
 }
 
-std::string errors_text(const std::vector<FieldError>& errors) {
+// The start of a refused write's message: the record, when its number is known.
+std::string not_saved(const Table& table, std::optional<std::int64_t> number) {
+  return (number ? record_name(table, *number) : "Запись таблицы " + title_of(table)) + " не сохранена: ";
+}
+
+// A field as the screens label it, its CSV column beside: «Длина, м (length_m)».
+// A field the table does not have is named as it was given.
+std::string field_title(const Table& table, std::string_view column) {
+  const Column* c = find_column(table, column);
+  if (!c) return std::string(column);
+  std::string label(c->label);
+  if (!c->unit.empty()) label += ", " + std::string(c->unit);
+  return "«" + label + " (" + std::string(column) + ")»";
+}
+
+std::string errors_text(const Table& table, const std::vector<FieldError>& errors) {
   std::string text;
   for (const FieldError& error : errors)
-    text += (text.empty() ? "" : "; ") + (error.column.empty() ? "" : error.column + ": ") + error.message;
+    text += (text.empty() ? "" : "; ") + (error.column.empty() ? "" : field_title(table, error.column) + ": ") +
+            error.message;
   return text;
 }
 
@@ -42,6 +58,78 @@ sqlite3* open_file(const std::filesystem::path& file, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   return db;
+}
+
+// What a file must be before netdesk opens it for writing, told from its
+// first bytes and, where those cannot say, by SQLite reading it without
+// write access: a file refused here is left exactly as it was (opening a
+// foreign file for writing would switch it to WAL, and an empty one would get
+// a database header).
+constexpr std::size_t kHeaderBytes = 100;            // SQLite's file header
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating NUL, the first 16 bytes
+constexpr std::size_t kApplicationIdAt = 68;          // big-endian, as PRAGMA application_id
+
+std::string read_header(const std::filesystem::path& file) {
+  const system::Start start = system::read_start(file, kHeaderBytes);
+  switch (start.failed) {
+    case system::Start::missing:
+      throw DatabaseError("Нет файла базы данных " + file.string() +
+                          ": проверьте путь; новую базу создаёт команда init");
+    case system::Start::not_opened:
+      throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(start.error));
+    case system::Start::not_read:
+      throw DatabaseError("Не удалось прочитать базу данных " + file.string() + ": " + files::error_text(start.error));
+    case system::Start::none: break;
+  }
+  return start.bytes;
+}
+
+std::uint32_t big_endian(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
+  return value;
+}
+
+// The application id as a reader sees it: a file just made may still hold
+// its marks in the write-ahead log only, while another connection has it open.
+std::uint32_t application_id_read_only(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::uint32_t id = 0;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+      id = static_cast<std::uint32_t>(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return id;
+}
+
+void identify(const std::filesystem::path& file) {
+  const std::string header = read_header(file);
+  if (header.empty())
+    throw DatabaseError("Файл " + file.string() +
+                        " пуст и не является базой данных сети (netdesk); новую базу создаёт команда init");
+  if (header.size() < kHeaderBytes || header.compare(0, sizeof kSqliteMagic, kSqliteMagic, sizeof kSqliteMagic) != 0)
+    throw DatabaseError("Файл " + file.string() +
+                        " не является базой данных сети (netdesk): это не файл SQLite; укажите файл базы данных сети");
+  const std::uint32_t id = big_endian(std::string_view(header).substr(kApplicationIdAt, 4));
+  std::error_code ec;
+  if (id == static_cast<std::uint32_t>(schema::kApplicationId)) return;
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  if (std::filesystem::file_size(wal, ec) > 0 && !ec &&
+      application_id_read_only(file) == static_cast<std::uint32_t>(schema::kApplicationId))
+    return;
+  throw DatabaseError("Файл не является базой данных сети (netdesk): " + file.string() +
+                      " — это база данных SQLite другой программы; укажите файл базы данных сети");
+}
+
+void remove_database_files(const std::filesystem::path& file) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ignored);
 }
 
 std::optional<Record> find_record(sqlite3* db, const Table& table, std::int64_t number) {
@@ -83,7 +171,8 @@ void write_row(sqlite3* db, const Table& table, const std::vector<Value>& values
   } catch (const sql::Error& error) {
     if ((error.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
     schema::Violation violation = schema::explain_constraint(table, error.what());
-    throw Refusal("Запись не записана: " + violation.column + ": " + violation.message,
+    throw Refusal(not_saved(table, records::key_of(table, values)) +
+                      errors_text(table, {{violation.column, violation.message}}),
                   {{violation.column, violation.message}});
   }
 }
@@ -128,26 +217,21 @@ Database Database::create(const std::filesystem::path& file) {
     schema::configure(database.db_);
     schema::create(database.db_);
     return database;
+  } catch (const Refusal& refusal) {
+    // A file that could not be made (a full disk) is a database not created.
+    remove_database_files(file);
+    throw DatabaseError(refusal.what());
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    remove_database_files(file);
     throw;
   }
 }
 
 Database Database::open(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw DatabaseError("Нет файла базы данных " + file.string());
+  identify(file);
   Database database(open_file(file, SQLITE_OPEN_READWRITE));
-  try {
-    schema::configure(database.db_);
-    schema::upgrade(database.db_);
-  } catch (const sql::Error& error) {
-    throw DatabaseError("Файл " + file.string() + " не является базой данных сети: " + error.what());
-  } catch (const DatabaseError& error) {
-    throw DatabaseError(std::string(error.what()) + ": " + file.string());  // which file, for a script's log
-  }
+  schema::configure(database.db_);
+  schema::upgrade(database.db_);
   return database;
 }
 
@@ -195,13 +279,13 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
                        bool over) {
   const Table& table = table_named(table_name);
   if (auto errors = unknown_fields(table, fields); !errors.empty())
-    throw Refusal("Запись не записана: " + errors_text(errors), errors);
+    throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
   std::int64_t number = 1;
   if (!table.key.empty()) {
     Value key;
     auto it = fields.find(table.key);
     auto errors = parse_field(*find_column(table, table.key), it == fields.end() ? "" : it->second, key);
-    if (!errors.empty()) throw Refusal("Запись не записана: " + errors_text(errors), errors);
+    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
     number = key.integer;
   }
   sql::Transaction transaction(db_, sql::Transaction::Write);
@@ -218,7 +302,7 @@ Record Database::write(std::string_view table_name, const Fields& fields, std::o
   std::vector<Value> values;
   auto errors = parse_record(table, complete, values);
   if (errors.empty()) errors = missing_references(db_, table, values);
-  if (!errors.empty()) throw Refusal("Запись не записана: " + errors_text(errors), errors);
+  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(table, errors), errors);
   std::int64_t version = records::next_input_version(db_);
   write_row(db_, table, values, version, stored.has_value());
   Record written = *find_record(db_, table, number);
@@ -246,7 +330,7 @@ void Database::remove(std::string_view table_name, std::int64_t number, std::opt
     while (statement.step()) numbers.push_back(statement.integer(0));
     if (!numbers.empty())
       users += (users.empty() ? "" : "; ") + title_of(*reference.table) + " " + records::numbers_text(numbers) +
-               " (поле " + std::string(reference.column->name) + ")";
+               " (поле " + field_title(*reference.table, reference.column->name) + ")";
   }
   if (!users.empty())
     throw Refusal(record_name(table, number) + " не удалена: на неё ссылаются " + users);

@@ -1,5 +1,6 @@
 #include "netdesk/core/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,26 @@
 namespace netdesk::files {
 namespace {
 
+// What a user can do about the errors they meet.
+std::string advice(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "; проверьте путь";
+    case EACCES:
+    case EPERM: return "; дайте право записи или выберите другую папку";
+    case EROFS: return "; выберите папку на диске, доступном для записи";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "; освободите место на диске и повторите";
+    case EISDIR: return "; уберите папку с этим именем или выберите другую папку";
+    default: return "";
+  }
+}
+
 [[noreturn]] void failed(const std::string& what, const std::filesystem::path& file, int error) {
-  throw Refusal(what + " " + file.string() + ": " + error_text(error));
+  throw Refusal(what + " " + file.string() + ": " + error_text(error) + advice(error));
 }
 
 }  // namespace
@@ -36,6 +55,28 @@ std::string error_text(int error) {
   }
 }
 
+bool make_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) return false;
+    throw Refusal("«" + dir.string() + "» не папка: укажите папку или путь, которого ещё нет");
+  }
+  if (!std::filesystem::create_directories(dir, ec) && ec)
+    throw Refusal("Папка " + dir.string() + " не создана: " + error_text(ec.value()));
+  return true;
+}
+
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto [end, _] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+  return end == base.end();
+}
+
 std::string read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) failed("Не удалось открыть файл", file, errno);
@@ -47,25 +88,45 @@ std::string read(const std::filesystem::path& file) {
 
 namespace {
 
-std::filesystem::path temporary_of(const std::filesystem::path& file) {
+// A name nobody can guess beside the file, so that nothing planted there in
+// advance (a symlink leading out of the folder) can take the new content.
+std::filesystem::path random_name_beside(const std::filesystem::path& file) {
+  unsigned char bytes[8];
+  try {
+    system::random_bytes(bytes);
+  } catch (const std::exception&) {
+    failed("Не удалось создать файл", file, EIO);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tag;
+  for (unsigned char b : bytes) tag += {kHex[b >> 4], kHex[b & 15]};
   std::filesystem::path temporary = file;
-  temporary += ".netdesk-new";
+  temporary += "." + tag + ".netdesk-new";
   return temporary;
 }
 
-// The new content beside the file; throws with the temporary removed.
-void write_temporary(const std::filesystem::path& file, std::string_view content, bool durable) {
-  const std::filesystem::path temporary = temporary_of(file);
-  const system::Written written = system::write_new(temporary, content, false, durable);
-  if (!written.opened) failed("Не удалось создать файл", temporary, written.error);
-  if (written.error != 0) {
-    system::remove_quietly(temporary);
-    failed("Не удалось записать файл", file, written.error);
+// The new content in a file made for this write alone beside the file
+// (system::write_new's exclusive creation refuses any name that exists, a
+// symlink included); returns its name, or throws with it removed.
+std::filesystem::path write_temporary(const std::filesystem::path& file, std::string_view content, bool durable) {
+  for (int attempt = 0;; ++attempt) {
+    const std::filesystem::path temporary = random_name_beside(file);
+    const system::Written written = system::write_new(temporary, content, true, durable);
+    if (!written.opened) {
+      if (written.error == EEXIST && attempt < 16) continue;
+      failed("Не удалось создать файл", file, written.error);
+    }
+    if (written.error != 0) {
+      system::remove_quietly(temporary);
+      failed("Не удалось записать файл", file, written.error);
+    }
+    return temporary;
   }
 }
 
-void rename_into_place(const std::filesystem::path& file) {
-  const std::filesystem::path temporary = temporary_of(file);
+// rename() replaces the name itself: a symlink standing at `file` is
+// replaced, never followed.
+void rename_into_place(const std::filesystem::path& temporary, const std::filesystem::path& file) {
   if (const int error = system::rename_over(temporary, file)) {
     system::remove_quietly(temporary);
     failed("Не удалось заменить файл", file, error);
@@ -75,8 +136,7 @@ void rename_into_place(const std::filesystem::path& file) {
 }  // namespace
 
 void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
-  write_temporary(file, content, durable);
-  rename_into_place(file);
+  rename_into_place(write_temporary(file, content, durable), file);
 }
 
 void replace_all(const std::vector<Content>& contents) {
@@ -84,16 +144,24 @@ void replace_all(const std::vector<Content>& contents) {
   // the others had been made: it is refused before anything is written.
   for (const Content& c : contents) {
     std::error_code ec;
-    if (std::filesystem::is_directory(c.file, ec)) failed("Не удалось заменить файл", c.file, EISDIR);
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(c.file, ec)))
+      failed("Не удалось заменить файл", c.file, EISDIR);
   }
-  std::size_t written = 0;
+  std::vector<std::filesystem::path> temporaries;
   try {
-    for (; written < contents.size(); ++written) write_temporary(contents[written].file, contents[written].text, true);
+    for (const Content& c : contents) temporaries.push_back(write_temporary(c.file, c.text, true));
   } catch (...) {
-    for (std::size_t k = 0; k < written; ++k) system::remove_quietly(temporary_of(contents[k].file));
+    for (const std::filesystem::path& t : temporaries) system::remove_quietly(t);
     throw;
   }
-  for (const Content& c : contents) rename_into_place(c.file);
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    try {
+      rename_into_place(temporaries[k], contents[k].file);
+    } catch (...) {
+      for (std::size_t rest = k + 1; rest < contents.size(); ++rest) system::remove_quietly(temporaries[rest]);
+      throw;
+    }
+  }
 }
 
 }  // namespace netdesk::files

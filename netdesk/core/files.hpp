@@ -1,6 +1,8 @@
 // Whole files read and written for the core: a file is replaced only once
-// its new content is complete on disk (written beside it, then renamed), so
-// that a failure never leaves half a file where a user's file was.
+// its new content is complete on disk (written beside it under a name made
+// for this write alone, created exclusively, then renamed), so that a
+// failure never leaves half a file where a user's file was, and nothing
+// planted beside it (a symlink out of the folder) receives the content.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +15,13 @@ namespace netdesk::files {
 // What a failed call of the system says, in Russian for the errors a user
 // meets (a missing folder, no access, a full disk), as the host says otherwise.
 std::string error_text(int error);
+
+// The folder the files of a command go into, made with its parents when it
+// is not there (true then); a path that is there and is no folder is refused.
+bool make_folder(const std::filesystem::path& dir);
+
+// Whether `file`, every symlink on its way followed, lies inside `folder`.
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 // Throws Refusal naming the file when it cannot be read.
 std::string read(const std::filesystem::path& file);

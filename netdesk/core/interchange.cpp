@@ -353,9 +353,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
 }
 
 std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) throw Refusal("Не удалось создать папку " + folder.string());
+  files::make_folder(folder);
   sqlite3* handle = db.handle();
   std::vector<std::pair<std::string, std::string>> contents;
   {

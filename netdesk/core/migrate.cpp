@@ -88,6 +88,18 @@ struct Section {
   int pipe;
 };
 
+// A file of the folder that a symlink takes out of `root` is not read.
+void refuse_files_outside(const std::filesystem::path& root, const std::filesystem::path& workdir) {
+  for (std::string_view name : {workfiles::kNodeFile, workfiles::kSectionFile, workfiles::kPipeFile,
+                                workfiles::kReportFile}) {
+    const std::filesystem::path file = dosrt::resolve_name(workdir, name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) && !files::inside(root, file))
+      throw Refusal("Файл " + std::string(name) + " папки " + workdir.filename().string() +
+                    " — ссылка за пределы рабочей папки сервера: такой файл не читается");
+  }
+}
+
 class Migration {
  public:
   Migration(const std::filesystem::path& workdir, MigrateReport& report) : dir_(workdir), report_(report) {}
@@ -424,10 +436,12 @@ bool is_empty(const Database& db) {
 
 }  // namespace
 
-MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir) {
+MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir,
+                              const std::optional<std::filesystem::path>& confined_to) {
   std::error_code ec;
   if (!std::filesystem::is_directory(workdir, ec)) throw Refusal("Нет папки " + workdir.string());
-  if (!is_empty(db)) throw Refusal("База данных не пуста: рабочую папку переносят в новую базу (netdesk init)");
+  if (!is_empty(db)) throw Refusal("База данных не пуста: рабочую папку переносят только в новую, пустую базу");
+  if (confined_to) refuse_files_outside(*confined_to, workdir);
   MigrateReport report;
   Migration migration(workdir, report);
   migration.run();

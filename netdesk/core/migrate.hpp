@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ struct MigrateReport {
 };
 
 // Into an empty database (refused otherwise), in one transaction. Refused,
-// with nothing written, when nothing at all can be taken.
-MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir);
+// with nothing written, when nothing at all can be taken. `confined_to`: the
+// work files must lie inside that folder (a screen's work folder), a symlink
+// leading out of it refused.
+MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir,
+                              const std::optional<std::filesystem::path>& confined_to = std::nullopt);
 
 }  // namespace netdesk

@@ -170,7 +170,9 @@ void configure(sqlite3* db) {
   sql::exec(db, "PRAGMA foreign_keys = ON");
   sql::Statement wal(db, "PRAGMA journal_mode = WAL");
   if (!wal.step() || wal.text(0) != "wal")
-    throw DatabaseError("База данных не может работать в режиме WAL (журнал упреждающей записи)");
+    throw DatabaseError("База данных " + sql::file_of(db) +
+                        " не может работать в режиме WAL (журнал упреждающей записи): переключить её в этот режим "
+                        "не удалось; проверьте, что файл и его папка доступны для записи");
   sql::exec(db, "PRAGMA synchronous = NORMAL");
   // Room for an import's whole transaction in memory: spilling it to the
   // write-ahead log page by page took most of an import's time.
@@ -182,11 +184,11 @@ void create(sqlite3* db) { run_steps(db, 0); }
 void upgrade(sqlite3* db) {
   int id = static_cast<int>(sql::single_integer(db, "PRAGMA application_id"));
   int version = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
-  if (id != kApplicationId) throw DatabaseError("Файл не является базой данных сети (netdesk)");
+  if (id != kApplicationId) throw DatabaseError("Файл не является базой данных сети (netdesk): " + sql::file_of(db));
   if (version > current_version())
-    throw DatabaseError("База данных создана более новой версией netdesk (версия схемы " +
-                        std::to_string(version) + ", эта программа знает до " +
-                        std::to_string(current_version()) + ")");
+    throw DatabaseError("База данных " + sql::file_of(db) + " создана более новой версией netdesk (версия схемы " +
+                        std::to_string(version) + ", эта программа знает до " + std::to_string(current_version()) +
+                        "): откройте её новой версией");
   if (version < current_version()) run_steps(db, version);
 }
 

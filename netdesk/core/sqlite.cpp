@@ -1,11 +1,54 @@
 #include "netdesk/core/sqlite.hpp"
 
+#include <cerrno>
+
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/files.hpp"
 
 namespace netdesk::sql {
 
+std::string file_of(sqlite3* db) {
+  const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+  return name && *name ? name : "(в памяти)";
+}
+
+void raise(sqlite3* db, int code, const std::string& sqlite_message) {
+  const std::string file = file_of(db);
+  // What the host said, where SQLite's own code is as general as "I/O error".
+  const int host = db ? sqlite3_system_errno(db) : 0;
+  const bool full =
+      (code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && (host == ENOSPC || host == EDQUOT));
+  if (full)
+    throw Refusal("Нет места на диске для базы данных " + file +
+                  ": ничего не записано, база осталась прежней; освободите место на диске и повторите");
+  switch (code & 0xFF) {
+    case SQLITE_READONLY:
+      throw Refusal("База данных " + file +
+                    " доступна только для чтения (нет права записи в файл или его папку, или диск только для "
+                    "чтения): ничего не записано; дайте право записи или скопируйте базу туда, где оно есть");
+    case SQLITE_IOERR:
+      throw Refusal("Ошибка ввода-вывода в базе данных " + file +
+                    (host ? " (" + files::error_text(host) + ")" : std::string()) +
+                    ": ничего не записано, база осталась прежней; проверьте диск и повторите");
+    case SQLITE_CORRUPT:
+      throw DatabaseError("Файл базы данных " + file + " повреждён; восстановите его из резервной копии");
+    case SQLITE_NOTADB:
+      throw DatabaseError("Файл " + file +
+                          " не является базой данных сети (netdesk): это не файл SQLite или он повреждён; укажите "
+                          "файл базы данных сети");
+    case SQLITE_CANTOPEN:
+      throw DatabaseError("Не удалось открыть базу данных " + file + ": рядом с ней нужны файлы журнала (" + file +
+                          "-wal, " + file +
+                          "-shm), а создать их нельзя (папка недоступна для записи или диск только для чтения); "
+                          "скопируйте базу в папку, где можно писать");
+    default:
+      throw Error(code, sqlite_message);
+  }
+}
+
 void fail(sqlite3* db, int code) {
-  throw Error(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code, sqlite3_errmsg(db));
+  const int extended = sqlite3_extended_errcode(db);
+  raise(db, extended ? extended : code, sqlite3_errmsg(db));
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -14,7 +57,7 @@ void exec(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) {
     std::string text = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw Error(sqlite3_extended_errcode(db), text);
+    raise(db, sqlite3_extended_errcode(db), text);
   }
 }
 
@@ -46,7 +89,7 @@ bool Statement::step() {
   std::string message = sqlite3_errmsg(db_);
   int code = sqlite3_extended_errcode(db_);
   sqlite3_reset(stmt_);
-  throw Error(code, message);
+  raise(db_, code, message);
 }
 
 void Statement::run() {

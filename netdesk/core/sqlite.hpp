@@ -1,6 +1,9 @@
 // A thin layer over SQLite's C interface for the core's own use: statements
 // that finalize themselves, transactions that roll back unless committed,
-// and failures turned into exceptions carrying SQLite's message.
+// and failures turned into exceptions. The failures a user meets (a full
+// disk, a read-only file, a damaged one) come out as Refusal or
+// DatabaseError with the file named and what to do, in Russian; the rest
+// as Error carrying SQLite's code and message for the core to look at.
 #pragma once
 
 #include <sqlite3.h>
@@ -23,7 +26,11 @@ class Error : public std::runtime_error {
   int code_;
 };
 
+// The file behind a connection, for messages that name it.
+std::string file_of(sqlite3* db);
 [[noreturn]] void fail(sqlite3* db, int code);
+// Throws what `code` (extended) means for the user of the file behind `db`.
+[[noreturn]] void raise(sqlite3* db, int code, const std::string& sqlite_message);
 void exec(sqlite3* db, const char* sql);
 
 class Statement {

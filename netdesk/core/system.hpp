@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ctime>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace netdesk::system {
@@ -19,6 +20,15 @@ struct Written {
   int error = 0;        // 0, or the errno value of the failure
 };
 Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable);
+// The first `size` bytes of a file (fewer when it is shorter), read without
+// opening it for writing; a folder is refused as EISDIR.
+struct Start {
+  enum Failure { none, missing, not_opened, not_read } failed = none;
+  int error = 0;  // errno value, with not_opened and not_read
+  std::string bytes;
+};
+Start read_start(const std::filesystem::path& file, std::size_t size);
+
 // Renames `from` over `to`, replacing it in one step; 0 or an errno value.
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_quietly(const std::filesystem::path& file) noexcept;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +46,9 @@ bool remove_tree_at(int dir, const char* name, int depth = 0) {
 }  // namespace
 
 Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0644);
+  // O_NOFOLLOW: an exclusive creation never goes through a symlink (O_EXCL
+  // already refuses one), and neither does a truncation.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return {false, errno};
   std::size_t done = 0;
   while (done < content.size()) {
@@ -64,6 +67,26 @@ Written write_new(const std::filesystem::path& file, std::string_view content, b
     return {true, error};
   }
   return {true, ::close(fd) == 0 ? 0 : errno};
+}
+
+Start read_start(const std::filesystem::path& file, std::size_t size) {
+  Start start;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    start.error = errno;
+    start.failed = errno == ENOENT || errno == ENOTDIR ? Start::missing : Start::not_opened;
+    return start;
+  }
+  if (S_ISDIR(info.st_mode)) return {Start::not_opened, EISDIR, {}};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {Start::not_opened, errno, {}};
+  start.bytes.assign(size, '\0');
+  const ssize_t got = ::pread(fd, start.bytes.data(), size, 0);
+  const int error = errno;
+  ::close(fd);
+  if (got < 0) return {Start::not_read, error, {}};
+  start.bytes.resize(static_cast<std::size_t>(got));
+  return start;
 }
 
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {

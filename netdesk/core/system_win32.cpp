@@ -63,6 +63,34 @@ Written write_new(const std::filesystem::path& file, std::string_view content, b
   return {true, ::_close(fd) == 0 ? 0 : errno};
 }
 
+Start read_start(const std::filesystem::path& file, std::size_t size) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_DRIVE;
+    return {missing ? Start::missing : Start::not_opened, errno_of(error), {}};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Start::not_opened, EISDIR, {}};
+  const int fd = ::_wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return {Start::not_opened, errno, {}};
+  Start start;
+  start.bytes.assign(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const int n = ::_read(fd, start.bytes.data() + got, static_cast<unsigned>(size - got));
+    if (n < 0) {
+      const int error = errno;
+      ::_close(fd);
+      return {Start::not_read, error, {}};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::_close(fd);
+  start.bytes.resize(got);
+  return start;
+}
+
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
   return errno_of(GetLastError());

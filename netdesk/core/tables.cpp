@@ -50,8 +50,9 @@ constexpr Column in_work_files(Column c) {
   c.cp866 = true;
   return c;
 }
-constexpr Column one_of(std::string_view choices, Column c) {
+constexpr Column one_of(std::string_view choices, std::string_view titles, Column c) {
   c.choices = choices;
+  c.choice_titles = titles;
   return c;
 }
 
@@ -72,7 +73,7 @@ constexpr double kLongestSectionM = 1e6;
 
 constexpr std::array general_columns{
     in_work_files(col("name", T::Text, false, "Название сети")),
-    one_of("low|medium|high", col("category", T::Text, true, "Категория давления")),
+    one_of("low|medium|high", "низкое|среднее|высокое", col("category", T::Text, true, "Категория давления")),
     by_default("0.73", above(0, col("density_kg_m3", T::Real, true, "Плотность газа", "кг/м³"))),
     by_default("1.43e-05", above(0, col("viscosity_m2_s", T::Real, true, "Кинематическая вязкость", "м²/с"))),
     by_default("10", within(0, 100, col("local_loss_percent", T::Real, true, "Местные потери", "%"))),

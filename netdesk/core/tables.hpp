@@ -28,6 +28,7 @@ struct Column {
   std::string_view references = {};     // the table whose key this column names
   int max_chars = 0;                    // longest text in characters, 0: no limit
   std::string_view choices = {};        // the texts allowed, "low|medium|high"; empty: any
+  std::string_view choice_titles = {};  // the same in Russian, "низкое|среднее|высокое": accepted, stored as the above
   bool cp866 = false;                   // goes into a work file: only characters CP866 holds
 };
 

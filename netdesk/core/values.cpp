@@ -1,8 +1,9 @@
 #include "netdesk/core/values.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "dosrt/cp866.hpp"
 
@@ -51,20 +52,31 @@ bool in_range(const Column& column, double value) {
   return true;
 }
 
-std::string choices_text(std::string_view choices) {
+// The n-th of the texts between bars, empty past the last.
+std::string_view nth_choice(std::string_view choices, std::size_t n) {
+  for (; n > 0 && !choices.empty(); --n) {
+    auto bar = choices.find('|');
+    choices = bar == std::string_view::npos ? std::string_view() : choices.substr(bar + 1);
+  }
+  return choices.substr(0, choices.find('|'));
+}
+
+// "низкое (low), среднее (medium), высокое (high)"; the CSV words alone without titles.
+std::string choices_text(const Column& column) {
   std::string text;
-  for (char c : choices) text += c == '|' ? std::string(", ") : std::string(1, c);
+  for (std::size_t i = 0; !nth_choice(column.choices, i).empty(); ++i) {
+    const std::string_view word = nth_choice(column.choices, i), title = nth_choice(column.choice_titles, i);
+    text += (i ? ", " : "") + (title.empty() ? std::string(word) : std::string(title) + " (" + std::string(word) + ")");
+  }
   return text;
 }
 
-bool is_choice(std::string_view choices, std::string_view text) {
-  while (!choices.empty()) {
-    auto bar = choices.find('|');
-    if (choices.substr(0, bar) == text) return true;
-    if (bar == std::string_view::npos) break;
-    choices.remove_prefix(bar + 1);
-  }
-  return false;
+// The CSV word a text stands for: the word itself or its Russian title.
+std::optional<std::string_view> choice_of(const Column& column, std::string_view text) {
+  for (std::size_t i = 0; !nth_choice(column.choices, i).empty(); ++i)
+    if (text == nth_choice(column.choices, i) || (!text.empty() && text == nth_choice(column.choice_titles, i)))
+      return nth_choice(column.choices, i);
+  return std::nullopt;
 }
 
 std::string parse_number(const Column& column, std::string_view text, Value& value) {
@@ -101,10 +113,12 @@ std::string parse_text(const Column& column, std::string_view text, Value& value
   if (column.cp866 && std::count(text.begin(), text.end(), '?') !=
                           std::ranges::count(dosrt::utf8_to_cp866(text), '?'))
     return "в тексте есть знаки, которых нет в кодировке рабочих файлов (CP866)";
-  if (!column.choices.empty() && !is_choice(column.choices, text))
-    return quoted(text) + " — допустимые значения: " + choices_text(column.choices);
   value.kind = Value::Text;
   value.text = std::string(text);
+  if (column.choices.empty()) return "";
+  const auto word = choice_of(column, text);
+  if (!word) return quoted(text) + " — допустимые значения: " + choices_text(column);
+  value.text = std::string(*word);
   return "";
 }
 
@@ -163,6 +177,19 @@ std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields)
   for (const auto& [name, text] : fields)
     if (!find_column(table, name)) errors.push_back({name, "в таблице «" + std::string(table.title) + "» нет такого поля"});
   return errors;
+}
+
+std::vector<Choice> choices_of(const Column& column) {
+  std::vector<Choice> all;
+  for (std::size_t i = 0; !nth_choice(column.choices, i).empty(); ++i)
+    all.push_back({nth_choice(column.choices, i), nth_choice(column.choice_titles, i)});
+  return all;
+}
+
+std::string choice_shown(const Column& column, std::string_view word) {
+  for (const Choice& c : choices_of(column))
+    if (c.word == word && !c.title.empty()) return std::string(c.title) + " (" + std::string(word) + ")";
+  return std::string(word);
 }
 
 }  // namespace netdesk

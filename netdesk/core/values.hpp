@@ -33,6 +33,14 @@ std::vector<FieldError> parse_field(const Column& column, std::string_view text,
 // or stay empty), in the table's column order.
 std::vector<FieldError> parse_record(const Table& table, const Fields& fields, std::vector<Value>& values);
 
+// The texts a column of choices allows, with their Russian titles, and a
+// stored one as the screens show it: "среднее (medium)" (any other text as it is).
+struct Choice {
+  std::string_view word, title;
+};
+std::vector<Choice> choices_of(const Column& column);
+std::string choice_shown(const Column& column, std::string_view word);
+
 // The fields that name no column of the table.
 std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields);
 

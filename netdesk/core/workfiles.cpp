@@ -175,8 +175,6 @@ std::string pipe_name_problem(const std::string& name) {
 
 WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path& dir,
                                  const StoredResults* results) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) throw Refusal("Нет папки " + dir.string());
   WorkfilesSummary summary;
   std::vector<std::string> problems;
   std::string nodes, sections, pipes;
@@ -198,6 +196,7 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
     for (const std::string& problem : problems) message += "\n" + problem;
     throw Refusal(message);
   }
+  files::make_folder(dir);  // made once the files can be written, as export and run make theirs
   files::replace_all({{dosrt::resolve_name(dir, workfiles::kNodeFile), nodes},
                       {dosrt::resolve_name(dir, workfiles::kSectionFile), sections},
                       {dosrt::resolve_name(dir, workfiles::kPipeFile), pipes}});

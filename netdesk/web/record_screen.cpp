@@ -10,6 +10,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/core/values.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -88,12 +89,6 @@ void show_record(View& view, const Database& db, const Record& record) {
   if (auto next = db.neighbour(view.table.name, record.number, +1)) view.next = next->number;
 }
 
-// The pressure class is one of three words; every other field is typed.
-struct Choice {
-  std::string_view value, label;
-};
-constexpr Choice category_choices[] = {{"low", "низкое"}, {"medium", "среднее"}, {"high", "высокое"}};
-
 std::string error_of(const View& view, std::string_view column) {
   std::string text;
   for (const auto& e : view.errors) {
@@ -115,14 +110,14 @@ std::string render_input(const View& view, const Column& c) {
   std::string html = "<div class=\"field" + std::string(error.empty() ? "" : " invalid") + "\">";
   html += "<label for=\"f-" + name + "\">" + esc(c.label) + (c.required ? " *" : "") + "</label>";
   std::string described = error.empty() ? "" : " aria-describedby=\"e-" + name + "\" aria-invalid=\"true\"";
-  if (c.name == "category") {
+  if (!c.choices.empty()) {  // the pressure class: one of three words, shown in Russian beside them
     html += "<select id=\"f-" + name + "\" name=\"" + name + "\"" + described + ">";
     bool known = false;
-    for (const Choice& choice : category_choices) {
-      bool selected = choice.value == value;
+    for (const Choice& choice : choices_of(c)) {
+      bool selected = choice.word == value;
       known = known || selected;
-      html += "<option value=\"" + std::string(choice.value) + "\"" + (selected ? " selected" : "") + ">" +
-              esc(choice.label) + "</option>";
+      html += "<option value=\"" + std::string(choice.word) + "\"" + (selected ? " selected" : "") + ">" +
+              esc(choice_shown(c, choice.word)) + "</option>";
     }
     if (!known && !value.empty()) html += "<option value=\"" + esc(value) + "\" selected>" + esc(value) + "</option>";
     html += "</select>";
@@ -241,7 +236,7 @@ std::string render_table(const View& view) {
     bool first = true;
     for (const Column& c : t.columns) {
       auto it = r.fields.find(c.name);
-      std::string value = it == r.fields.end() ? "" : esc(it->second);
+      std::string value = it == r.fields.end() ? "" : esc(choice_shown(c, it->second));
       if (first) value = "<a href=\"" + record_url(t, r.number, view.page.page) + "\">" + (value.empty() ? std::to_string(r.number) : value) + "</a>";
       html += "<td>" + value + "</td>";
       first = false;
@@ -398,7 +393,7 @@ void delete_record(Exchange& ex, const Table& t) {
   } catch (const Refusal& refusal) {
     View view(t);
     show_record(view, *db, *record);
-    view.message = std::string("Запись не удалена: ") + refusal.what();
+    view.message = refusal.what();  // the core's refusal names the record and why
     view.message_kind = "error";
     view.errors = refusal.errors;
     send_refused(ex, t, *db, std::move(view), 409);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/files.hpp"
 #include "netdesk/web/assets.hpp"
 #include "netdesk/web/connections.hpp"
 #include "netdesk/web/exchange.hpp"
@@ -236,14 +237,17 @@ struct Server::Impl final : Routes {
 Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
   const Options& o = impl_->app.options;
   if (o.require_token || !is_loopback_address(o.listen)) impl_->app.access_token = random_token();
+  // The database must open now, not at the first request, and before the
+  // work folder is made: a refused file leaves its folder as it was.
+  impl_->app.pool.lease();
   std::error_code ec;
   std::filesystem::create_directories(impl_->app.work_dir, ec);
-  if (ec) throw std::runtime_error("не удалось создать рабочую папку " + impl_->app.work_dir.string() + ": " + ec.message());
+  if (ec)
+    throw std::runtime_error("Не удалось создать рабочую папку " + impl_->app.work_dir.string() + ": " +
+                             files::error_text(ec.value()) + "; укажите другую (--work)");
   // What a server killed in the middle of an upload or a backup left behind.
   // An hour's grace: another server on this database may be using its own.
   remove_stale_scratch(impl_->app.work_dir, std::chrono::hours(1));
-  // The database must open now, not at the first request.
-  impl_->app.pool.lease();
 }
 
 Server::~Server() = default;

@@ -218,7 +218,7 @@ void migrate(Exchange& ex) {
   if (!source) return;
   auto db = ex.app.pool.lease();
   try {
-    MigrateReport report = migrate_workdir(*db, *source);
+    MigrateReport report = migrate_workdir(*db, *source, ex.app.work_dir);
     std::vector<std::string> lines;
     for (const auto& f : report.imported.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
     for (const auto& line : report.not_taken) lines.push_back("не перенесено: " + line);

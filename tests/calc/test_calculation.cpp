@@ -106,6 +106,9 @@ TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
 // A file of schema version 2 keeps its stored warnings (without a kind, so
 // shown one by one) and stores the kinds of the next run's.
 TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
+  auto general = db->get("general", 1).value();
+  general.fields["min_pressure_kpa"] = "300";  // above the source's: every node warns
+  db->put("general", general.fields, general.version);
   ASSERT_TRUE(netdesk::calculate(*db).ok);
   const std::size_t stored = netdesk::load_results(*db)->warnings.size();
   ASSERT_GT(stored, 0u);
@@ -122,7 +125,7 @@ TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
   EXPECT_EQ(old->warnings[0].kind, "");
   ASSERT_TRUE(netdesk::calculate(reopened).ok);
   const auto now = netdesk::load_results(reopened);
-  EXPECT_EQ(now->warnings[0].kind, "consumers_on_high_category");
+  EXPECT_EQ(now->warnings[0].kind, "below_min_pressure");
   EXPECT_GT(now->warnings[0].value, 0);
 }
 

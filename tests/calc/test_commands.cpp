@@ -25,18 +25,25 @@ TEST_F(Commands, CalcPrintsTheSummaryAndRefusesBrokenData) {
   EXPECT_TRUE(std::regex_search(ok.out, std::regex("Наибольший небаланс в узлах: (< 0\\.000001|[0-9]+\\.[0-9]{6}) м³/ч\n")))
       << ok.out;
   EXPECT_EQ(ok.out.find("e-"), std::string::npos) << ok.out;
-  // 27 nodes with consumers on a medium-pressure network: one console line,
+  // 27 nodes with consumers on a medium-pressure network (ГРП and plants):
+  // their loads are as valid as a low network's and warn of nothing
+  EXPECT_EQ(ok.err, "");
+  EXPECT_NE(ok.out.find("Предупреждений: 0"), std::string::npos) << ok.out;
+  // every node below a lowest pressure above the source's: one console line,
   // one stored warning each
-  EXPECT_EQ(std::count(ok.err.begin(), ok.err.end(), '\n'), 1) << ok.err;
-  EXPECT_NE(ok.err.find("netdesk: предупреждение: потребители в сети среднего или высокого давления "
-                        "(потребители задаются для низкого давления) — узлов 27: 9 (12.000 м³/ч), "),
+  ASSERT_EQ(netdesk({"put", db(), "general", "min_pressure_kpa=300"}).code, 0);
+  const ndtest::Run warned = netdesk({"calc", db()});
+  EXPECT_EQ(warned.code, 0) << warned.err;
+  EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 1) << warned.err;
+  EXPECT_NE(warned.err.find("netdesk: предупреждение: давление ниже наименьшего допустимого — узлов 61: "
+                            "43 (293.626 кПа), "),
             std::string::npos)
-      << ok.err;
-  EXPECT_NE(ok.err.find(" и ещё 17\n"), std::string::npos) << ok.err;
-  EXPECT_NE(ok.out.find("Предупреждений: 27"), std::string::npos);
+      << warned.err;
+  EXPECT_NE(warned.err.find(" и ещё 51\n"), std::string::npos) << warned.err;
+  EXPECT_NE(warned.out.find("Предупреждений: 61"), std::string::npos);
   {
     netdesk::Database stored = netdesk::Database::open(db());
-    EXPECT_EQ(netdesk::load_results(stored)->warnings.size(), 27u);
+    EXPECT_EQ(netdesk::load_results(stored)->warnings.size(), 61u);
   }
 
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=62", "x=1", "y=1"}).code, 0);
@@ -184,9 +191,8 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   for (const char* file : {"TALVO.WK1", "TALVO.WK2", "trub.wrk", "razbor.txt", "talvo.wrk", "potr.wrk", "uch.wrk",
                            "istk.wrk", "trub1.wrk", "schema.svg"})
     EXPECT_TRUE(std::filesystem::exists(dir / "work" / file)) << file;
-  // the 27 warnings of the sample on one line, as with calc
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find("— узлов 27: "), std::string::npos) << run.err;
+  // the sample's consumers on its medium-pressure network warn of nothing, as with calc
+  EXPECT_EQ(run.err, "");
   // TALVO.WK2 carries the computed flows, not zeros
   EXPECT_EQ(testkit::read_file(dir / "work" / "TALVO.WK2").find(" 0 0 0 "), std::string::npos);
   // and its pressures are kPa: the picture says so
@@ -264,7 +270,7 @@ TEST_F(Commands, RunMakesItsFolderAndRefusesAFile) {
     const char* said;
   } cases[] = {{"new/deep/work", 1, "[готово] рабочие файлы: папка "},
                {"file", 4, "[ОШИБКА] рабочие файлы: «"},
-               {"file/work", 4, "не создана (часть пути не папка)"}};
+               {"file/work", 4, "не создана: часть пути — не папка"}};
   for (const auto& c : cases) {
     const std::filesystem::path work = base / c.dir;
     const ndtest::Run run = netdesk({"run", db(), "--dir", work.string()});

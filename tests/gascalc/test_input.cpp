@@ -237,14 +237,21 @@ TEST(Warnings, SourcePressureOutsideItsCategory) {
   }
 }
 
-TEST(Warnings, ConsumersOnAMediumPressureNetwork) {
-  Network net = small();
-  net.category = Category::medium;
-  net.sources[0].pressure_kpa = 300;
-  const Outcome out = calculate(net);
-  ASSERT_TRUE(out.ok);
-  ASSERT_EQ(out.warnings.size(), 4u);  // nodes 2..5 carry loads
-  for (const Message& w : out.warnings) EXPECT_EQ(w.problem, Problem::consumers_on_high_category);
+// In medium and high networks the consumers are ГРП/ГРПШ, boiler houses and
+// plants: their loads are as valid as a low network's and warn of nothing.
+TEST(Warnings, ConsumersOfEveryCategoryWarnOfNothing) {
+  const struct {
+    Category category;
+    double source_kpa;
+  } cases[] = {{Category::low, 3}, {Category::medium, 300}, {Category::high, 600}};
+  for (const auto& c : cases) {
+    Network net = small();
+    net.category = c.category;
+    net.sources[0].pressure_kpa = c.source_kpa;
+    const Outcome out = calculate(net);
+    ASSERT_TRUE(out.ok) << c.source_kpa;
+    EXPECT_TRUE(out.warnings.empty()) << c.source_kpa << ": " << (out.warnings.empty() ? "" : out.warnings[0].text);
+  }
 }
 
 }  // namespace

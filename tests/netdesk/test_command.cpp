@@ -43,7 +43,9 @@ TEST_F(Command, RecordOperationsReadWriteAndRefuse) {
   };
   const Refused refused[] = {
       {{"delete", db(), "nodes", "3"}, 1, "не удалена: на неё ссылаются «Участки сети» 3, 13"},
-      {{"put", db(), "nodes", "number=63", "x=1"}, 1, "y: обязательное поле не заполнено"},
+      {{"put", db(), "nodes", "number=63", "x=1"}, 1,
+       "Запись 63 таблицы «Координаты узлов» не сохранена: «Координата Y (y)»: обязательное поле не заполнено"},
+      {{"put", db(), "sections", "number=1", "length_m=-5"}, 1, "«Длина, м (length_m)»: значение должно быть больше 0"},
       {{"put", db(), "nodes", "number=62", "name=x", "--version", "1"}, 1, "изменена другим пользователем"},
       {{"put", db(), "nodes", "x=1"}, 1, "Не задан номер записи"},
       {{"get", db(), "nodes", "999"}, 1, "нет записи 999"},
@@ -188,8 +190,6 @@ TEST_F(Command, RefusalsOfFilesNameTheFileInRussian) {
       {{"init", missing}, 3, "Не удалось создать файл " + missing + ": нет такого файла или папки"},
       {{"workfiles", db(), (dir / "work").string()}, 1,
        "Не удалось заменить файл " + (dir / "work" / "TALVO.WK2").string() + ": на этом месте папка"},
-      {{"serve", missing, "--no-browser"}, 2, "нет файла: " + missing},
-      {{"serve", (dir / "work").string(), "--no-browser"}, 2, "не файл: " + (dir / "work").string()},
   };
   const std::string text = dir.read("text.db"), before = ndtest::snapshot(dir / "net.db");
   for (const auto& c : cases) {

@@ -66,7 +66,7 @@ TEST_F(Records, EveryConstraintIsRefusedWithItsFieldAndNothingChanges) {
       {"consumers", {{"number", "1"}, {"node", "500"}}, false, "node", "нет записи 500"},
       {"consumers", {{"number", "1"}, {"load_m3_h", "-1"}}, false, "load_m3_h", "не меньше 0"},
       {"sources", {{"node", "1"}, {"pressure_kpa", "0"}}, false, "pressure_kpa", "больше 0"},
-      {"general", {{"category", "extreme"}}, false, "category", "low, medium, high"},
+      {"general", {{"category", "extreme"}}, false, "category", "низкое (low), среднее (medium), высокое (high)"},
       {"general", {{"local_loss_percent", "101"}}, false, "local_loss_percent", "от 0 до 100"},
   };
   std::string before = ndtest::snapshot(file());
@@ -90,6 +90,17 @@ TEST_F(Records, EveryConstraintIsRefusedWithItsFieldAndNothingChanges) {
   }
   EXPECT_EQ(db.input_version(), input);
   EXPECT_EQ(ndtest::snapshot(db), before);
+}
+
+// The category is accepted as the screens say it, and stored as the CSV files hold it.
+TEST_F(Records, TheCategoryIsAcceptedInRussian) {
+  Database db = Database::open(file());
+  const std::pair<const char*, const char*> cases[] = {
+      {"низкое", "low"}, {"среднее", "medium"}, {"высокое", "high"}, {"low", "low"}, {"high", "high"}};
+  for (const auto& [given, stored] : cases) {
+    db.put_over("general", {{"category", given}});
+    EXPECT_EQ(db.get("general", 1)->fields.at("category"), stored) << given;
+  }
 }
 
 TEST_F(Records, AWriteOverAChangedRecordIsRefusedAcrossConnections) {
@@ -130,7 +141,7 @@ TEST_F(Records, DeletingARecordInUseNamesItsUsers) {
   std::string before = ndtest::snapshot(file());
   Database db = Database::open(file());
   const std::pair<const char*, std::int64_t> used[] = {{"nodes", 3}, {"pipes", 8}, {"districts", 1}, {"nodes", 1}};
-  const char* named[] = {"«Участки сети» 3, 13, 31, 44 (поле node1); «Участки сети» 2 (поле node2)",
+  const char* named[] = {"«Участки сети» 3, 13, 31, 44 (поле «Начальный узел (node1)»); «Участки сети» 2 (поле «Конечный узел (node2)»)",
                          "«Участки сети» 1, 2, 3", "и ещё", "«Источники» 1"};
   for (std::size_t i = 0; i < std::size(used); ++i) {
     try {

@@ -538,10 +538,11 @@ TEST(Workfiles, PipeNamesThePipeListCannotHoldAreNamedByCheckToo) {
 }
 
 // The three work files belong together: when one of them cannot be written
-// (its scratch file or its place taken by a folder), none is replaced, and no
-// scratch file is left behind. The same for the seven files of an export.
+// (its place taken by a folder), none is replaced, and no scratch file is
+// left behind. The same for the seven files of an export. (A disk that fills
+// half-way through is in test_files.cpp.)
 TEST(Workfiles, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
-  const char* obstacles[] = {"TALVO.WK1.netdesk-new", "TALVO.WK2.netdesk-new", "trub.wrk.netdesk-new", "trub.wrk"};
+  const char* obstacles[] = {"TALVO.WK1", "TALVO.WK2", "trub.wrk"};
   for (const char* obstacle : obstacles) {
     SCOPED_TRACE(obstacle);
     testkit::ScratchDir dir;
@@ -562,7 +563,7 @@ TEST(Workfiles, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   testkit::ScratchDir dir;
   Database db = Database::create(dir / "net.db");
   netdesk::import_folder(db, ndtest::sample_csv());
-  std::filesystem::create_directories(dir / "csv" / "sections.csv.netdesk-new");
+  std::filesystem::create_directories(dir / "csv" / "sections.csv");
   EXPECT_THROW(netdesk::export_folder(db, dir / "csv"), netdesk::Refusal);
   for (const char* name : {"general.csv", "pipes.csv", "nodes.csv"}) EXPECT_FALSE(dir.exists(std::string("csv/") + name));
 }

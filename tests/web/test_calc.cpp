@@ -51,8 +51,8 @@ TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
   EXPECT_NE(browser->get("/calc")->body.find("id=\"stale\""), std::string::npos);
 }
 
-// Hundreds of stored warnings of one kind (consumers on a medium-pressure
-// network) are shown grouped as on the console: the kind, the count, the
+// Hundreds of stored warnings of one kind (nodes below the lowest allowed
+// pressure) are shown grouped as on the console: the kind, the count, the
 // first ten records as links, "и ещё N"; after the run and on the screen later.
 TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
   {
@@ -60,6 +60,7 @@ TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
     auto general = db.get("general", 1).value();
     auto fields = general.fields;
     fields["category"] = "medium";
+    fields["min_pressure_kpa"] = "150";  // above the source's: every node warns
     db.put("general", fields, general.version);
     auto source = db.get("sources", nodes[0]).value();
     fields = source.fields;
@@ -80,7 +81,7 @@ TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
       return std::distance(std::sregex_iterator(items.begin(), items.end(), re), std::sregex_iterator());
     };
     EXPECT_EQ(count("<li>"), 1) << items;
-    EXPECT_NE(items.find("потребители в сети среднего или высокого давления"), std::string::npos) << items;
+    EXPECT_NE(items.find("давление ниже наименьшего допустимого"), std::string::npos) << items;
     EXPECT_NE(items.find("узлов " + std::to_string(stored) + ": "), std::string::npos) << items;
     EXPECT_EQ(count("href=\"/table/nodes\\?record="), 10) << items;
     EXPECT_NE(items.find(" и ещё " + std::to_string(stored - 10) + "</li>"), std::string::npos) << items;

@@ -247,7 +247,24 @@ TEST_F(Records, ADeleteOfARecordInUseIsRefusedWithTheReason) {
   auto refused = browser->post("/table/nodes", confirm);
   EXPECT_EQ(refused->status, 409);
   EXPECT_NE(refused->body.find("не удалена"), std::string::npos);
+  EXPECT_EQ(refused->body.find("не удалена"), refused->body.rfind("не удалена")) << "said once";
   EXPECT_TRUE(open().get("nodes", n));
+}
+
+// The pressure class is shown in Russian beside the CSV word, in the form and
+// the list, and a form may give it in Russian; it is stored as the CSV word.
+TEST_F(Records, TheCategoryIsShownAndTakenInRussian) {
+  auto page = browser->get("/table/general?record=1");
+  ASSERT_EQ(page->status, 200);
+  for (const char* option : {">низкое (low)</option>", ">среднее (medium)</option>", ">высокое (high)</option>"})
+    EXPECT_NE(page->body.find(option), std::string::npos) << option;
+  auto form = form_of("general", 1);
+  set(form, "category", "высокое");
+  form.emplace("write", "1");
+  auto result = browser->post("/table/general", form);
+  ASSERT_EQ(result->status, 303) << result->body;
+  EXPECT_EQ(open().get("general", 1)->fields.at("category"), "high");
+  EXPECT_NE(browser->get("/table/general")->body.find("<td>высокое (high)</td>"), std::string::npos);
 }
 
 TEST_F(Records, ANewRecordIsInsertedAndATakenNumberRefused) {

@@ -129,6 +129,49 @@ TEST_F(EmptyDatabase, AWorkingDirectoryUploadedIsMigrated) {
   EXPECT_NE(result->body.find("проверить"), std::string::npos) << "lengths from the drawing are listed to be checked";
 }
 
+// The work files written from the screen never go through a symlink planted
+// beside them in the work folder: the file outside stays as it was.
+TEST_F(Service, TheWorkFilesScreenFollowsNoSymlink) {
+  const std::filesystem::path outside = dir / "outside", folder = live->server().work_dir() / "workfiles";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"}) {
+    std::ofstream(outside / name, std::ios::binary) << "outside";
+    std::filesystem::create_symlink(outside / name, folder / (std::string(name) + ".netdesk-new"));
+  }
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto result = browser->post("/service/workfiles", {{"workfiles", "1"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  for (const char* name : {"TALVO.WK1", "TALVO.WK2", "trub.wrk"}) {
+    EXPECT_EQ(slurp(outside / name), "outside") << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name))) << name;
+  }
+}
+
+TEST_F(EmptyDatabase, AMigrationRefusesAWorkFileThatLeadsOutOfTheWorkFolder) {
+  const auto sample = std::filesystem::path(TALVO_SOURCE_DIR) / "examples" / "sample";
+  const std::filesystem::path outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::copy_file(sample / "TALVO.WK1", outside / "TALVO.WK1");
+  const std::filesystem::path folder = live->server().work_dir() / "old";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(sample / "TALVO.WK2", folder / "TALVO.WK2");
+  std::filesystem::create_symlink(outside / "TALVO.WK1", folder / "TALVO.WK1");
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto result = browser->upload("/service/migrate", {{"dir", "old", "", ""}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 422) << result->body;
+  EXPECT_NE(result->body.find("TALVO.WK1 папки old — ссылка за пределы рабочей папки сервера"), std::string::npos)
+      << result->body;
+  EXPECT_EQ(open().list("nodes", 1, 1).total, 0);
+  // The same folder with the file itself in it is taken.
+  std::filesystem::remove(folder / "TALVO.WK1");
+  std::filesystem::copy_file(sample / "TALVO.WK1", folder / "TALVO.WK1");
+  result = browser->upload("/service/migrate", {{"dir", "old", "", ""}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(open().list("nodes", 1, 1).total, 61);
+}
+
 TEST_F(Service, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   netdesk::web::Options options;
   options.database = db_file;

@@ -47,6 +47,10 @@ std::filesystem::path make_private_folder(std::string_view prefix);
 // stand beside it); empty when the system does not tell.
 std::filesystem::path program_folder();
 
+// Whether an error the system gave (sqlite3_system_errno: errno on POSIX,
+// GetLastError on Windows) says the disk or the user's quota is full.
+bool is_disk_full(int host_error);
+
 // Bytes from the system's cryptographic generator; throws when it fails.
 void random_bytes(std::span<unsigned char> bytes);
 

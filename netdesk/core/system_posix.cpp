@@ -115,6 +115,8 @@ std::filesystem::path program_folder() {
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+bool is_disk_full(int host_error) { return host_error == ENOSPC || host_error == EDQUOT; }
+
 void random_bytes(std::span<unsigned char> bytes) {
   std::size_t got = 0;
   while (got < bytes.size()) {

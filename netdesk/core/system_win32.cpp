@@ -168,6 +168,10 @@ std::filesystem::path program_folder() {
   }
 }
 
+bool is_disk_full(int host_error) {
+  return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL;
+}
+
 void random_bytes(std::span<unsigned char> bytes) {
   const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);

@@ -13,6 +13,9 @@
 //               and 32,767 sections
 //   list        one page of 50 records of the 100,000 consumers: the first,
 //               the middle and the last page; and get() of one record
+//   put         one consumer's load written (a screen's edit: one write
+//               transaction, its checkpoint included), while another
+//               connection holds the file open as a server's would
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +119,11 @@ int main(int argc, char** argv) {
   double middle_ms = median_ms(reps * 20, [&] { db.list("consumers", pages / 2, 50); });
   double last_ms = median_ms(reps * 20, [&] { db.list("consumers", pages, 50); });
   double get_ms = median_ms(reps * 20, [&] { db.get("consumers", consumers / 2); });
+  int edit = 0;
+  double put_ms = median_ms(reps * 40, [&] {
+    ++edit;
+    db.put_over("consumers", {{"number", std::to_string(1 + edit % consumers)}, {"load_m3_h", std::to_string(edit % 7)}});
+  });
 
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
   std::printf("  import     %8.1f ms  (%.0f rows/s)\n", import_ms, rows / (import_ms / 1000));
@@ -123,5 +131,6 @@ int main(int argc, char** argv) {
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);
+  std::printf("  put one record: %.3f ms\n", put_ms);
   return 0;
 }

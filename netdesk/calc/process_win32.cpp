@@ -9,7 +9,7 @@
 
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
-#include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/process.hpp"
 
 namespace netdesk::calc {
 namespace {
@@ -91,7 +91,7 @@ bool can_start(const std::filesystem::path& program) {
 }
 
 ChildRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& dir) {
+                     const std::filesystem::path& dir, OutputEncoding encoding) {
   ChildRun out;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr;
@@ -119,9 +119,21 @@ ChildRun run_program(const std::filesystem::path& program, const std::vector<std
   WaitForSingleObject(process.h, INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(process.h, &code)) out.exit_code = static_cast<int>(code);
-  // ressplit and schemgeo speak CP866; schemview UTF-8.
-  out.output = program.stem() == "schemview" ? bytes : dosrt::cp866_to_utf8(bytes);
+  out.output = encoding == OutputEncoding::cp866 ? dosrt::cp866_to_utf8(bytes) : bytes;
   return out;
+}
+
+std::filesystem::path programs_folder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
 }
 
 }  // namespace netdesk::calc

@@ -34,7 +34,7 @@ void prepare(CLI::App& app);
 // `args`: the arguments after the program's name, as UTF-8.
 int run(CLI::App& app, std::vector<std::string> args);
 
-void register_database_commands(CLI::App& app);     // init, check
+void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete
 void register_workfile_commands(CLI::App& app);     // migrate, workfiles, header

@@ -43,10 +43,6 @@ bool remove_tree(const std::filesystem::path& path);
 // can be made.
 std::filesystem::path make_private_folder(std::string_view prefix);
 
-// The folder of the running program (where ressplit, schemgeo and schemview
-// stand beside it); empty when the system does not tell.
-std::filesystem::path program_folder();
-
 // Whether an error the system gave (sqlite3_system_errno: errno on POSIX,
 // GetLastError on Windows) says the disk or the user's quota is full.
 bool is_disk_full(int host_error);

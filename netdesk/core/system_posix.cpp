@@ -110,11 +110,6 @@ std::filesystem::path make_private_folder(std::string_view prefix) {
   return pattern;
 }
 
-std::filesystem::path program_folder() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-}
-
 bool is_disk_full(int host_error) { return host_error == ENOSPC || host_error == EDQUOT; }
 
 void random_bytes(std::span<unsigned char> bytes) {

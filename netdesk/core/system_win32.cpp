@@ -155,19 +155,6 @@ std::filesystem::path make_private_folder(std::string_view prefix) {
   throw std::system_error(errno_of(GetLastError()), std::generic_category(), "CreateDirectoryW");
 }
 
-std::filesystem::path program_folder() {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) return {};
-    if (n < name.size()) {
-      name.resize(n);
-      return std::filesystem::path(name).parent_path();
-    }
-    name.resize(name.size() * 2);
-  }
-}
-
 bool is_disk_full(int host_error) {
   return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL;
 }

@@ -186,6 +186,23 @@ def browser(profile):
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
+def gone(old):
+    """The element is no longer in the document. Chromium says so either as a
+    stale element or, when the document was replaced just then, as a node that
+    "does not belong to the document"; selenium's staleness_of knows only the first."""
+    def check(_):
+        try:
+            old.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as error:
+            if "does not belong to the document" in str(error):
+                return True
+            raise
+    return check
+
+
 class Check:
     """The browser with the checks every step shares."""
 
@@ -244,22 +261,8 @@ class Check:
                 # The element was looked up just as the document was replaced.
                 if attempt or "does not belong to the document" not in str(error):
                     raise
-        self.wait(lambda d: self.replaced(old))
+        self.wait(gone(old))
         self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
-
-    @staticmethod
-    def replaced(old):
-        """Whether the element's document is gone. Chromium answers a look at
-        an element of a document being replaced either as a stale element or,
-        in the middle of the swap, with "does not belong to the document"
-        (which selenium's staleness_of does not take for staleness)."""
-        try:
-            old.is_enabled()
-            return False
-        except WebDriverException as error:
-            if "stale element" in str(error) or "does not belong to the document" in str(error):
-                return True
-            raise
 
     def press(self, css):
         """A click that stays on the page (the map's controls)."""

@@ -5,6 +5,7 @@
 
 #include "gascalc/calculate.hpp"
 #include "netdesk/calc/input.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk {
 namespace {

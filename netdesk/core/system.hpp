@@ -14,12 +14,14 @@ namespace netdesk::system {
 
 // Writes `content` as the whole file. `exclusive`: the file must not exist
 // (an existing one is never taken over); otherwise it is truncated.
-// `durable`: on disk before the call returns.
+// `durable`: on disk before the call returns. `owner_only`: readable by its
+// owner alone (POSIX mode 0600; a Windows file takes its folder's access).
 struct Written {
   bool opened = false;  // the file was opened (and so exists now)
   int error = 0;        // 0, or the errno value of the failure
 };
-Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable);
+Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable,
+                  bool owner_only = false);
 // The first `size` bytes of a file (fewer when it is shorter), read without
 // opening it for writing; a folder is refused as EISDIR.
 struct Start {
@@ -31,6 +33,11 @@ Start read_start(const std::filesystem::path& file, std::size_t size);
 
 // Renames `from` over `to`, replacing it in one step; 0 or an errno value.
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` only when no file has that name (one step where the
+// file system can refuse in the rename); 0, EEXIST or another errno value.
+int rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
+// Makes a file's written content durable on disk; 0 or an errno value.
+int sync_file(const std::filesystem::path& file);
 void remove_quietly(const std::filesystem::path& file) noexcept;
 
 // Removes the folder `path` with all it holds, never following a link: a

@@ -45,10 +45,12 @@ bool remove_tree_at(int dir, const char* name, int depth = 0) {
 
 }  // namespace
 
-Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable) {
+Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable,
+                  bool owner_only) {
   // O_NOFOLLOW: an exclusive creation never goes through a symlink (O_EXCL
   // already refuses one), and neither does a truncation.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC,
+                        owner_only ? 0600 : 0644);
   if (fd < 0) return {false, errno};
   std::size_t done = 0;
   while (done < content.size()) {
@@ -91,6 +93,25 @@ Start read_start(const std::filesystem::path& file, std::size_t size) {
 
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int error = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  if (error == EINVAL) {
+    // A file system that cannot refuse in the rename itself: looked at first.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) return EEXIST;
+    error = std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  return error;
+}
+
+int sync_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
 }
 
 void remove_quietly(const std::filesystem::path& file) noexcept { ::unlink(file.c_str()); }

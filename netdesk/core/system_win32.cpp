@@ -40,7 +40,8 @@ int errno_of(DWORD error) {
 
 }  // namespace
 
-Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable) {
+Written write_new(const std::filesystem::path& file, std::string_view content, bool exclusive, bool durable,
+                  bool) {
   const int fd = ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (exclusive ? _O_EXCL : _O_TRUNC),
                           _S_IREAD | _S_IWRITE);
   if (fd < 0) return {false, errno};
@@ -94,6 +95,20 @@ Start read_start(const std::filesystem::path& file, std::size_t size) {
 int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
   return errno_of(GetLastError());
+}
+
+int rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that exists.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  return errno_of(GetLastError());
+}
+
+int sync_file(const std::filesystem::path& file) {
+  const int fd = ::_wopen(file.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return errno;
+  const int error = ::_commit(fd) == 0 ? 0 : errno;
+  ::_close(fd);
+  return error;
 }
 
 void remove_quietly(const std::filesystem::path& file) noexcept { DeleteFileW(file.c_str()); }

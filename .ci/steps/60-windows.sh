@@ -175,6 +175,8 @@ netdesk_cases() {
     nd results export --results сеть.db результаты
     nd workfiles workfiles сеть.db рабочие
     nd run run сеть.db --dir "$(native "$emulator" "$dir/папка комплекса")"
+    nd backup backup сеть.db копия.db
+    nd backup-again backup сеть.db копия.db
     nd migrate migrate перенос.db old
     nd check-migrated check перенос.db
   done
@@ -183,7 +185,7 @@ netdesk_cases "$scratch/work/netdesk на Linux" "" "$linux/bin/netdesk"
 netdesk_cases "$scratch/work/netdesk под wine" wine "$dist/netdesk.exe"
 if python3 .ci/compare_runs.py "$scratch/work/netdesk на Linux" "$scratch/work/netdesk на Linux" \
      "$scratch/work/netdesk под wine" "$(winepath -w "$scratch/work/netdesk под wine")"; then
-  echo "windows: ok   netdesk.cases (init, import, check, list, get, calc, export, workfiles, run, migrate)"
+  echo "windows: ok   netdesk.cases (init, import, check, list, get, calc, export, workfiles, run, backup, migrate)"
   passed=$((passed + 1))
 else
   echo "windows: FAIL netdesk.cases (see $scratch/work)" >&2

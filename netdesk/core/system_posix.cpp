@@ -12,8 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace netdesk::system {
 namespace {
@@ -127,7 +127,7 @@ bool remove_tree(const std::filesystem::path& path) {
 
 std::filesystem::path make_private_folder(std::string_view prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Не удалось создать временную папку в " + std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno) + "; проверьте права на неё и место на диске");
   return pattern;
 }
 
@@ -139,7 +139,8 @@ void random_bytes(std::span<unsigned char> bytes) {
     const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
+      throw std::runtime_error(std::string("Системный генератор случайных чисел недоступен (getrandom: ") +
+                               std::strerror(errno) + ")");
     }
     got += static_cast<std::size_t>(n);
   }

@@ -14,7 +14,6 @@
 #include <climits>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace netdesk::system {
 namespace {
@@ -167,7 +166,8 @@ std::filesystem::path make_private_folder(std::string_view prefix) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  throw std::system_error(errno_of(GetLastError()), std::generic_category(), "CreateDirectoryW");
+  throw std::runtime_error("Не удалось создать временную папку в " + base.string() + " (код Windows " +
+                           std::to_string(GetLastError()) + "); проверьте права на неё и место на диске");
 }
 
 bool is_disk_full(int host_error) {
@@ -177,7 +177,9 @@ bool is_disk_full(int host_error) {
 void random_bytes(std::span<unsigned char> bytes) {
   const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status < 0) throw std::runtime_error("BCryptGenRandom: " + std::to_string(status));
+  if (status < 0)
+    throw std::runtime_error("Системный генератор случайных чисел Windows недоступен (BCryptGenRandom: " +
+                             std::to_string(status) + ")");
 }
 
 std::tm utc_time(std::time_t t) {

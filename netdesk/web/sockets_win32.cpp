@@ -5,7 +5,8 @@
 #include <ws2tcpip.h>
 
 #include <climits>
-#include <system_error>
+#include <stdexcept>
+#include <string>
 
 #include "netdesk/web/sockets.hpp"
 
@@ -38,7 +39,10 @@ void name_of(Get get, Socket sock, std::string& ip, int& port) {
   if (get(sock, reinterpret_cast<sockaddr*>(&addr), &length) == 0) address_text(addr, ip, port);
 }
 
-[[noreturn]] void failed(const char* what) { throw std::system_error(WSAGetLastError(), std::system_category(), what); }
+[[noreturn]] void failed(const char* what) {
+  throw std::runtime_error(std::string("Сервер не запущен: сокет для своих соединений не создан (") + what +
+                           ", код Windows " + std::to_string(WSAGetLastError()) + ")");
+}
 
 // Each call moves bytes without waiting when asked to: the socket is made
 // non-blocking for it and blocking again after.

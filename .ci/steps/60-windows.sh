@@ -152,6 +152,13 @@ cp -r examples/sample/csv "$inputs/sample/csv"
 cp examples/sample/TALVO.WK1 examples/sample/TALVO.WK2 examples/sample/trub.wrk examples/sample/razbor.txt "$inputs/sample/old/"
 "$linux/bin/talvo-gen" city --nodes 2500 --seed 7 --category medium --workfiles -C "$inputs/town/csv" >/dev/null
 mv "$inputs/town/csv"/TALVO.WK1 "$inputs/town/csv"/TALVO.WK2 "$inputs/town/csv"/trub.wrk "$inputs/town/old/"
+# The CSV folders as a Russian Excel saves them without "CSV UTF-8": Windows-1251.
+for network in sample town; do
+  mkdir -p "$inputs/$network/csv1251"
+  for file in "$inputs/$network/csv"/*.csv; do
+    iconv -f UTF-8 -t WINDOWS-1251 "$file" >"$inputs/$network/csv1251/$(basename "$file")"
+  done
+done
 native() { if [ -n "$1" ]; then winepath -w "$2"; else echo "$2"; fi; }
 netdesk_cases() {
   local root=$1 emulator=$2 exe=$3 network dir
@@ -172,6 +179,10 @@ netdesk_cases() {
     nd get get сеть.db nodes 1
     nd calc calc сеть.db
     nd export export сеть.db выгрузка
+    nd export-excel export сеть.db выгрузка-excel --csv-excel
+    nd init-1251 init сеть-1251.db
+    nd import-1251 import сеть-1251.db csv1251 --encoding windows-1251
+    nd import-1251-found import сеть-1251.db csv1251
     nd results export --results сеть.db результаты
     nd workfiles workfiles сеть.db рабочие
     nd run run сеть.db --dir "$(native "$emulator" "$dir/папка комплекса")"
@@ -185,7 +196,7 @@ netdesk_cases "$scratch/work/netdesk на Linux" "" "$linux/bin/netdesk"
 netdesk_cases "$scratch/work/netdesk под wine" wine "$dist/netdesk.exe"
 if python3 .ci/compare_runs.py "$scratch/work/netdesk на Linux" "$scratch/work/netdesk на Linux" \
      "$scratch/work/netdesk под wine" "$(winepath -w "$scratch/work/netdesk под wine")"; then
-  echo "windows: ok   netdesk.cases (init, import, check, list, get, calc, export, workfiles, run, backup, migrate)"
+  echo "windows: ok   netdesk.cases (init, import, also of Windows-1251 files, check, list, get, calc, export, also for Excel, workfiles, run, backup, migrate)"
   passed=$((passed + 1))
 else
   echo "windows: FAIL netdesk.cases (see $scratch/work)" >&2

@@ -54,6 +54,15 @@ std::filesystem::path make_private_folder(std::string_view prefix);
 // GetLastError on Windows) says the disk or the user's quota is full.
 bool is_disk_full(int host_error);
 
+// Text in Windows' Cyrillic code page 1251 as UTF-8, through the host's
+// conversion (iconv; the Windows code page itself).
+struct Recoded {
+  enum Result { done, unavailable, bad_byte } result = done;
+  std::size_t at = 0;  // with bad_byte: the offset of the first byte that is no character of 1251
+  std::string text;
+};
+Recoded utf8_from_1251(std::string_view bytes);
+
 // Bytes from the system's cryptographic generator; throws when it fails.
 void random_bytes(std::span<unsigned char> bytes);
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -132,6 +134,20 @@ std::filesystem::path make_private_folder(std::string_view prefix) {
 }
 
 bool is_disk_full(int host_error) { return host_error == ENOSPC || host_error == EDQUOT; }
+
+Recoded utf8_from_1251(std::string_view bytes) {
+  std::unique_ptr<void, int (*)(iconv_t)> cd(iconv_open("UTF-8", "WINDOWS-1251"), iconv_close);
+  if (cd.get() == reinterpret_cast<iconv_t>(-1)) return {Recoded::unavailable, 0, {}};
+  Recoded out;
+  out.text.assign(bytes.size() * 3, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size(), out_left = out.text.size();
+  char* to = out.text.data();
+  if (iconv(cd.get(), &in, &in_left, &to, &out_left) == static_cast<std::size_t>(-1))
+    return {Recoded::bad_byte, bytes.size() - in_left, {}};
+  out.text.resize(out.text.size() - out_left);
+  return out;
+}
 
 void random_bytes(std::span<unsigned char> bytes) {
   std::size_t got = 0;

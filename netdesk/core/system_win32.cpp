@@ -174,6 +174,22 @@ bool is_disk_full(int host_error) {
   return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL;
 }
 
+Recoded utf8_from_1251(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  // 0x98 is the one byte the code page leaves without a character.
+  if (const std::size_t at = bytes.find('\x98'); at != std::string_view::npos) return {Recoded::bad_byte, at, {}};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return {Recoded::unavailable, 0, {}};
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  Recoded out;
+  out.text.assign(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.text.data(), m, nullptr, nullptr);
+  return out;
+}
+
 void random_bytes(std::span<unsigned char> bytes) {
   const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);

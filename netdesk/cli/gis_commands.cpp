@@ -13,7 +13,7 @@ namespace netdesk::cli {
 
 #if NETDESK_GIS
 
-void export_gis(const std::string& db_file, const std::string& file) {
+void export_gis(const std::filesystem::path& db_file, const std::filesystem::path& file) {
   Database db = Database::open(db_file);
   gis::LayersExport out = gis::export_layers(db, file);
   if (out.stale_results)
@@ -25,14 +25,13 @@ void export_gis(const std::string& db_file, const std::string& file) {
   std::cout << "узлов " << out.nodes << ", участков " << out.sections << "\n";
 }
 
-void import_gis(const std::string& db_file, const std::vector<std::string>& files, const std::string& mapping,
-                double snap) {
+void import_gis(const std::filesystem::path& db_file, const std::vector<std::filesystem::path>& files,
+                const std::string& mapping, double snap) {
   gis::LayerImportOptions options;
   options.mapping = gis::parse_mapping(mapping);
   options.snap = snap;
-  std::vector<std::filesystem::path> paths(files.begin(), files.end());
   Database db = Database::open(db_file);
-  gis::LayerImport out = gis::import_layers(db, paths, options);
+  gis::LayerImport out = gis::import_layers(db, files, options);
   for (const std::string& note : out.notes) std::cerr << "netdesk: " << note << "\n";
   std::cout << "узлов " << out.nodes << " (из них созданы на концах линий: " << out.made_nodes << "), участков "
             << out.sections << "\n";
@@ -47,8 +46,10 @@ namespace {
 }
 }  // namespace
 
-void export_gis(const std::string&, const std::string&) { no_gis(); }
-void import_gis(const std::string&, const std::vector<std::string>&, const std::string&, double) { no_gis(); }
+void export_gis(const std::filesystem::path&, const std::filesystem::path&) { no_gis(); }
+void import_gis(const std::filesystem::path&, const std::vector<std::filesystem::path>&, const std::string&, double) {
+  no_gis();
+}
 
 #endif
 

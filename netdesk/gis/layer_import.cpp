@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "dosrt/filename.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/gis/gdal.hpp"
 
@@ -354,16 +354,8 @@ std::string feature_problem(const std::string& text, const Tables& t) {
 // The private folder the CSV texts are handed to the import in.
 class PrivateFolder {
  public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/netdesk-gis-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw Refusal("Не удалось создать временную папку: " + files::error_text(errno));
-    path_ = pattern;
-  }
-  ~PrivateFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
+  PrivateFolder() : path_(system::make_private_folder("netdesk-gis-")) {}
+  ~PrivateFolder() { system::remove_tree(path_); }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   const fs::path& path() const { return path_; }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/table_rows.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/tables.hpp"
@@ -60,10 +61,7 @@ class PrivateFolder {
       throw Refusal("Не удалось создать временную папку в " + beside.string() + ": " + files::error_text(errno));
     path_ = pattern;
   }
-  ~PrivateFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
+  ~PrivateFolder() { system::remove_tree(path_); }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   const fs::path& path() const { return path_; }

@@ -8,6 +8,7 @@ irregular generated one (the map: labels, find, click). Every page's console
 is read: a JavaScript error fails the test.
 
     browser_test.py --netdesk build/bin/netdesk --out build/web-browser
+    browser_test.py --netdesk build-win/bin/netdesk.exe --emulator wine --out ...
 
 Exit 0: passed; 1: failed; 77: chromium, chromedriver or selenium missing
 (CTest reports that as skipped).
@@ -131,11 +132,12 @@ def irregular_network(folder, seed=11, centre=(36, 24)):
 
 class Netdesk:
     def __init__(self, program, work, name, csv_folder):
-        self.program = program
+        self.program = program  # the command: the program, after its emulator when it has one
         self.db = work / (name + ".sqlite")
         self.run("init", str(self.db))
         self.run("import", str(self.db), str(csv_folder))
-        self.process = subprocess.Popen([program, "serve", str(self.db), "--port", "0", "--quiet"],
+        # --no-browser: where serve opens the user's browser (Windows), a test opens none.
+        self.process = subprocess.Popen([*program, "serve", str(self.db), "--port", "0", "--quiet", "--no-browser"],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.url = None
         deadline = time.time() + 60
@@ -152,7 +154,7 @@ class Netdesk:
             raise RuntimeError("netdesk serve printed no address: " + self.process.stderr.read())
 
     def run(self, *args, check=True):
-        return subprocess.run([self.program, *args], capture_output=True, text=True, check=check)
+        return subprocess.run([*self.program, *args], capture_output=True, text=True, check=check)
 
     def record(self, table, number):
         """The stored record as a dict, or None."""
@@ -221,7 +223,9 @@ class Check:
 
     # Generous: CI runs the suite's other tests beside this one.
     def wait(self, condition, seconds=60):
-        return WebDriverWait(self.d, seconds).until(condition)
+        # An element the condition looks at may be replaced while it looks (a
+        # popup redrawn, a page swapped): the wait looks again.
+        return WebDriverWait(self.d, seconds, ignored_exceptions=(StaleElementReferenceException,)).until(condition)
 
     def settled(self, action):
         """Runs an action on elements looked up afresh, once more when the
@@ -505,6 +509,39 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
+def results_screens(c, out):
+    """Sort the sections by velocity from the column's header, filter them,
+    and follow a row to the map centred on it and to its record."""
+    c.open("/results/sections")
+    c.click("th[data-column=velocity_m_s] a")
+    c.click("th[data-column=velocity_m_s] a")  # a second click: the fastest first
+    expect(c.el("th[data-column=velocity_m_s]").get_attribute("aria-sort") == "descending", "sorted by velocity, descending")
+    column = [th.get_attribute("data-column") for th in c.els("#results thead th")].index("velocity_m_s")
+    def velocities():
+        return [float(r.find_elements(By.CSS_SELECTOR, "td")[column].text) for r in c.els("#results tbody tr")]
+    shown = velocities()
+    expect(len(shown) > 1 and shown == sorted(shown, reverse=True), "velocities descending: %s" % shown[:5])
+    limit = shown[len(shown) // 2]
+    c.type("#f-velocity", ("%.3f" % limit).replace(".", ","))  # as a Russian user types it
+    c.click("#apply")
+    kept = velocities()
+    expect(kept and all(v > limit - 0.0005 for v in kept), "only faster sections kept: %s > %s" % (kept[:5], limit))
+    expect(kept == sorted(kept, reverse=True), "the filter keeps the order")
+    c.d.save_screenshot(str(out / "results-sections.png"))
+    first = c.el("#results tbody tr").get_attribute("data-number")
+    c.click("#results tbody tr a.map-link")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    c.wait(lambda d: d.execute_script("return window.netdeskMap.found"))
+    found = c.d.execute_script("return window.netdeskMap.found")
+    expect(found["kind"] == "section" and str(found["number"]) == first, "the map is centred on section %s: %s" % (first, found))
+    c.open("/results/sections?number=" + first)
+    c.click("#results tbody tr a.record-link")
+    expect(c.el("input[name=original]").get_attribute("value") == first, "the row's link opens record " + first)
+    c.open("/results/nodes?sort=pressure_kpa")
+    pressures = [float(r.find_elements(By.CSS_SELECTOR, "td")[5].text) for r in c.els("#results tbody tr")]
+    expect(pressures == sorted(pressures), "node pressures ascending: %s" % pressures[:5])
+
+
 def map_colours(c):
     """One ramp with one meaning: red the lowest, blue the highest, for node
     pressures and section flows alike, and the legend shows that ramp."""
@@ -539,6 +576,7 @@ def screenshots(c, out):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--netdesk", required=True)
+    parser.add_argument("--emulator", help="runs the program, e.g. wine for netdesk.exe")
     parser.add_argument("--out", required=True, help="folder for the screenshots")
     args = parser.parse_args()
     missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(p)]
@@ -555,9 +593,10 @@ def main():
     try:
         city_csv = scratch / "city"
         numbers = irregular_network(city_csv)
-        sample = Netdesk(args.netdesk, scratch, "sample", SOURCE / "examples" / "sample" / "csv")
+        program = [args.emulator, args.netdesk] if args.emulator else [args.netdesk]
+        sample = Netdesk(program, scratch, "sample", SOURCE / "examples" / "sample" / "csv")
         servers.append(sample)
-        city = Netdesk(args.netdesk, scratch, "city", city_csv)
+        city = Netdesk(program, scratch, "city", city_csv)
         servers.append(city)
         driver = browser(scratch / "profile")
         on_sample, on_city = Check(driver, sample), Check(driver, city)
@@ -577,6 +616,7 @@ def main():
             ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
+            ("results screens: sort, filter, follow a row", lambda: results_screens(on_city, out)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
         ]
         for name, step in steps:

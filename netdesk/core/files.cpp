@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,31 @@ void rename_into_place(const std::filesystem::path& temporary, const std::filesy
 
 void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
   rename_into_place(write_temporary(file, content, durable), file);
+}
+
+void replace_by(const std::filesystem::path& file, const std::function<void(const std::filesystem::path&)>& write) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ec)))
+    failed("Не удалось заменить файл", file, EISDIR);
+  std::string pattern = file.string() + ".netdesk-new-XXXXXX";
+  if (!::mkdtemp(pattern.data())) failed("Не удалось создать файл", file, errno);
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path made = folder / file.filename();
+  try {
+    write(made);
+    int fd = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      int error = errno;
+      if (fd >= 0) ::close(fd);
+      failed("Не удалось записать файл", file, error);
+    }
+    ::close(fd);
+    if (::rename(made.c_str(), file.c_str()) != 0) failed("Не удалось заменить файл", file, errno);
+  } catch (...) {
+    std::filesystem::remove_all(folder, ec);
+    throw;
+  }
+  std::filesystem::remove_all(folder, ec);
 }
 
 void replace_all(const std::vector<Content>& contents) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <memory>
 
 #include "netdesk/core/database.hpp"
@@ -21,13 +21,14 @@ std::size_t characters(std::string_view utf8) {
   return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// The characters a number takes as the column shows it.
+// About the characters a number takes as the column shows it, without
+// printing it (a workbook of 10⁵ sections has two million numbers).
 std::size_t shown_width(double value, const Shown& shown) {
-  char text[64];
-  int n = shown.kind == Shown::Fixed     ? std::snprintf(text, sizeof text, "%.*f", shown.decimals, value)
-          : shown.kind == Shown::Integer ? std::snprintf(text, sizeof text, "%.0f", value)
-                                         : std::snprintf(text, sizeof text, "%.10G", value);
-  return n > 0 ? static_cast<std::size_t>(n) : 1;
+  std::size_t width = value < 0 ? 2 : 1;
+  for (double whole = std::fabs(value); whole >= 10 && width < 20; whole /= 10) ++width;
+  if (shown.kind == Shown::Fixed && shown.decimals > 0) return width + 1 + static_cast<std::size_t>(shown.decimals);
+  if (shown.kind == Shown::General && value != std::trunc(value)) return std::max<std::size_t>(width + 7, 10);
+  return width;
 }
 
 class Writer {
@@ -38,6 +39,7 @@ class Writer {
     tmpdir_ = made.parent_path().string();
     lxw_workbook_options options{};
     options.tmpdir = tmpdir_.data();
+    options.constant_memory = LXW_TRUE;
     book_.reset(workbook_new_opt(made.c_str(), &options));
     if (!book_) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     header_ = workbook_add_format(book_.get());
@@ -87,8 +89,10 @@ class Writer {
   static lxw_col_t col(std::size_t c) { return static_cast<lxw_col_t>(c); }
 
   lxw_format* format_of(const Shown& shown) {
-    if (shown.kind == Shown::Text || shown.kind == Shown::General) return nullptr;
-    std::string pattern = shown.kind == Shown::Integer || shown.decimals <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(shown.decimals), '0');
+    // A whole number needs no format of its own: Excel's General shows it
+    // as it is, and every formatted cell costs libxlsxwriter a look-up.
+    if (shown.kind != Shown::Fixed) return nullptr;
+    std::string pattern = shown.decimals <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(shown.decimals), '0');
     lxw_format* format = workbook_add_format(book_.get());
     format_set_num_format(format, pattern.c_str());
     return format;

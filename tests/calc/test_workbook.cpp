@@ -31,6 +31,8 @@ using netdesk::Refusal;
 namespace csv = netdesk::csv;
 namespace fs = std::filesystem;
 
+#ifdef TALVO_HAVE_GDAL
+
 // A database of the network in `csv`, calculated.
 Database calculated(const fs::path& file, const fs::path& csv) {
   Database db = Database::create(file);
@@ -52,8 +54,6 @@ const netdesk::sheets::SheetRows& sheet_named(const std::vector<netdesk::sheets:
     if (sheet.name == name) return sheet;
   throw std::runtime_error("no sheet " + std::string(name));
 }
-
-#ifdef TALVO_HAVE_GDAL
 
 struct Network {
   std::string name;

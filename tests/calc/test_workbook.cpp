@@ -20,8 +20,9 @@
 #include "support.hpp"
 
 #ifdef TALVO_HAVE_GDAL
-#include <gdal_utils.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
+#include <gdal_utils.h>
 #endif
 
 namespace {
@@ -142,6 +143,45 @@ TEST(Workbook, SheetsAndColumnsStandAsTheCsvFiles) {
   EXPECT_EQ(std::vector<std::string>(first.begin() + 6, first.begin() + 11),
             (std::vector<std::string>{"1", "2", "400", "8", "325 × 8"}));
   EXPECT_EQ(sheet_named(book, "node_results").rows.at(1).fields.at(2), "ГРП-1, источник");
+}
+
+// A part of the workbook's zip, through GDAL's /vsizip/.
+std::string zipped(const fs::path& book, const std::string& part) {
+  const std::string name = "/vsizip/" + book.string() + "/" + part;
+  VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
+  if (!file) return {};
+  std::string text;
+  char buffer[65536];
+  for (std::size_t n; (n = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  VSIFCloseL(file);
+  return text;
+}
+
+// Laid out for reading: the header row frozen, an autofilter over every
+// row and column, columns as wide as their texts, the results' fixed
+// decimals as number formats.
+TEST(Workbook, HeaderFrozenFilteredWidthsFitAndFixedDecimals) {
+  testkit::ScratchDir dir;
+  Database db = calculated(dir / "a.db", ndtest::sample_csv());
+  netdesk::calc::export_workbook(db, dir / "net.xlsx");
+  const struct {
+    const char* part;
+    std::vector<std::string> holds;
+  } parts[] = {
+      {"xl/worksheets/sheet6.xml",  // sections: 76 rows under the header, six columns
+       {"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>",
+        "<autoFilter ref=\"A1:F77\"/>", "<col min=\"2\" max=\"2\" width=\"16.", "<col min=\"6\" max=\"6\" width=\"7."}},
+      {"xl/worksheets/sheet9.xml", {"state=\"frozen\"", "<autoFilter ref=\"A1:M77\"/>"}},
+      {"xl/worksheets/sheet8.xml", {"state=\"frozen\"", "<autoFilter ref=\"A1:G62\"/>"}},
+      {"xl/styles.xml",
+       {"formatCode=\"0.000\"", "formatCode=\"0.0000\"", "formatCode=\"0\"", "formatCode=\"0.000000\"", "<b/>"}},
+      {"xl/workbook.xml", {"_xlnm._FilterDatabase", "name=\"section_results\""}},
+  };
+  for (const auto& p : parts) {
+    const std::string text = zipped(dir / "net.xlsx", p.part);
+    ASSERT_FALSE(text.empty()) << p.part;
+    for (const std::string& piece : p.holds) EXPECT_NE(text.find(piece), std::string::npos) << p.part << ": " << piece;
+  }
 }
 
 // Stale results stay out of the workbook (the input's sheets alone), and a

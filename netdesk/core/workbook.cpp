@@ -49,6 +49,12 @@ class Writer {
   }
 
   void add(const Sheet& sheet) {
+    // A sheet holds 1,048,576 rows, the header one of them; a city can pass
+    // that, and is told so before anything is written.
+    if (sheet.rows.size() >= LXW_ROW_MAX)
+      throw Refusal("Книга " + shown_.string() + " не записана: на листе «" + sheet.name + "» " +
+                    std::to_string(sheet.rows.size()) + " записей, а лист Excel вмещает " +
+                    std::to_string(LXW_ROW_MAX - 1) + "; выгрузите данные в CSV (netdesk export)");
     lxw_worksheet* ws = workbook_add_worksheet(book_.get(), sheet.name.c_str());
     if (!ws) throw Refusal("Лист «" + sheet.name + "» книги " + shown_.string() + " не создан: недопустимое имя листа");
     std::vector<lxw_format*> formats;
@@ -114,7 +120,6 @@ class Writer {
       case LXW_ERROR_ZIP_FILE_OPERATION:
       case LXW_ERROR_ZIP_CLOSE: why = files::error_text(system); break;
       case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: why = "текст ячейки длиннее 32767 знаков"; break;
-      case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: why = "строк больше, чем вмещает лист Excel (1 048 576)"; break;
       default: why = "ошибка библиотеки libxlsxwriter " + std::to_string(static_cast<int>(error)); break;
     }
     throw Refusal("Не удалось записать книгу " + shown_.string() + ": " + why);

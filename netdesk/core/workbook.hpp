@@ -34,7 +34,8 @@ struct Sheet {
 
 // The workbook, replacing `file` once it is whole on disk (files::replace_by):
 // the header row frozen and bold, an autofilter over each sheet, each column
-// as wide as its longest text.
+// as wide as its longest text. A sheet of more rows than Excel holds
+// (1,048,575 under the header) is refused, naming it.
 void write(const std::filesystem::path& file, const std::vector<Sheet>& sheets);
 
 }  // namespace netdesk::workbook

@@ -332,6 +332,17 @@ TEST(Workbook, TheFileIsReplacedWholeAndNeverThroughASymlink) {
   } catch (const Refusal& refusal) {
     EXPECT_NE(std::string(refusal.what()).find("folder.xlsx: на этом месте папка"), std::string::npos) << refusal.what();
   }
+  // more rows than an Excel sheet holds: refused by the sheet's name, and nothing written
+  netdesk::workbook::Sheet big{"nodes", {{"Номер узла", {netdesk::workbook::Shown::Integer}}}, {}};
+  big.rows.assign(1048576, {1.0});
+  try {
+    netdesk::workbook::write(dir / "big.xlsx", {big});
+    ADD_FAILURE() << "written";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("на листе «nodes» 1048576 записей, а лист Excel вмещает 1048575"),
+              std::string::npos) << refusal.what();
+  }
+  EXPECT_FALSE(dir.exists("big.xlsx"));
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find("netdesk-new"), std::string::npos) << entry.path();
 }

@@ -10,8 +10,8 @@ namespace netdesk::cli {
 namespace {
 
 struct FolderArgs {
-  std::string file;
-  std::string folder;
+  std::filesystem::path file;
+  std::filesystem::path folder;
   std::string encoding;
   bool excel = false;
   bool xlsx = false;
@@ -21,7 +21,7 @@ struct FolderArgs {
 // named as such, anything else as not the network's.
 void say_ignored_sheets(const FolderArgs& args, const ImportSummary& summary) {
   for (const std::string& name : summary.ignored)
-    std::cerr << "netdesk: лист «" << name << "» книги " << args.folder
+    std::cerr << "netdesk: лист «" << name << "» книги " << args.folder.string()
               << (name == "node_results" || name == "section_results"
                       ? " — результаты расчёта, не исходные данные: не прочитан\n"
                       : " — не таблица данных сети, не прочитан\n");
@@ -45,8 +45,8 @@ void import(const FolderArgs& args) {
   for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
   // Users copy the file: say when a copy of it alone would lack the import.
   if (!db.checkpoint())
-    std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file
-              << "-wal, не в самом " << args.file
+    std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file.string()
+              << "-wal, не в самом " << args.file.string()
               << " (другая программа читает базу или на диске нет места); копию снимайте командой "
                  "«netdesk backup», а не копированием файла\n";
 }
@@ -71,15 +71,15 @@ void register_interchange_commands(CLI::App& app) {
   CLI::App* import_command = app.add_subcommand(
       "import", "загрузить папку CSV или книгу Excel / OpenDocument: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
-  import_command->add_option("DB", args->file, "файл базы данных")->required();
-  import_command->add_option("DIR", args->folder, "папка с файлами CSV или книга .xlsx / .ods")->required();
+  add_path(import_command, "DB", args->file, "файл базы данных")->required();
+  add_path(import_command, "DIR", args->folder, "папка с файлами CSV или книга .xlsx / .ods")->required();
   import_command->add_option("--encoding", args->encoding,
                              "кодировка файлов CSV: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV или в книгу Excel (--xlsx)");
-  export_command->add_option("DB", args->file, "файл базы данных")->required();
-  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет) или, с --xlsx, файл книги")->required();
+  add_path(export_command, "DB", args->file, "файл базы данных")->required();
+  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет) или, с --xlsx, файл книги")->required();
   export_command->add_flag("--csv-excel", args->excel,
                            "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
   export_command->add_flag("--xlsx", args->xlsx,

@@ -31,9 +31,9 @@ void replace(const std::filesystem::path& file, std::string_view content, bool d
 
 // For a library that writes a file only by its name (libxlsxwriter): `write`
 // makes the new content at the path it is given, inside a folder made for
-// this write alone beside `file` (mkdtemp: unpredictable, entered by this
-// user alone), which is put on disk, renamed to `file` and the folder
-// removed; on a failure nothing is left behind.
+// this write alone beside `file` (an unguessable name, made where none
+// stood, closed to all but its owner), which is put on disk, renamed to
+// `file` and the folder removed; on a failure nothing is left behind.
 void replace_by(const std::filesystem::path& file, const std::function<void(const std::filesystem::path&)>& write);
 
 // Files that belong together (the work files of one run, the CSV folder of one

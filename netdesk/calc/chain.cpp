@@ -93,7 +93,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   }
   const CalcSummary& s = out.calculation.summary;
   done({"расчёт", true, 0,
-        convergence_text(s.iterations) + ", наименьшее давление " +
+        convergence_text(s.iterations, s.direct) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
   const std::optional<StoredResults> results = load_results(db);
   if (!own("рабочие файлы", [&] {

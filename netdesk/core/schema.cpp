@@ -5,6 +5,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/scenarios.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -115,9 +116,33 @@ void version_1(sqlite3* db) {
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 
+// A column the description gained after a table was made, added with its
+// default so that the rows already there take it. A file made at version 1
+// by a later netdesk has them already.
+void add_missing_columns(sqlite3* db) {
+  for (const Table& table : tables())
+    for (const Column& column : table.columns) {
+      if (sql::has_column(db, table.name, column.name)) continue;
+      std::string sql = column_sql(table, column);
+      // A text column has its default '' already.
+      if (!column.default_value.empty() && column.type != ColumnType::Text)
+        sql.insert(sql.find(' ', column.name.size() + 1), " DEFAULT " + std::string(column.default_value));
+      sql::exec(db, ("ALTER TABLE " + std::string(table.name) + " ADD COLUMN " + sql).c_str());
+    }
+}
+
+// Version 4: each source's check valve and the velocity limits of the
+// general data; the base run's reason for needing no iteration; the named
+// scenarios, their results and the outage study.
+void version_4(sqlite3* db) {
+  add_missing_columns(db);
+  results::add_scenarios(db);
+  scenarios::create_tables(db);
+}
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4};
   return all;
 }
 

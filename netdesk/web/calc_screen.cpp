@@ -7,6 +7,7 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/numbers.hpp"
+#include "netdesk/calc/words.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -19,6 +20,7 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
   row("Расчёт выполнен", esc(s.computed_at));
   row("Сходимость", s.converged ? "достигнута" : "не достигнута");
   row("Итераций", std::to_string(s.iterations));
+  row("Ход расчёта", esc("Расчёт " + calc::convergence_text(s.iterations, s.direct)));
   namespace d = calc::decimals;
   row("Наибольший небаланс узла, м³/ч", esc(calc::imbalance_text(s.max_imbalance_m3_h)));
   row("Суммарная нагрузка, м³/ч", calc::result_number(s.total_load_m3_h, d::kFlow));

@@ -13,11 +13,12 @@ namespace {
 
 namespace d = decimals;
 
-std::string n(double v, int decimals) { return result_number(v, decimals); }
+// A figure an outage leaves undefined (a cut-off node's pressure, the drop
+// of a section without pressure at its ends) stays an empty field.
+std::string n(double v, int decimals) { return std::isnan(v) ? "" : result_number(v, decimals); }
 std::string n(std::int64_t v) { return std::to_string(v); }
 
-// A node an outage cut off has no pressure: its field stays empty.
-std::string pressure(double kpa) { return std::isnan(kpa) ? "" : n(kpa, d::kPressure); }
+std::string pressure(double kpa) { return n(kpa, d::kPressure); }
 
 std::optional<StoredResults> stored(const Database& db, const std::string& scenario) {
   if (scenario.empty()) {

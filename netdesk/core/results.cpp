@@ -53,8 +53,8 @@ void add_scenarios(sqlite3* db) {
             "CREATE TABLE IF NOT EXISTS scenario_node_results (name TEXT NOT NULL, node INTEGER NOT NULL, pressure_kpa REAL,"
             " PRIMARY KEY (name, node)) STRICT;"
             "CREATE TABLE IF NOT EXISTS scenario_section_results (name TEXT NOT NULL, number INTEGER NOT NULL,"
-            " flow_m3_h REAL NOT NULL, velocity_m_s REAL NOT NULL, dp_kpa REAL NOT NULL, reynolds REAL NOT NULL,"
-            " lambda REAL NOT NULL, at_regime_boundary INTEGER NOT NULL, PRIMARY KEY (name, number)) STRICT;"
+            " flow_m3_h REAL, velocity_m_s REAL, dp_kpa REAL, reynolds REAL,"
+            " lambda REAL, at_regime_boundary INTEGER NOT NULL, PRIMARY KEY (name, number)) STRICT;"
             "CREATE TABLE IF NOT EXISTS scenario_source_results (name TEXT NOT NULL, seq INTEGER NOT NULL, node INTEGER NOT NULL,"
             " flow_m3_h REAL NOT NULL, PRIMARY KEY (name, seq)) STRICT;"
             "CREATE TABLE IF NOT EXISTS outage_run (id INTEGER PRIMARY KEY CHECK (id = 1), computed_at TEXT NOT NULL,"
@@ -152,11 +152,11 @@ void store_values(sqlite3* h, const Set& set, const StoredResults& r) {
   for (const SectionResult& x : r.sections) {
     const int at = set.bind_name(section);
     section.bind(at, x.number);
-    section.bind(at + 1, x.flow_m3_h);
-    section.bind(at + 2, x.velocity_m_s);
-    section.bind(at + 3, x.dp_kpa);
-    section.bind(at + 4, x.reynolds);
-    section.bind(at + 5, x.lambda);
+    bind_real(section, at + 1, x.flow_m3_h);
+    bind_real(section, at + 2, x.velocity_m_s);
+    bind_real(section, at + 3, x.dp_kpa);
+    bind_real(section, at + 4, x.reynolds);
+    bind_real(section, at + 5, x.lambda);
     section.bind(at + 6, std::int64_t{x.at_regime_boundary});
     section.run();
   }
@@ -236,8 +236,9 @@ std::optional<StoredResults> load(const Database& db, const Set& set) {
                              "FROM " + set.table("section_results") + set.where() + " ORDER BY number");
   set.bind_name(sections);
   while (sections.step())
-    r.sections.push_back({sections.integer(0), sections.real(1), sections.real(2), sections.real(3),
-                          sections.real(4), sections.real(5), sections.integer(6) != 0});
+    r.sections.push_back({sections.integer(0), real_or_nan(sections, 1), real_or_nan(sections, 2),
+                          real_or_nan(sections, 3), real_or_nan(sections, 4), real_or_nan(sections, 5),
+                          sections.integer(6) != 0});
   sql::Statement sources(h, "SELECT node, flow_m3_h FROM " + set.table("source_results") + set.where() + " ORDER BY seq");
   set.bind_name(sources);
   while (sources.step()) r.sources.push_back({sources.integer(0), sources.real(1)});

@@ -61,8 +61,9 @@ CalcMessage calc::message_of(const gascalc::Message& m) {
   return {calc::table_of(m.subject), m.id, m.text, kind_of(m.problem), m.value};
 }
 
-CalcOutcome calc::keep_outcome(Database& db, const gascalc::Outcome& out, std::int64_t input_version,
-                               const std::string& scenario) {
+namespace {
+
+CalcOutcome outcome_of(const gascalc::Outcome& out, std::int64_t input_version) {
   CalcOutcome outcome;
   CalcSummary& s = outcome.summary;
   s.converged = out.summary.converged;
@@ -72,13 +73,31 @@ CalcOutcome calc::keep_outcome(Database& db, const gascalc::Outcome& out, std::i
   s.lowest_node = out.summary.lowest_node;
   s.total_load_m3_h = out.summary.total_load_m3_h;
   s.input_version = input_version;
-  s.computed_at = utc_now();
+  s.computed_at = calc::utc_now();
   s.direct = direct_kind(out.summary.direct);
   s.nodes_cut_off = out.summary.nodes_cut_off;
   s.load_cut_off_m3_h = out.summary.load_cut_off_m3_h;
   s.nodes_below_min = out.summary.nodes_below_min;
-  for (const gascalc::Message& m : out.warnings) outcome.warnings.push_back(message_of(m));
-  for (const gascalc::Message& m : out.errors) outcome.errors.push_back(message_of(m));
+  for (const gascalc::Message& m : out.warnings) outcome.warnings.push_back(calc::message_of(m));
+  for (const gascalc::Message& m : out.errors) outcome.errors.push_back(calc::message_of(m));
+  return outcome;
+}
+
+}  // namespace
+
+std::optional<StoredResults> calc::outage_preview(const Database& db, const gascalc::Outage& outage) {
+  const calc::Input in = calc::read_input(db);
+  if (!in.errors.empty()) return std::nullopt;
+  const gascalc::Outcome out = gascalc::calculate(in.network, outage);
+  if (!out.ok) return std::nullopt;
+  const CalcOutcome outcome = outcome_of(out, in.version);
+  return results_of(out, outcome.summary, outcome.warnings);
+}
+
+CalcOutcome calc::keep_outcome(Database& db, const gascalc::Outcome& out, std::int64_t input_version,
+                               const std::string& scenario) {
+  CalcOutcome outcome = outcome_of(out, input_version);
+  const CalcSummary& s = outcome.summary;
   if (!out.ok) return outcome;
   const StoredResults stored = results_of(out, s, outcome.warnings);
   if (scenario.empty()) store_results(db, stored);

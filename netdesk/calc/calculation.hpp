@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gascalc/network.hpp"
 #include "gascalc/results.hpp"
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/results.hpp"
@@ -30,6 +31,9 @@ namespace calc {
 // base results (scenario empty) or as that scenario's.
 CalcOutcome keep_outcome(Database& db, const gascalc::Outcome& out, std::int64_t input_version,
                          const std::string& scenario);
+// The results with those out of service, computed and not stored (the map
+// shows one outage of the study so); nullopt when they cannot be computed.
+std::optional<StoredResults> outage_preview(const Database& db, const gascalc::Outage& outage);
 // What a message of the solver is, for the grouping ("below_min_pressure"...).
 CalcMessage message_of(const gascalc::Message& m);
 std::string utc_now();

@@ -261,6 +261,8 @@ void register_calc_commands(CLI::App& app) {
                            "source_results.csv, summary.csv");
   export_command->add_option("--scenario", args->scenario, "с --results: результаты сценария NAME в тех же файлах");
   export_command->parse_complete_callback([export_command, args] {
+    if (!args->results && !args->scenario.empty())
+      throw Refusal("Ключ --scenario выгружает результаты сценария: задайте его вместе с --results");
     if (!args->results) return;
     args->file = export_command->get_option("DB")->as<std::string>();
     args->dir = export_command->get_option("DIR")->as<std::string>();

@@ -33,6 +33,20 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
   return html;
 }
 
+// The scenarios with stored results (netdesk calc --scenario), each on the
+// map alone and as its difference from the base results.
+std::string scenario_list(const Database& db) {
+  const std::vector<std::string> names = scenario_result_names(db);
+  if (names.empty()) return "";
+  std::string html = "<h2>Сценарии</h2><ul id=\"scenarios\">";
+  for (const std::string& name : names) {
+    const std::string q = url_part(name);
+    html += "<li>" + esc(name) + ": <a href=\"/map?scenario=" + q + "\">на карте</a>, <a href=\"/map?compare=base," + q +
+            "\">разность с основным расчётом</a></li>";
+  }
+  return html + "</ul>\n";
+}
+
 std::string run_form(const Exchange& ex) {
   return "<form method=\"post\" action=\"/calc\">" + csrf_field(ex) +
          "<button type=\"submit\" name=\"run\" value=\"1\" id=\"run\">Выполнить расчёт</button></form>\n";
@@ -45,6 +59,7 @@ void show(Exchange& ex) {
     body += "<h2>Последний расчёт</h2>" + summary_table(results->summary, db->input_version());
     if (!results->warnings.empty()) body += "<h2>Предупреждения</h2>" + warning_list(results->warnings);
     body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+    body += scenario_list(*db);
   } else {
     body += message_box("info", "Результатов нет: расчёт ещё не выполнялся.", "no-results");
   }

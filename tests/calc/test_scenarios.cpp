@@ -90,6 +90,7 @@ TEST_F(Scenarios, WhatCannotBeCalculatedIsRefusedAndNothingStored) {
       {{"outages", "DB", "--sections", "1,x"}, "В списке участков не понято «x»"},
       {{"compare", "DB", "base", "нет такого"}, "нет результатов сценария «нет такого»"},
       {{"compare", "DB", "base", "base"}, "нет результатов расчёта"},
+      {{"export", "DB", "OUT", "--scenario", "x"}, "задайте его вместе с --results"},
   };
   testkit::ScratchDir out;
   for (const auto& c : cases) {

@@ -161,13 +161,19 @@ void network(Exchange& ex) {
     for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
     columns[std::string(t.name)] = std::move(list);
   }
+  Shown what = shown(ex, *db);
+  const bool asked = !what.label.empty() || what.difference;
+  const std::string why = !asked || what.results ? ""
+                          : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                                : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
   json body = {{"general", general_json(*db)},
                {"columns", std::move(columns)},
                {"nodes", std::move(nodes)},
                {"sections", std::move(sections)},
                {"sources", std::move(sources)},
                {"consumers", std::move(consumers)},
-               {"results", results_json(*db, shown(ex, *db))},
+               {"results", results_json(*db, std::move(what))},
+               {"shown_error", why},
                {"outages", outages_json(*db)}};
   send_json(ex, body);
 }

@@ -93,6 +93,10 @@ TEST_F(OutageScreen, TheMapShowsAScenarioAndTheDifferenceOfTwo) {
   // a scenario that was never calculated shows no results, and says so in the JSON
   EXPECT_TRUE(json::parse(browser->get("/api/network?scenario=none")->body)["results"].is_null());
   EXPECT_TRUE(json::parse(browser->get("/api/network?compare=base,none")->body)["results"].is_null());
+  const json missing = json::parse(browser->get("/api/network?outage=999999")->body);
+  EXPECT_TRUE(missing["results"].is_null());
+  EXPECT_EQ(missing["shown_error"], "Отключён участок 999999: результатов нет (расчёт не выполнен или отвергнут).");
+  EXPECT_EQ(json::parse(browser->get("/api/network")->body)["shown_error"], "");
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   done({"расчёт", true, 0,
         convergence_text(s.iterations, s.direct) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
+  // A network past the old programs' files is calculated all the same, its
+  // results stored for the screens and exports; the chain stops before the files.
+  if (std::string misfit = first_misfit(db); !misfit.empty()) {
+    out.refused = true;
+    done(failed("рабочие файлы", "Рабочие файлы не записаны (результаты расчёта сохранены в базе):\n" + misfit));
+    return out;
+  }
   const std::optional<StoredResults> results = load_results(db);
   if (!own("рабочие файлы", [&] {
         const WorkfilesSummary w = write_workfiles(db, dir, &*results);

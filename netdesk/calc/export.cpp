@@ -35,7 +35,8 @@ std::optional<StoredResults> stored(const Database& db, const std::string& scena
 
 }  // namespace
 
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario) {
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario,
+                             bool excel) {
   const std::optional<StoredResults> r = stored(db, scenario);
   ResultsExport out;
   out.current = r->summary.input_version == db.input_version();
@@ -59,7 +60,7 @@ ResultsExport export_results(const Database& db, const std::filesystem::path& di
                              {"section_results.csv", &sections},
                              {"source_results.csv", &sources},
                              {"summary.csv", &summary}}) {
-    files::replace(dir / name, *text);
+    files::replace(dir / name, excel ? csv::for_excel(*text) : *text);
     out.files.push_back(name);
   }
   return out;

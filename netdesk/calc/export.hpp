@@ -24,7 +24,9 @@ struct ResultsExport {
 };
 
 // Refusal when the database holds no results (of that scenario: empty names
-// the base results); the folder is created.
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario = "");
+// the base results); the folder is created. `excel`: the files as Russian
+// Excel opens them (csv::for_excel()).
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario = "",
+                             bool excel = false);
 
 }  // namespace netdesk::calc

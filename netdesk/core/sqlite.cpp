@@ -154,4 +154,8 @@ bool has_column(sqlite3* db, std::string_view table, std::string_view column) {
   return info.step();
 }
 
+ForeignKeysOff::ForeignKeysOff(sqlite3* db) : db_(db) { exec(db_, "PRAGMA foreign_keys = OFF"); }
+
+ForeignKeysOff::~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
+
 }  // namespace netdesk::sql

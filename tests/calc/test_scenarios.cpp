@@ -258,30 +258,36 @@ TEST_F(Scenarios, TheCheckValveOfASourceIsTheDatas) {
   }
 }
 
-// A file of schema version 3 (before check valves, velocity limits and
-// scenarios) gets them when opened: the rows there take the defaults, and
-// its base results stay.
-TEST_F(Scenarios, AVersion3DatabaseGainsTheNewColumnsAndTables) {
-  ASSERT_EQ(netdesk({"calc", db()}).code, 0);
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  for (const char* sql :
-       {"DROP TABLE scenario_runs", "DROP TABLE scenario_warnings", "DROP TABLE scenario_node_results",
-        "DROP TABLE scenario_section_results", "DROP TABLE scenario_source_results", "DROP TABLE outage_run",
-        "DROP TABLE outage_results", "DROP TABLE scenarios", "ALTER TABLE calc_run DROP COLUMN direct",
-        "ALTER TABLE sources DROP COLUMN non_return", "ALTER TABLE general DROP COLUMN velocity_low_m_s",
-        "ALTER TABLE general DROP COLUMN velocity_medium_m_s", "ALTER TABLE general DROP COLUMN velocity_high_m_s",
-        "PRAGMA user_version = 3"})
-    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
-  Database reopened = Database::open(db());
-  const auto kept = netdesk::load_results(reopened);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->summary.direct, "");
-  EXPECT_EQ(reopened.get("general", 1).value().fields.at("velocity_medium_m_s"), "15");
-  EXPECT_EQ(reopened.get("sources", 1).value().fields.at("non_return"), "1");
-  const netdesk::CalcOutcome out = netdesk::calc::calculate_scenario(reopened, {"x", 1.5});
-  EXPECT_TRUE(out.ok);
+// A file of schema version 3 (before the tables were made anew) or 4 (before
+// check valves, velocity limits and scenarios) gets them when opened: the
+// rows there take the defaults, and its base results stay.
+TEST(Upgrade, AnOlderDatabaseGainsTheNewColumnsAndTables) {
+  for (const char* version : {"3", "4"}) {
+    testkit::ScratchDir dir;
+    const std::string db = (dir / "net.db").string();
+    ASSERT_EQ(netdesk({"init", db}).code, 0);
+    ASSERT_EQ(netdesk({"import", db, ndtest::sample_csv().string()}).code, 0);
+    ASSERT_EQ(netdesk({"calc", db}).code, 0);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    for (const std::string& sql : std::vector<std::string>{"DROP TABLE scenario_runs", "DROP TABLE scenario_warnings", "DROP TABLE scenario_node_results",
+          "DROP TABLE scenario_section_results", "DROP TABLE scenario_source_results", "DROP TABLE outage_run",
+          "DROP TABLE outage_results", "DROP TABLE scenarios", "ALTER TABLE calc_run DROP COLUMN direct",
+          "ALTER TABLE sources DROP COLUMN non_return", "ALTER TABLE general DROP COLUMN velocity_low_m_s",
+          "ALTER TABLE general DROP COLUMN velocity_medium_m_s", "ALTER TABLE general DROP COLUMN velocity_high_m_s",
+          std::string("PRAGMA user_version = ") + version})
+      ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    Database reopened = Database::open(db);
+    const auto kept = netdesk::load_results(reopened);
+    ASSERT_TRUE(kept) << version;
+    EXPECT_EQ(kept->summary.direct, "");
+    EXPECT_EQ(reopened.get("general", 1).value().fields.at("velocity_medium_m_s"), "15") << version;
+    EXPECT_EQ(reopened.get("sources", 1).value().fields.at("non_return"), "1") << version;
+    EXPECT_EQ(reopened.get("nodes", 1).value().fields.at("x"), "100") << version;
+    const netdesk::CalcOutcome out = netdesk::calc::calculate_scenario(reopened, {"x", 1.5});
+    EXPECT_TRUE(out.ok) << version;
+  }
 }
 
 // A run without iterations says why: a tree, or loops only through sources.

@@ -79,17 +79,15 @@ void print_outcome(const CalcOutcome& out, const std::string& scenario = "") {
 }
 
 // The scenario to calculate: the stored one, its outages replaced by --off
-// where given; --off alone makes a scenario named by its list.
+// where given; --off alone makes a scenario named by its list. Kept in the
+// database only once it has been calculated.
 ScenarioDefinition scenario_to_run(Database& db, const CalcArgs& args) {
   std::optional<ScenarioDefinition> def = get_scenario(db, args.scenario.empty() ? args.off : args.scenario);
   if (!def && !args.has_off)
     throw Refusal("Сценария «" + args.scenario + "» нет в базе данных: задайте его командой netdesk scenario " +
                   args.file + " " + args.scenario + " (или отключения ключом --off)");
   if (!def) def = ScenarioDefinition{args.scenario.empty() ? args.off : args.scenario};
-  if (args.has_off) {
-    def->off = args.off;
-    put_scenario(db, *def);
-  }
+  if (args.has_off) def->off = args.off;
   return *def;
 }
 
@@ -103,9 +101,11 @@ void calc(const CalcArgs& args) {
   }
   if (args.has_off && args.off.empty()) throw Refusal("Список отключений --off пуст: задайте section:N или source:M");
   const ScenarioDefinition def = scenario_to_run(db, args);
+  check_scenario(def);
   const CalcOutcome out = calc::calculate_scenario(db, def);
   print_outcome(out, def.name);
   if (!out.ok) throw Exit{kExitRefused};
+  if (args.has_off) put_scenario(db, def);
 }
 
 void define_scenario(const ScenarioArgs& args) {

@@ -4,6 +4,23 @@
 
 namespace netdesk {
 
+namespace {
+constexpr std::size_t kNameChars = 200;
+constexpr std::size_t kListBytes = 1000000;
+}  // namespace
+
+// What the table's checks would refuse, said first in words the user can act on.
+void check_scenario(const ScenarioDefinition& s) {
+  if (s.name.empty() || s.name.size() > kNameChars)
+    throw Refusal("Имя сценария должно быть от 1 до " + std::to_string(kNameChars) + " байт (задано " +
+                  std::to_string(s.name.size()) + ")");
+  if (!(s.load_multiplier >= 0) || s.load_multiplier > 1e6)
+    throw Refusal("Сценарий «" + s.name + "»: множитель нагрузок должен быть от 0 до 1000000");
+  for (const std::string* list : {&s.districts, &s.consumers, &s.sources, &s.off})
+    if (list->size() > kListBytes)
+      throw Refusal("Сценарий «" + s.name + "»: список длиннее " + std::to_string(kListBytes) + " байт");
+}
+
 namespace scenarios {
 // Name and lists are the user's text: bounded so that a slip of a script
 // cannot fill the file.
@@ -11,14 +28,15 @@ void create_tables(sqlite3* db) {
   sql::exec(db,
             "CREATE TABLE IF NOT EXISTS scenarios (name TEXT PRIMARY KEY CHECK (length(name) BETWEEN 1 AND 200),"
             " load_multiplier REAL NOT NULL CHECK (load_multiplier >= 0),"
-            " districts TEXT NOT NULL CHECK (length(districts) <= 100000),"
+            " districts TEXT NOT NULL CHECK (length(districts) <= 1000000),"
             " consumers TEXT NOT NULL CHECK (length(consumers) <= 1000000),"
-            " sources TEXT NOT NULL CHECK (length(sources) <= 100000),"
+            " sources TEXT NOT NULL CHECK (length(sources) <= 1000000),"
             " off TEXT NOT NULL CHECK (length(off) <= 1000000)) STRICT");
 }
 }  // namespace scenarios
 
 void put_scenario(Database& db, const ScenarioDefinition& s) {
+  check_scenario(s);
   sqlite3* h = sql::connection(db);
   sql::Transaction write(h, sql::Transaction::Write);
   sql::Statement put(h, "INSERT OR REPLACE INTO scenarios VALUES (?, ?, ?, ?, ?, ?)");

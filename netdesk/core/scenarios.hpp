@@ -25,8 +25,12 @@ struct ScenarioDefinition {
   std::string off{};         // "section:N,...,source:M"
 };
 
-// Adds the scenario or replaces the one of that name.
+// Adds the scenario or replaces the one of that name; Refusal for an empty
+// or too long name (200 bytes), a multiplier below 0 or above 10⁶, a list
+// past 10⁶ bytes.
 void put_scenario(Database& db, const ScenarioDefinition& scenario);
+// The same refusals without writing: before a scenario is calculated.
+void check_scenario(const ScenarioDefinition& scenario);
 std::optional<ScenarioDefinition> get_scenario(const Database& db, const std::string& name);
 
 // A consumer's load with the district it lies in: the lowest district of the

@@ -91,6 +91,8 @@ TEST_F(Scenarios, WhatCannotBeCalculatedIsRefusedAndNothingStored) {
       {{"compare", "DB", "base", "нет такого"}, "нет результатов сценария «нет такого»"},
       {{"compare", "DB", "base", "base"}, "нет результатов расчёта"},
       {{"export", "DB", "OUT", "--scenario", "x"}, "задайте его вместе с --results"},
+      {{"scenario", "DB", "x", "--load", "-1"}, "множитель нагрузок должен быть от 0 до 1000000"},
+      {{"scenario", "DB", std::string(201, 'a')}, "Имя сценария должно быть от 1 до 200 байт (задано 201)"},
   };
   testkit::ScratchDir out;
   for (const auto& c : cases) {
@@ -102,6 +104,7 @@ TEST_F(Scenarios, WhatCannotBeCalculatedIsRefusedAndNothingStored) {
   }
   Database stored = Database::open(db());
   EXPECT_TRUE(netdesk::scenario_result_names(stored).empty());
+  EXPECT_FALSE(netdesk::get_scenario(stored, "section:9999"));  // a refused outage leaves no scenario behind
   EXPECT_FALSE(netdesk::load_results(stored));
   EXPECT_FALSE(netdesk::load_outages(stored));
 }

@@ -219,9 +219,12 @@ class Check:
     def els(self, css):
         return self.d.find_elements(By.CSS_SELECTOR, css)
 
-    # Generous: CI runs the suite's other tests beside this one.
+    # Generous: CI runs the suite's other tests beside this one. An element
+    # replaced between its look-up and its reading (a popup whose content
+    # the map fills in when its values arrive) is looked up again at the
+    # next poll instead of ending the wait.
     def wait(self, condition, seconds=60):
-        return WebDriverWait(self.d, seconds).until(condition)
+        return WebDriverWait(self.d, seconds, ignored_exceptions=(StaleElementReferenceException,)).until(condition)
 
     def settled(self, action):
         """Runs an action on elements looked up afresh, once more when the

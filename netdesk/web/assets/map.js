@@ -50,12 +50,8 @@
     }
     return 'rgb(43,131,186)';
   }
-  // reversed: the high end red, for a quantity where more is worse (what a
-  // section's outage does)
-  function rampCss(reversed) {
-    return 'linear-gradient(to right, ' + RAMP.map(function (s) {
-      return ramp(reversed ? 1 - s[0] : s[0]) + ' ' + (s[0] * 100) + '%';
-    }).join(', ') + ')';
+  function rampCss() {
+    return 'linear-gradient(to right, ' + RAMP.map(function (s) { return ramp(s[0]) + ' ' + (s[0] * 100) + '%'; }).join(', ') + ')';
   }
 
   // Squares (consumers) and triangles (sources) drawn by the canvas renderer
@@ -137,7 +133,7 @@
     var v = Math.abs(s[state.quantity]);
     if (!isFinite(v) || hi <= 0) { return { color: '#6b6b6b', weight: 1.5 }; }
     var t = v / hi;
-    return { color: ramp(state.quantity === 'outage' ? 1 - t : t), weight: 1 + 6 * Math.sqrt(t) };
+    return { color: ramp(t), weight: 1 + 6 * Math.sqrt(t) };
   }
 
   function drawSections() {
@@ -285,7 +281,7 @@
       line('legend-title', (shown.difference && state.quantity === 'flow' ? 'Разность расходов' : TITLES[state.quantity]) +
         ' на участках, ' + UNITS[state.quantity]);
       var bar2 = L.DomUtil.create('div', 'legend-bar', box);
-      bar2.style.background = rampCss(state.quantity === 'outage');
+      bar2.style.background = rampCss();
       var scale2 = L.DomUtil.create('div', 'legend-scale', box);
       L.DomUtil.create('span', '', scale2).textContent = fmt(0, 0);
       L.DomUtil.create('span', '', scale2).textContent = fmt(hi, 3);

@@ -120,10 +120,13 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
       }))
     return out;
   const std::string write_advice = "Проверьте, что папка доступна для записи и на диске есть место";
+  // The drawing's pressure-category marks from the network's own category.
+  std::vector<std::string> view = {"-o", "schema.svg", "--pressure-unit", "кПа"};
+  if (const auto general = read_network_input(db).general) view.insert(view.end(), {"--category", general->category});
   const Child children[] = {
       {"ressplit", {}, OutputEncoding::cp866, kRessplitDone, write_advice},
       {"schemgeo", {}, OutputEncoding::cp866, 0, "Проверьте координаты узлов и повторите"},
-      {"schemview", {"-o", "schema.svg", "--pressure-unit", "кПа"}, OutputEncoding::utf8, 0,
+      {"schemview", view, OutputEncoding::utf8, 0,
        "Проверьте рабочие файлы"}};
   for (const Child& child : children)
     if (!done(child_step(child, bin, dir))) return out;

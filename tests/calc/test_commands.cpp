@@ -201,6 +201,9 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   const std::string svg = testkit::read_file(dir / "work" / "schema.svg");
   EXPECT_NE(svg.find("давление в кПа"), std::string::npos);
   EXPECT_EQ(svg.find("кгс/см²"), std::string::npos);
+  // the network's category on the sheet, and pipe labels with the lengths of uch.wrk
+  EXPECT_NE(svg.find("газопровод среднего давления"), std::string::npos);
+  EXPECT_NE(svg.find(" l=400<"), std::string::npos);
 }
 
 // A working directory netdesk made states its pressure unit in TALVO.WK2's

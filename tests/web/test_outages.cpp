@@ -85,8 +85,9 @@ TEST_F(OutageScreen, TheMapShowsAScenarioAndTheDifferenceOfTwo) {
   }
   EXPECT_NEAR(diff["results"]["sections"][0][1].get<double>(),
               twice->sections[0].flow_m3_h - base->sections[0].flow_m3_h, 1e-9);
-  // the calculation screen lists it with both links
+  // the calculation screen says how the run went and lists the scenario with both links
   const std::string calc = browser->get("/calc")->body;
+  EXPECT_NE(calc.find("<th>Ход расчёта</th><td>Расчёт сошёлся за "), std::string::npos) << calc;
   const std::string q = "%D0%B4%D0%B2%D0%BE%D0%B9%D0%BD%D0%B0%D1%8F";
   EXPECT_NE(calc.find("href=\"/map?scenario=" + q + "\""), std::string::npos) << calc;
   EXPECT_NE(calc.find("href=\"/map?compare=base," + q + "\""), std::string::npos) << calc;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "gascalc/outages.hpp"
 #include "gascalc/scenario.hpp"

@@ -2,12 +2,11 @@
 // complex in one command, and the results as CSV; the named scenarios
 // (scenario, calc --scenario, calc --off), the outage of each section
 // (outages) and the comparison of two results (compare).
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/process.hpp"
@@ -18,13 +17,14 @@
 #include "netdesk/calc/words.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/cli/commands.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::cli {
 namespace {
 
 struct CalcArgs {
-  std::string file;
-  std::string dir = ".";
+  std::filesystem::path file;
+  std::filesystem::path dir = ".";
   bool results = false;
   bool excel = false;  // export's --csv-excel
   std::string scenario;
@@ -33,19 +33,21 @@ struct CalcArgs {
 };
 
 struct ScenarioArgs {
-  std::string file;
+  std::filesystem::path file;
   ScenarioDefinition def;
 };
 
 struct OutagesArgs {
-  std::string file;
+  std::filesystem::path file;
   std::string sections = "all";
   int jobs = 0;
-  std::string csv;
+  std::filesystem::path csv;
 };
 
 struct CompareArgs {
-  std::string file, a, b, csv;
+  std::filesystem::path file;
+  std::string a, b;
+  std::filesystem::path csv;
 };
 
 void print_warnings(const std::vector<CalcMessage>& warnings) {
@@ -85,7 +87,7 @@ ScenarioDefinition scenario_to_run(Database& db, const CalcArgs& args) {
   std::optional<ScenarioDefinition> def = get_scenario(db, args.scenario.empty() ? args.off : args.scenario);
   if (!def && !args.has_off)
     throw Refusal("Сценария «" + args.scenario + "» нет в базе данных: задайте его командой netdesk scenario " +
-                  args.file + " " + args.scenario + " (или отключения ключом --off)");
+                  dosrt::utf8_of(args.file) + " " + args.scenario + " (или отключения ключом --off)");
   if (!def) def = ScenarioDefinition{args.scenario.empty() ? args.off : args.scenario};
   if (args.has_off) def->off = args.off;
   return *def;
@@ -112,13 +114,13 @@ void define_scenario(const ScenarioArgs& args) {
   Database db = Database::open(args.file);
   if (args.def.name.empty()) throw Refusal("Имя сценария пусто: задайте NAME");
   put_scenario(db, args.def);
-  std::cout << "Сценарий «" << args.def.name << "» записан; рассчитайте его: netdesk calc " << args.file
+  std::cout << "Сценарий «" << args.def.name << "» записан; рассчитайте его: netdesk calc " << dosrt::utf8_of(args.file)
             << " --scenario " << args.def.name << "\n";
 }
 
 // A line on a terminal redrawn in place; nothing when stderr is redirected.
 void show_progress(std::size_t done, std::size_t total) {
-  static const bool terminal = isatty(STDERR_FILENO) != 0;
+  static const bool terminal = system::stderr_is_terminal();
   if (!terminal) return;
   std::fprintf(stderr, "\rАварийные режимы: %zu из %zu", done, total);
   if (done == total) std::fputc('\n', stderr);
@@ -157,7 +159,7 @@ void outages(const OutagesArgs& args) {
   std::cout << "Результаты сохранены (версия исходных данных " << out.study.input_version << ")\n";
   if (!args.csv.empty()) {
     files::replace(args.csv, calc::outages_csv(out.study));
-    std::cout << args.csv << "\n";
+    std::cout << dosrt::utf8_of(args.csv) << "\n";
   }
 }
 
@@ -173,7 +175,7 @@ void compare(const CompareArgs& args) {
             << " м³/ч на участке " << rows.largest_flow_section << "\n";
   if (!args.csv.empty()) {
     files::replace(args.csv, calc::comparison_csv(rows));
-    std::cout << args.csv << "\n";
+    std::cout << dosrt::utf8_of(args.csv) << "\n";
   }
 }
 
@@ -189,7 +191,7 @@ void run(const CalcArgs& args) {
     std::cerr << "netdesk: цепочка остановлена на шаге «" << out.steps.back().name << "»\n";
     throw Exit{out.refused ? kExitRefused : kExitFailed};
   }
-  std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir << "\n";
+  std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir.string() << "\n";
 }
 
 void export_results(const CalcArgs& args) {
@@ -206,7 +208,7 @@ void register_calc_commands(CLI::App& app) {
   auto args = std::make_shared<CalcArgs>();
   CLI::App* calc_command = app.add_subcommand(
       "calc", "рассчитать расходы и давления сети и сохранить результаты в базе данных");
-  calc_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(calc_command, "DB", args->file, "файл базы данных")->required();
   calc_command->add_option("--scenario", args->scenario,
                            "рассчитать сценарий NAME (netdesk scenario) и сохранить его результаты рядом с основными");
   calc_command->add_option("--off", args->off,
@@ -218,7 +220,7 @@ void register_calc_commands(CLI::App& app) {
   auto scenario = std::make_shared<ScenarioArgs>();
   CLI::App* scenario_command = app.add_subcommand(
       "scenario", "задать или заменить именованный сценарий: множители нагрузок, давления источников, отключения");
-  scenario_command->add_option("DB", scenario->file, "файл базы данных")->required();
+  add_path(scenario_command, "DB", scenario->file, "файл базы данных")->required();
   scenario_command->add_option("NAME", scenario->def.name, "имя сценария")->required();
   scenario_command->add_option("--load", scenario->def.load_multiplier, "множитель всех нагрузок (по умолчанию 1)");
   scenario_command->add_option("--districts", scenario->def.districts, "множители по районам: РАЙОН=МНОЖИТЕЛЬ,...");
@@ -231,27 +233,27 @@ void register_calc_commands(CLI::App& app) {
   auto outage = std::make_shared<OutagesArgs>();
   CLI::App* outages_command = app.add_subcommand(
       "outages", "аварийные режимы: отключение каждого участка по очереди, тяжелейшие первыми");
-  outages_command->add_option("DB", outage->file, "файл базы данных")->required();
+  add_path(outages_command, "DB", outage->file, "файл базы данных")->required();
   outages_command->add_option("--sections", outage->sections, "участки: all (по умолчанию) или N,N,...");
   outages_command->add_option("--jobs", outage->jobs, "число потоков (по умолчанию по числу ядер)")
       ->check(CLI::Range(0, 1024));
-  outages_command->add_option("--csv", outage->csv, "записать таблицу аварийных режимов в файл CSV");
+  add_path(outages_command, "--csv", outage->csv, "записать таблицу аварийных режимов в файл CSV");
   outages_command->callback([outage] { outages(*outage); });
 
   auto comparison = std::make_shared<CompareArgs>();
   CLI::App* compare_command = app.add_subcommand(
       "compare", "сравнить результаты двух сценариев (base — основной расчёт): разности давлений и расходов");
-  compare_command->add_option("DB", comparison->file, "файл базы данных")->required();
+  add_path(compare_command, "DB", comparison->file, "файл базы данных")->required();
   compare_command->add_option("A", comparison->a, "первый сценарий или base")->required();
   compare_command->add_option("B", comparison->b, "второй сценарий или base")->required();
-  compare_command->add_option("--csv", comparison->csv, "записать разности в файл CSV (kind,id,a,b,difference)");
+  add_path(compare_command, "--csv", comparison->csv, "записать разности в файл CSV (kind,id,a,b,difference)");
   compare_command->callback([comparison] { compare(*comparison); });
 
   CLI::App* run_command = app.add_subcommand(
       "run", "весь комплекс одной командой: рабочие файлы, расчёт, razbor.txt, ressplit, schemgeo, schemview "
              "и проверка файлов ressplit");
-  run_command->add_option("DB", args->file, "файл базы данных")->required();
-  run_command->add_option("--dir", args->dir, "рабочая папка (по умолчанию текущая)");
+  add_path(run_command, "DB", args->file, "файл базы данных")->required();
+  add_path(run_command, "--dir", args->dir, "рабочая папка (по умолчанию текущая)");
   run_command->callback([args] { run(*args); });
 
   // export takes --results: then the result tables are written instead of
@@ -265,8 +267,8 @@ void register_calc_commands(CLI::App& app) {
     if (!args->results && !args->scenario.empty())
       throw Refusal("Ключ --scenario выгружает результаты сценария: задайте его вместе с --results");
     if (!args->results) return;
-    args->file = export_command->get_option("DB")->as<std::string>();
-    args->dir = export_command->get_option("DIR")->as<std::string>();
+    args->file = dosrt::path_from_utf8(export_command->get_option("DB")->as<std::string>());
+    args->dir = dosrt::path_from_utf8(export_command->get_option("DIR")->as<std::string>());
     args->excel = export_command->get_option("--csv-excel")->count() > 0;
     export_results(*args);
     throw Exit{kExitDone};

@@ -65,6 +65,40 @@ void add_scenarios(sqlite3* db) {
             " load_below_min_m3_h REAL NOT NULL, error TEXT NOT NULL) STRICT");
 }
 
+// What the results screens sort and filter by stands in the results'
+// tables, indexed: each node's load and each section's end pressures as the
+// calculation had them, so that a page sorted by any of them is read through
+// an index instead of sorting 10⁵ joined rows.
+void add_report_columns(sqlite3* db) {
+  sql::exec(db,
+            "ALTER TABLE node_results ADD COLUMN load_m3_h REAL NOT NULL DEFAULT 0;"
+            "ALTER TABLE section_results ADD COLUMN p1_kpa REAL;"
+            "ALTER TABLE section_results ADD COLUMN p2_kpa REAL;"
+            "CREATE INDEX node_results_pressure ON node_results (pressure_kpa);"
+            "CREATE INDEX node_results_load ON node_results (load_m3_h);"
+            "CREATE INDEX section_results_flow ON section_results (flow_m3_h);"
+            "CREATE INDEX section_results_velocity ON section_results (velocity_m_s);"
+            "CREATE INDEX section_results_dp ON section_results (dp_kpa);"
+            "CREATE INDEX section_results_reynolds ON section_results (reynolds);"
+            "CREATE INDEX section_results_lambda ON section_results (lambda);"
+            "CREATE INDEX section_results_p1 ON section_results (p1_kpa);"
+            "CREATE INDEX section_results_p2 ON section_results (p2_kpa);"
+            "CREATE INDEX section_results_boundary ON section_results (at_regime_boundary)");
+  fill_report_columns(db);
+}
+
+// From the input as it stands in the results' own write transaction.
+void fill_report_columns(sqlite3* db) {
+  sql::exec(db,
+            "UPDATE node_results SET load_m3_h ="
+            " (SELECT total(c.load_m3_h) FROM consumers c WHERE c.node = node_results.node);"
+            "UPDATE section_results SET"
+            " p1_kpa = (SELECT r.pressure_kpa FROM sections s JOIN node_results r ON r.node = s.node1"
+            " WHERE s.number = section_results.number),"
+            " p2_kpa = (SELECT r.pressure_kpa FROM sections s JOIN node_results r ON r.node = s.node2"
+            " WHERE s.number = section_results.number)");
+}
+
 }  // namespace results
 
 namespace {
@@ -140,15 +174,17 @@ void store_warnings(sqlite3* h, const Set& set, const std::vector<CalcMessage>& 
 
 void store_values(sqlite3* h, const Set& set, const StoredResults& r) {
   const std::string name_mark = set.scenario ? "?, " : "";
-  sql::Statement node(h, "INSERT INTO " + set.table("node_results") + " VALUES (" + name_mark + "?, ?)");
+  sql::Statement node(h, "INSERT INTO " + set.table("node_results") + " (" + set.name_column() +
+                             "node, pressure_kpa) VALUES (" + name_mark + "?, ?)");
   for (const NodeResult& n : r.nodes) {
     const int at = set.bind_name(node);
     node.bind(at, n.node);
     bind_real(node, at + 1, n.pressure_kpa);
     node.run();
   }
-  sql::Statement section(h, "INSERT INTO " + set.table("section_results") + " VALUES (" + name_mark +
-                                "?, ?, ?, ?, ?, ?, ?)");
+  sql::Statement section(h, "INSERT INTO " + set.table("section_results") + " (" + set.name_column() +
+                                "number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda, at_regime_boundary) VALUES (" +
+                                name_mark + "?, ?, ?, ?, ?, ?, ?)");
   for (const SectionResult& x : r.sections) {
     const int at = set.bind_name(section);
     section.bind(at, x.number);
@@ -189,6 +225,7 @@ void store(Database& db, const Set& set, const StoredResults& r) {
   store_summary(h, set, r.summary);
   store_warnings(h, set, r.warnings);
   store_values(h, set, r);
+  if (!set.scenario) results::fill_report_columns(h);
   write.commit();
 }
 

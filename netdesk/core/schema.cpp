@@ -116,7 +116,8 @@ void version_1(sqlite3* db) {
 }
 
 // Version 2: the results of the calculation; version 3: each warning's kind
-// and figure (the results' module owns their tables).
+// and figure; version 5: the columns and indexes the results screens read
+// (the results' module owns their tables).
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 
@@ -152,9 +153,11 @@ void version_4(sqlite3* db) {
   }
 }
 
+void version_5(sqlite3* db) { results::add_report_columns(db); }
+
 // A column the description gained after a table was made, added with its
 // default so that the rows already there take it. A file made at version 1
-// or brought to version 4 by a later netdesk has them already.
+// or brought to version 4 or 5 by a later netdesk has them already.
 void add_missing_columns(sqlite3* db) {
   for (const Table& table : tables())
     for (const Column& column : table.columns) {
@@ -163,10 +166,10 @@ void add_missing_columns(sqlite3* db) {
     }
 }
 
-// Version 5: each source's check valve and the velocity limits of the
+// Version 6: each source's check valve and the velocity limits of the
 // general data; the base run's reason for needing no iteration; the named
 // scenarios, their results and the outage study.
-void version_5(sqlite3* db) {
+void version_6(sqlite3* db) {
   add_missing_columns(db);
   results::add_scenarios(db);
   scenarios::create_tables(db);
@@ -174,7 +177,7 @@ void version_5(sqlite3* db) {
 
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6};
   return all;
 }
 

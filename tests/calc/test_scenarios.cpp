@@ -261,11 +261,12 @@ TEST_F(Scenarios, TheCheckValveOfASourceIsTheDatas) {
   }
 }
 
-// A file of schema version 3 (before the tables were made anew) or 4 (before
-// check valves, velocity limits and scenarios) gets them when opened: the
-// rows there take the defaults, and its base results stay.
+// A file of schema version 3 (before the tables were made anew), 4 (before
+// the results' report columns) or 5 (before check valves, velocity limits
+// and scenarios) gets them when opened: the rows there take the defaults,
+// and its base results stay.
 TEST(Upgrade, AnOlderDatabaseGainsTheNewColumnsAndTables) {
-  for (const char* version : {"3", "4"}) {
+  for (const char* version : {"3", "4", "5"}) {
     testkit::ScratchDir dir;
     const std::string db = (dir / "net.db").string();
     ASSERT_EQ(netdesk({"init", db}).code, 0);
@@ -280,6 +281,15 @@ TEST(Upgrade, AnOlderDatabaseGainsTheNewColumnsAndTables) {
           "ALTER TABLE general DROP COLUMN velocity_medium_m_s", "ALTER TABLE general DROP COLUMN velocity_high_m_s",
           std::string("PRAGMA user_version = ") + version})
       ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
+    if (std::string(version) != "5") {  // before the report columns too
+      for (const char* sql :
+           {"DROP INDEX node_results_pressure", "DROP INDEX node_results_load", "DROP INDEX section_results_flow",
+            "DROP INDEX section_results_velocity", "DROP INDEX section_results_dp", "DROP INDEX section_results_reynolds",
+            "DROP INDEX section_results_lambda", "DROP INDEX section_results_p1", "DROP INDEX section_results_p2",
+            "DROP INDEX section_results_boundary", "ALTER TABLE node_results DROP COLUMN load_m3_h",
+            "ALTER TABLE section_results DROP COLUMN p1_kpa", "ALTER TABLE section_results DROP COLUMN p2_kpa"})
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
+    }
     sqlite3_close(raw);
     Database reopened = Database::open(db);
     const auto kept = netdesk::load_results(reopened);

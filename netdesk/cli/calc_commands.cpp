@@ -267,6 +267,11 @@ void register_calc_commands(CLI::App& app) {
     if (!args->results && !args->scenario.empty())
       throw Refusal("Ключ --scenario выгружает результаты сценария: задайте его вместе с --results");
     if (!args->results) return;
+    if (export_command->get_option("--xlsx")->count() > 0) {
+      std::cerr << "netdesk: --results и --xlsx вместе не задаются: книга (--xlsx) уже содержит листы результатов "
+                   "node_results и section_results\n";
+      throw Exit{kExitUsage};
+    }
     args->file = dosrt::path_from_utf8(export_command->get_option("DB")->as<std::string>());
     args->dir = dosrt::path_from_utf8(export_command->get_option("DIR")->as<std::string>());
     args->excel = export_command->get_option("--csv-excel")->count() > 0;

@@ -92,7 +92,7 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   }
   const CalcSummary& s = out.calculation.summary;
   done({"расчёт", true, 0,
-        convergence_text(s.iterations) + ", наименьшее давление " +
+        convergence_text(s.iterations, s.direct) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
   // A network past the old programs' files is calculated all the same, its
   // results stored for the screens and exports; the chain stops before the files.

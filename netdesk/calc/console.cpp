@@ -17,6 +17,7 @@ constexpr Kind kKinds[] = {
     {"below_min_pressure", "давление ниже наименьшего допустимого", "кПа", true},
     {"source_closed", "источники закрыты: давление в сети выше их давления", "кПа", false},
     {"above_velocity_limit", "скорость газа выше допустимой", "м/с", false},
+    {"cut_off", "узлы отключены от всех источников, нагрузка не подана", "м³/ч", false},
 };
 
 const Kind* kind_of(const std::string& name) {

@@ -1,5 +1,6 @@
 #include "netdesk/calc/export.hpp"
 
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,8 +18,25 @@ namespace {
 
 namespace d = decimals;
 
-std::string n(double v, int decimals) { return result_number(v, decimals); }
+// A figure an outage leaves undefined (a cut-off node's pressure, the drop
+// of a section without pressure at its ends) stays an empty field.
+std::string n(double v, int decimals) { return std::isnan(v) ? "" : result_number(v, decimals); }
 std::string n(std::int64_t v) { return std::to_string(v); }
+
+std::string pressure(double kpa) { return n(kpa, d::kPressure); }
+
+std::optional<StoredResults> stored(const Database& db, const std::string& scenario) {
+  if (scenario.empty()) {
+    std::optional<StoredResults> r = load_results(db);
+    if (!r) throw Refusal("В базе данных нет результатов расчёта: сначала рассчитайте сеть");
+    return r;
+  }
+  std::optional<StoredResults> r = load_scenario_results(db, scenario);
+  if (!r)
+    throw Refusal("В базе данных нет результатов сценария «" + scenario +
+                  "»: рассчитайте его командой netdesk calc с --scenario");
+  return r;
+}
 
 using workbook::Cell;
 using workbook::Shown;
@@ -139,13 +157,13 @@ WorkbookExport export_workbook(const Database& db, const std::filesystem::path& 
   return out;
 }
 
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir, bool excel) {
-  const std::optional<StoredResults> r = load_results(db);
-  if (!r) throw Refusal("В базе данных нет результатов расчёта: сначала рассчитайте сеть");
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario,
+                             bool excel) {
+  const std::optional<StoredResults> r = stored(db, scenario);
   ResultsExport out;
   out.current = r->summary.input_version == db.input_version();
   std::string nodes = csv::line({"node", "pressure_kpa"});
-  for (const NodeResult& x : r->nodes) nodes += csv::line({n(x.node), n(x.pressure_kpa, d::kPressure)});
+  for (const NodeResult& x : r->nodes) nodes += csv::line({n(x.node), pressure(x.pressure_kpa)});
   std::string sections = csv::line({"number", "flow_m3_h", "velocity_m_s", "dp_kpa", "reynolds", "lambda"});
   for (const SectionResult& x : r->sections)
     sections += csv::line({n(x.number), n(x.flow_m3_h, d::kFlow), n(x.velocity_m_s, d::kVelocity),
@@ -158,7 +176,7 @@ ResultsExport export_results(const Database& db, const std::filesystem::path& di
                                    "total_load_m3_h", "warnings"});
   summary += csv::line({s.computed_at, n(s.input_version), out.current ? "yes" : "no", s.converged ? "yes" : "no",
                         n(std::int64_t{s.iterations}), n(s.max_imbalance_m3_h, d::kImbalance),
-                        n(s.lowest_pressure_kpa, d::kPressure), n(s.lowest_node), n(s.total_load_m3_h, d::kFlow), n(static_cast<std::int64_t>(r->warnings.size()))});
+                        pressure(s.lowest_pressure_kpa), n(s.lowest_node), n(s.total_load_m3_h, d::kFlow), n(static_cast<std::int64_t>(r->warnings.size()))});
   files::make_folder(dir);
   for (auto& [name, text] : {std::pair<std::string, std::string*>{"node_results.csv", &nodes},
                              {"section_results.csv", &sections},

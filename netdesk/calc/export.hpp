@@ -6,6 +6,8 @@
 //   summary.csv          computed_at, input_version, current, converged, iterations,
 //                        max_imbalance_m3_h, lowest_pressure_kpa, lowest_node,
 //                        total_load_m3_h, warnings
+// A named scenario's results go into the same files; a node its outage cut
+// off has an empty pressure.
 #pragma once
 
 #include <filesystem>
@@ -23,9 +25,11 @@ struct ResultsExport {
   bool current = false;  // the results belong to the current input
 };
 
-// Refusal when the database holds no results; the folder is created.
-// `excel`: the files as Russian Excel opens them (csv::for_excel()).
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir, bool excel = false);
+// Refusal when the database holds no results (of that scenario: empty names
+// the base results); the folder is created. `excel`: the files as Russian
+// Excel opens them (csv::for_excel()).
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, const std::string& scenario = "",
+                             bool excel = false);
 
 // `netdesk export --xlsx`: the seven input tables' sheets (input_sheets())
 // and, where the stored results belong to the current input, two more:

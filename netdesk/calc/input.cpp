@@ -24,6 +24,7 @@ void take_general(const NetworkInput& data, Input& in) {
   net.gas.viscosity_m2_s = g.viscosity_m2_s;
   net.local_loss_percent = g.local_loss_percent;
   if (g.min_pressure_kpa) net.min_pressure_kpa = *g.min_pressure_kpa;
+  net.velocity_limits = {g.velocity_low_m_s, g.velocity_medium_m_s, g.velocity_high_m_s};
 }
 
 // A consumer on a node that is not in the node table cannot be delivered.
@@ -57,7 +58,7 @@ Input read_input(const Database& db) {
   for (const NodeLoad& n : data.nodes) in.network.nodes.push_back({n.node, n.load_m3_h});
   take_lost_consumers(data, in);
   take_sections(data, in);
-  for (const SourceData& s : data.sources) in.network.sources.push_back({s.node, s.pressure_kpa});
+  for (const SourceData& s : data.sources) in.network.sources.push_back({s.node, s.pressure_kpa, s.non_return});
   return in;
 }
 

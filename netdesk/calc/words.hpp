@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gascalc/calculate.hpp"
+
 namespace netdesk::calc {
 
 inline std::string iterations_text(int n) {
@@ -16,10 +18,16 @@ inline std::string iterations_text(int n) {
 }
 
 // What the solver did, after "Расчёт " or "расчёт: ". No iteration at all
-// means every node's pressure followed from the loads along trees: the
-// network has no loop (and no path between two sources) to iterate on.
-inline std::string convergence_text(int iterations) {
-  return iterations == 0 ? "выполнен без итераций: в сети нет колец" : "сошёлся за " + iterations_text(iterations);
+// has two causes the solver tells apart (`direct`, CalcSummary::direct): no
+// loop at all, or loops only through sources, every other section joining
+// two of them. A run stored before the cause was kept says no more than
+// that it needed none.
+inline std::string convergence_text(int iterations, const std::string& direct) {
+  if (iterations != 0) return "сошёлся за " + iterations_text(iterations);
+  const char* why = direct_text(direct == "no_loops"          ? gascalc::Direct::no_loops
+                                : direct == "between_sources" ? gascalc::Direct::between_sources
+                                                              : gascalc::Direct::iterated);
+  return std::string("выполнен без итераций") + (*why ? std::string(": ") + why : std::string());
 }
 
 }  // namespace netdesk::calc

@@ -8,9 +8,9 @@ namespace {
 std::optional<GeneralData> read_general(sqlite3* db) {
   sql::Statement g(db,
                    "SELECT name, category, density_kg_m3, viscosity_m2_s, local_loss_percent, "
-                   "min_pressure_kpa FROM general");
+                   "min_pressure_kpa, velocity_low_m_s, velocity_medium_m_s, velocity_high_m_s FROM general");
   if (!g.step()) return std::nullopt;
-  GeneralData out{g.text(0), g.text(1), g.real(2), g.real(3), g.real(4), std::nullopt};
+  GeneralData out{g.text(0), g.text(1), g.real(2), g.real(3), g.real(4), std::nullopt, g.real(6), g.real(7), g.real(8)};
   if (!g.is_null(5)) out.min_pressure_kpa = g.real(5);
   return out;
 }
@@ -49,9 +49,9 @@ std::vector<SectionData> read_sections(sqlite3* db) {
 }
 
 std::vector<SourceData> read_sources(sqlite3* db) {
-  sql::Statement sources(db, "SELECT node, pressure_kpa FROM sources ORDER BY node");
+  sql::Statement sources(db, "SELECT node, pressure_kpa, non_return FROM sources ORDER BY node");
   std::vector<SourceData> out;
-  while (sources.step()) out.push_back({sources.integer(0), sources.real(1)});
+  while (sources.step()) out.push_back({sources.integer(0), sources.real(1), sources.integer(2) != 0});
   return out;
 }
 

@@ -20,6 +20,7 @@ struct GeneralData {
   double viscosity_m2_s = 0;
   double local_loss_percent = 0;
   std::optional<double> min_pressure_kpa;
+  double velocity_low_m_s = 7, velocity_medium_m_s = 15, velocity_high_m_s = 25;
 };
 
 struct NodeLoad {
@@ -46,6 +47,7 @@ struct SectionData {
 struct SourceData {
   std::int64_t node = 0;
   double pressure_kpa = 0;
+  bool non_return = true;         // its check valve closes against gas flowing back
 };
 
 struct NetworkInput {

@@ -2,11 +2,11 @@
 // their read. This module is the tables' one owner; the calculation, the
 // screens, the work files and the export use it.
 //
-// The database holds one set of results, the base results of the current
-// input. The tables are written and read only here and whole, so a second
-// set (a named variant of the network's loads, say) needs a name column in
-// each table and a name argument to store_results and load_results, and no
-// change anywhere else.
+// The database holds the base results of the current input and, beside
+// them in tables of their own, the results of each named scenario (the same
+// columns and a name) and the last study of the outage of each section. The
+// base results' tables are what they always were: a scenario never writes
+// over them.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +42,17 @@ struct CalcSummary {
   double total_load_m3_h = 0;
   std::int64_t input_version = 0;
   std::string computed_at;    // ISO 8601, UTC
+  // Why a run needed no iteration: "no_loops", "between_sources"; empty when
+  // it iterated, or for a run stored before the reason was kept.
+  std::string direct{};
+  int nodes_cut_off = 0;          // by an outage: without any source
+  double load_cut_off_m3_h = 0;
+  int nodes_below_min = 0;
 };
 
 struct NodeResult {
   std::int64_t node = 0;
-  double pressure_kpa = 0;    // gauge
+  double pressure_kpa = 0;    // gauge; NaN where an outage cut the node off (scenarios only)
 };
 
 struct SectionResult {
@@ -78,6 +84,37 @@ void store_results(Database& db, const StoredResults& results);
 // belong to the current input: summary.input_version == db.input_version().
 std::optional<StoredResults> load_results(const Database& db);
 
+// A named scenario's results, replaced whole in one transaction; the base
+// results and the other scenarios' stay as they are.
+void store_scenario_results(Database& db, const std::string& name, const StoredResults& results);
+std::optional<StoredResults> load_scenario_results(const Database& db, const std::string& name);
+// The names of the scenarios with stored results, in name order.
+std::vector<std::string> scenario_result_names(const Database& db);
+
+// One section's outage as the study stored it (gascalc's OutageCase).
+struct OutageRow {
+  std::int64_t section = 0;
+  bool solved = true;               // false: the case did not converge (error says why)
+  bool deliverable = true;          // false: a supplied node would fall below the atmosphere
+  double lowest_pressure_kpa = 0;   // NaN where no node is supplied
+  std::int64_t lowest_node = 0;
+  int nodes_below_min = 0;
+  int nodes_cut_off = 0;
+  double load_cut_off_m3_h = 0;
+  double load_below_min_m3_h = 0;
+  std::string error{};
+};
+
+struct OutageStudyRows {
+  std::int64_t input_version = 0;
+  std::string computed_at;
+  std::vector<OutageRow> rows;      // worst first
+};
+
+// The last study of the outage of each section, replaced whole.
+void store_outages(Database& db, const OutageStudyRows& study);
+std::optional<OutageStudyRows> load_outages(const Database& db);
+
 namespace results {
 // The schema's steps that made the result tables: version 2 made them,
 // version 3 gave each warning its kind and figure, version 5 the
@@ -88,6 +125,9 @@ void add_warning_kinds(sqlite3* db);
 // results, and an index on every column the results screens sort by.
 void add_report_columns(sqlite3* db);
 void fill_report_columns(sqlite3* db);
+// Version 6: the base run's reason for no iteration, the scenarios' results
+// and the outage study.
+void add_scenarios(sqlite3* db);
 }  // namespace results
 
 }  // namespace netdesk

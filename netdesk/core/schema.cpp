@@ -5,6 +5,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/scenarios.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -50,6 +51,10 @@ std::string column_sql(const Table& table, const Column& column) {
   if (column.name == table.key) sql += " PRIMARY KEY";
   if (column.type == ColumnType::Text) sql += " NOT NULL DEFAULT ''";
   else if (column.required) sql += " NOT NULL";
+  // The rows a later step finds get a new column's default (the check
+  // valve's, the velocity limits').
+  if (column.type != ColumnType::Text && !column.default_value.empty())
+    sql += " DEFAULT " + std::string(column.default_value);
   if (!column.references.empty()) {
     const Table& parent = table_named(column.references);
     sql += " REFERENCES " + std::string(parent.name) + "(" + key_column(parent) + ")";
@@ -116,6 +121,15 @@ void version_1(sqlite3* db) {
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 
+// The columns a table has now, as a list for INSERT and SELECT.
+std::string old_columns(sqlite3* db, const std::string& table) {
+  sql::Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  info.bind(1, table);
+  std::string list;
+  while (info.step()) list += (list.empty() ? "" : ", ") + info.text(0);
+  return list;
+}
+
 // Version 4: node numbers, coordinates and record numbers past the old work
 // files' columns (to 999,999,999), and a length limit on every name. SQLite
 // cannot change a CHECK in place: each table is made anew from the
@@ -128,7 +142,10 @@ void version_4(sqlite3* db) {
     create.replace(0, ("CREATE TABLE " + name).size(), "CREATE TABLE " + fresh);
     drop_change_triggers(db, table);
     sql::exec(db, create.c_str());
-    sql::exec(db, ("INSERT INTO " + fresh + " SELECT * FROM " + name).c_str());
+    // The columns the table had; those the description gained since take
+    // their defaults.
+    const std::string kept = old_columns(db, name);
+    sql::exec(db, ("INSERT INTO " + fresh + " (" + kept + ") SELECT " + kept + " FROM " + name).c_str());
     sql::exec(db, ("DROP TABLE " + name).c_str());
     sql::exec(db, ("ALTER TABLE " + fresh + " RENAME TO " + name).c_str());
     for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
@@ -138,9 +155,29 @@ void version_4(sqlite3* db) {
 
 void version_5(sqlite3* db) { results::add_report_columns(db); }
 
+// A column the description gained after a table was made, added with its
+// default so that the rows already there take it. A file made at version 1
+// or brought to version 4 or 5 by a later netdesk has them already.
+void add_missing_columns(sqlite3* db) {
+  for (const Table& table : tables())
+    for (const Column& column : table.columns) {
+      if (sql::has_column(db, table.name, column.name)) continue;
+      sql::exec(db, ("ALTER TABLE " + std::string(table.name) + " ADD COLUMN " + column_sql(table, column)).c_str());
+    }
+}
+
+// Version 6: each source's check valve and the velocity limits of the
+// general data; the base run's reason for needing no iteration; the named
+// scenarios, their results and the outage study.
+void version_6(sqlite3* db) {
+  add_missing_columns(db);
+  results::add_scenarios(db);
+  scenarios::create_tables(db);
+}
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6};
   return all;
 }
 

@@ -150,6 +150,13 @@ std::int64_t single_integer(sqlite3* db, const char* sql) {
   return statement.step() ? statement.integer(0) : 0;
 }
 
+bool has_column(sqlite3* db, std::string_view table, std::string_view column) {
+  Statement info(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+  info.bind(1, table);
+  info.bind(2, column);
+  return info.step();
+}
+
 ForeignKeysOff::ForeignKeysOff(sqlite3* db) : db_(db) { exec(db_, "PRAGMA foreign_keys = OFF"); }
 
 ForeignKeysOff::~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }

@@ -32,6 +32,8 @@ std::string file_of(sqlite3* db);
 // Throws what `code` (extended) means for the user of the file behind `db`.
 [[noreturn]] void raise(sqlite3* db, int code, const std::string& sqlite_message);
 void exec(sqlite3* db, const char* sql);
+// Whether the table has the column: a schema step that adds it runs once.
+bool has_column(sqlite3* db, std::string_view table, std::string_view column);
 
 class Statement {
  public:

@@ -45,6 +45,10 @@ void remove_quietly(const std::filesystem::path& file) noexcept;
 // link, and what it points to is never touched. True when all is gone.
 bool remove_tree(const std::filesystem::path& path);
 
+// Whether standard error is a terminal (a line of progress is drawn there,
+// never into a redirected file).
+bool stderr_is_terminal();
+
 // A new folder for this process only (mode 0700 on POSIX), under the
 // system's temporary folder, with an unpredictable name; throws when none
 // can be made.

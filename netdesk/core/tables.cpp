@@ -83,6 +83,10 @@ constexpr std::array general_columns{
     by_default("1.43e-05", above(0, col("viscosity_m2_s", T::Real, true, "Кинематическая вязкость", "м²/с"))),
     by_default("10", within(0, 100, col("local_loss_percent", T::Real, true, "Местные потери", "%"))),
     at_least(0, col("min_pressure_kpa", T::Real, false, "Наименьшее допустимое давление", "кПа")),
+    // The usual design limits of outdoor gas pipelines (docs/calculation.md).
+    by_default("7", above(0, col("velocity_low_m_s", T::Real, true, "Допустимая скорость газа, низкое давление", "м/с"))),
+    by_default("15", above(0, col("velocity_medium_m_s", T::Real, true, "Допустимая скорость газа, среднее давление", "м/с"))),
+    by_default("25", above(0, col("velocity_high_m_s", T::Real, true, "Допустимая скорость газа, высокое давление", "м/с"))),
 };
 
 constexpr std::array pipe_columns{
@@ -125,6 +129,8 @@ constexpr std::array source_columns{
     key_of("nodes", col("node", T::Integer, true, "Узел")),
     above(0, col("pressure_kpa", T::Real, true, "Давление (избыточное)", "кПа")),
     at_most_chars(kNameChars, col("name", T::Text, false, "Название")),
+    // A regulator station's check valve (1): gas never flows back into it.
+    by_default("1", within(0, 1, col("non_return", T::Integer, true, "Обратный клапан (1 — да, 0 — нет)"))),
 };
 
 constexpr std::array consumer_columns{

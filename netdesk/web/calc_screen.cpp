@@ -7,6 +7,7 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/numbers.hpp"
+#include "netdesk/calc/words.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -19,6 +20,7 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
   row("Расчёт выполнен", esc(s.computed_at));
   row("Сходимость", s.converged ? "достигнута" : "не достигнута");
   row("Итераций", std::to_string(s.iterations));
+  row("Ход расчёта", esc("Расчёт " + calc::convergence_text(s.iterations, s.direct)));
   namespace d = calc::decimals;
   row("Наибольший небаланс узла, м³/ч", esc(calc::imbalance_text(s.max_imbalance_m3_h)));
   row("Суммарная нагрузка, м³/ч", calc::result_number(s.total_load_m3_h, d::kFlow));
@@ -29,6 +31,20 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
     html += stale_results_box();
   }
   return html;
+}
+
+// The scenarios with stored results (netdesk calc --scenario), each on the
+// map alone and as its difference from the base results.
+std::string scenario_list(const Database& db) {
+  const std::vector<std::string> names = scenario_result_names(db);
+  if (names.empty()) return "";
+  std::string html = "<h2>Сценарии</h2><ul id=\"scenarios\">";
+  for (const std::string& name : names) {
+    const std::string q = url_part(name);
+    html += "<li>" + esc(name) + ": <a href=\"/map?scenario=" + q + "\">на карте</a>, <a href=\"/map?compare=base," + q +
+            "\">разность с основным расчётом</a></li>";
+  }
+  return html + "</ul>\n";
 }
 
 std::string results_links() {
@@ -48,6 +64,7 @@ void show(Exchange& ex) {
     body += "<h2>Последний расчёт</h2>" + summary_table(results->summary, db->input_version());
     if (!results->warnings.empty()) body += "<h2>Предупреждения</h2>" + warning_list(results->warnings);
     body += results_links();
+    body += scenario_list(*db);
   } else {
     body += message_box("info", "Результатов нет: расчёт ещё не выполнялся.", "no-results");
   }

@@ -55,5 +55,6 @@ void add_calc_routes(Routes& routes);
 void add_results_routes(Routes& routes);
 void add_service_routes(Routes& routes);
 void add_map_routes(Routes& routes);
+void add_outage_routes(Routes& routes);
 
 }  // namespace netdesk::web

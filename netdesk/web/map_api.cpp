@@ -1,7 +1,12 @@
 // The results map: the page /map (a thin client, assets/map.js) and the JSON
 // interface it draws from, which scripts and tests call without a browser:
 //   /api/network        the schematic (nodes, sections, sources, consumers)
-//                       and the stored results, in compact arrays
+//                       and the stored results, in compact arrays; with
+//                       ?scenario=NAME that scenario's results, ?outage=N the
+//                       outage of section N computed (not stored), and
+//                       ?compare=A,B the difference B − A of two results
+//                       (base: the base results) as the nodes' and sections'
+//                       values; with the outage study's effect per section
 //   /api/node/N         every value of one node, with its record's address
 //   /api/section/N      every value of one section
 
@@ -11,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/scenario.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/table_rows.hpp"
 #include "netdesk/core/tables.hpp"
@@ -51,8 +58,42 @@ json general_json(const Database& db) {
   return general;
 }
 
-json results_json(const Database& db) {
-  auto results = load_results(db);
+// The results the map is asked for, with what they are for the legend.
+struct Shown {
+  std::optional<StoredResults> results;
+  std::string label;       // "" for the base results
+  bool difference = false; // values are differences B − A
+};
+
+Shown shown(const Exchange& ex, const Database& db) {
+  if (auto name = ex.field("scenario"); name && !name->empty())
+    return {load_scenario_results(db, *name), "Сценарий «" + *name + "»", false};
+  if (auto section = ex.number("outage")) {
+    gascalc::Outage off;
+    off.sections.push_back(*section);
+    return {calc::outage_preview(db, off), "Отключён участок " + std::to_string(*section), false};
+  }
+  if (auto pair = ex.field("compare")) {
+    const auto comma = pair->find(',');
+    if (comma == std::string::npos) return {std::nullopt, "", true};
+    const std::string a = pair->substr(0, comma), b = pair->substr(comma + 1);
+    try {
+      const calc::ComparisonRows rows = calc::compare_stored(db, a, b);
+      StoredResults r = *(a == "base" || a.empty() ? load_results(db) : load_scenario_results(db, a));
+      r.nodes.clear();
+      r.sections.clear();
+      for (const auto& n : rows.nodes) r.nodes.push_back({n.id, n.difference});
+      for (const auto& x : rows.sections) r.sections.push_back({x.id, x.difference, NAN, NAN, NAN, NAN, false});
+      return {std::move(r), "Разность «" + b + "» − «" + a + "»", true};
+    } catch (const Refusal&) {
+      return {std::nullopt, "", true};
+    }
+  }
+  return {load_results(db), "", false};
+}
+
+json results_json(const Database& db, Shown what) {
+  auto& results = what.results;
   if (!results) return nullptr;
   const CalcSummary& s = results->summary;
   json out;
@@ -63,15 +104,27 @@ json results_json(const Database& db) {
                     {"total_load_m3_h", s.total_load_m3_h},
                     {"computed_at", s.computed_at},
                     {"stale", s.input_version != db.input_version()}};
+  out["label"] = what.label;
+  out["difference"] = what.difference;
   json nodes = json::array();
-  for (const NodeResult& n : results->nodes) nodes.push_back({n.node, n.pressure_kpa});
+  for (const NodeResult& n : results->nodes) nodes.push_back({n.node, nullable(n.pressure_kpa)});
   json sections = json::array();
-  for (const SectionResult& r : results->sections) sections.push_back({r.number, r.flow_m3_h, r.velocity_m_s, r.dp_kpa});
+  for (const SectionResult& r : results->sections)
+    sections.push_back({r.number, nullable(r.flow_m3_h), nullable(r.velocity_m_s), nullable(r.dp_kpa)});
   json sources = json::array();
   for (const SourceResult& r : results->sources) sources.push_back({r.node, r.flow_m3_h});
   out["nodes"] = std::move(nodes);
   out["sections"] = std::move(sections);
   out["sources"] = std::move(sources);
+  return out;
+}
+
+// Per section, what its outage does (the load losing supply or getting it
+// below the minimum), from the last study; empty without one.
+json outages_json(const Database& db) {
+  json out = json::array();
+  if (auto study = load_outages(db))
+    for (const OutageRow& o : study->rows) out.push_back({o.section, o.load_cut_off_m3_h + o.load_below_min_m3_h});
   return out;
 }
 
@@ -104,13 +157,20 @@ void network(Exchange& ex) {
     for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
     columns[std::string(t.name)] = std::move(list);
   }
+  Shown what = shown(ex, *db);
+  const bool asked = !what.label.empty() || what.difference;
+  const std::string why = !asked || what.results ? ""
+                          : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                                : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
   json body = {{"general", general_json(*db)},
                {"columns", std::move(columns)},
                {"nodes", std::move(nodes)},
                {"sections", std::move(sections)},
                {"sources", std::move(sources)},
                {"consumers", std::move(consumers)},
-               {"results", results_json(*db)}};
+               {"results", results_json(*db, std::move(what))},
+               {"shown_error", why},
+               {"outages", outages_json(*db)}};
   send_json(ex, body);
 }
 
@@ -194,6 +254,7 @@ void map_page(Exchange& ex) {
       "<button type=\"submit\" id=\"find-button\">Найти</button></form>"
       "<label for=\"quantity\">Участки:</label><select id=\"quantity\">"
       "<option value=\"flow\">расход</option><option value=\"velocity\">скорость</option><option value=\"dp\">перепад давления</option>"
+      "<option value=\"outage\">последствия отключения</option>"
       "</select>"
       "<span id=\"map-status\" role=\"status\"></span></div>\n"
       "<div id=\"map-frame\"><div id=\"map\"></div><div id=\"legend\"></div></div>\n"

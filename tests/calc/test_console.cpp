@@ -73,10 +73,15 @@ TEST(SummaryText, NumbersAndIterations) {
   for (const auto& i : imbalances) EXPECT_EQ(netdesk::calc::imbalance_text(i.m3_h), i.text) << i.m3_h;
   const struct {
     int iterations;
+    const char* direct;
     const char* text;
-  } runs[] = {{0, "выполнен без итераций: в сети нет колец"}, {1, "сошёлся за 1 итерацию"},
-              {3, "сошёлся за 3 итерации"}, {12, "сошёлся за 12 итераций"}};
-  for (const auto& r : runs) EXPECT_EQ(netdesk::calc::convergence_text(r.iterations), r.text);
+  } runs[] = {{0, "no_loops", "выполнен без итераций: в сети нет колец"},
+              {0, "between_sources",
+               "выполнен без итераций: кольца проходят только через источники: каждый участок вне тупиковых "
+               "ветвей соединяет два источника"},
+              {0, "", "выполнен без итераций"},  // stored before the cause was kept
+              {1, "", "сошёлся за 1 итерацию"}, {3, "", "сошёлся за 3 итерации"}, {12, "", "сошёлся за 12 итераций"}};
+  for (const auto& r : runs) EXPECT_EQ(netdesk::calc::convergence_text(r.iterations, r.direct), r.text);
 }
 
 }  // namespace

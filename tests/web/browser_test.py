@@ -566,6 +566,26 @@ def map_colours(c):
     expect(got[1] == high_end and got[3] == high_end, "the highest pressure and the largest flow are its high end: %s" % got)
 
 
+def outages(c, out):
+    """The outage study from its screen: run behind the page's token, worst
+    first; the first row's section opens the map on that outage, and the
+    map's outage layer opens from the screen's link."""
+    c.open("/outages")
+    c.click("#run")
+    c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#outages tbody tr"))
+    first = c.el("#outages tbody tr").get_attribute("data-section")
+    c.d.save_screenshot(str(out / "outages.png"))
+    c.click("#outages tbody tr a")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    expect("Отключён участок " + first in c.text("#legend"), "the map says which outage it shows: " + c.text("#legend"))
+    c.open("/outages")
+    c.click("#outage-layer")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    expect(c.el("#quantity").get_attribute("value") == "outage", "the outage layer is the one chosen")
+    expect("Последствия отключения" in c.text("#legend"), "the legend names the outage layer: " + c.text("#legend"))
+    c.d.save_screenshot(str(out / "outage-layer.png"))
+
+
 def screenshots(c, out):
     c.open("/table/sections?record=5")
     c.d.save_screenshot(str(out / "record-screen.png"))
@@ -618,6 +638,7 @@ def main():
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
             ("results screens: sort, filter, follow a row", lambda: results_screens(on_city, out)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
+            ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
         ]
         for name, step in steps:
             started = time.time()

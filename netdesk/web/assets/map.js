@@ -4,8 +4,11 @@
 (function () {
   'use strict';
 
-  var UNITS = { flow: 'м³/ч', velocity: 'м/с', dp: 'кПа' };
-  var TITLES = { flow: 'Расход', velocity: 'Скорость', dp: 'Перепад давления' };
+  var UNITS = { flow: 'м³/ч', velocity: 'м/с', dp: 'кПа', outage: 'м³/ч' };
+  // outage: what the section's outage does (the study's load left without
+  // gas or below the minimum pressure)
+  var TITLES = { flow: 'Расход', velocity: 'Скорость', dp: 'Перепад давления',
+    outage: 'Последствия отключения (нагрузка без газа или ниже минимума)' };
   var MAX_LABELS = 400;
   var MAX_ARROWS = 1500;
 
@@ -84,6 +87,9 @@
       results.nodes.forEach(function (r) { pressure.set(r[0], r[1]); });
       results.sections.forEach(function (r) { flows.set(r[0], { flow: r[1], velocity: r[2], dp: r[3] }); });
     }
+    var outage = new Map();
+    (data.outages || []).forEach(function (o) { outage.set(o[0], o[1]); });
+    var difference = !!(results && results.difference);
     var load = new Map();
     data.consumers.forEach(function (c) { load.set(c[0], c[1]); });
     var sources = new Set(data.sources);
@@ -95,14 +101,15 @@
       if (p !== null) { lo = Math.min(lo, p); hi = Math.max(hi, p); }
       state.nodes.set(n[0], {
         number: n[0], latlng: toLatLng(n[1], n[2]), pressure: p, load: load.get(n[0]) || 0,
-        source: sources.has(n[0]), low: p !== null && minimum != null && p < minimum
+        source: sources.has(n[0]), low: !difference && p !== null && minimum != null && p < minimum
       });
     });
     state.pressureRange = lo <= hi ? [lo, hi] : null;
     var lengths = [];
     data.sections.forEach(function (s) {
       var r = flows.get(s[0]) || {};
-      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], flow: r.flow, velocity: r.velocity, dp: r.dp });
+      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], flow: r.flow, velocity: r.velocity, dp: r.dp,
+        outage: outage.has(s[0]) ? outage.get(s[0]) : undefined });
       var a = state.nodes.get(s[1]), b = state.nodes.get(s[2]);
       if (a && b) { lengths.push(Math.abs(a.latlng.lat - b.latlng.lat) + Math.abs(a.latlng.lng - b.latlng.lng)); }
     });
@@ -258,17 +265,21 @@
     box.textContent = '';
     function line(cls, text) { var d = L.DomUtil.create('div', cls, box); d.textContent = text; return d; }
     if (!state.data.results) {
-      line('legend-note', 'Результатов расчёта нет — показана схема сети по координатам узлов.');
+      line('legend-note', (state.data.shown_error ? state.data.shown_error + ' ' : 'Результатов расчёта нет — ') +
+        'показана схема сети по координатам узлов.');
     } else {
-      if (state.data.results.summary.stale) { line('legend-note stale', 'Данные изменены после расчёта: результаты устарели.'); }
-      line('legend-title', 'Давление в узлах, кПа');
+      var shown = state.data.results;
+      if (shown.summary.stale) { line('legend-note stale', 'Данные изменены после расчёта: результаты устарели.'); }
+      if (shown.label) { line('legend-note shown', shown.label); }
+      line('legend-title', (shown.difference ? 'Разность давлений' : 'Давление') + ' в узлах, кПа');
       var bar = L.DomUtil.create('div', 'legend-bar', box);
       bar.style.background = rampCss();
       var r = state.pressureRange || [0, 0];
       var scale = L.DomUtil.create('div', 'legend-scale', box);
       L.DomUtil.create('span', '', scale).textContent = fmt(r[0], 2);
       L.DomUtil.create('span', '', scale).textContent = fmt(r[1], 2);
-      line('legend-title', TITLES[state.quantity] + ' на участках, ' + UNITS[state.quantity]);
+      line('legend-title', (shown.difference && state.quantity === 'flow' ? 'Разность расходов' : TITLES[state.quantity]) +
+        ' на участках, ' + UNITS[state.quantity]);
       var bar2 = L.DomUtil.create('div', 'legend-bar', box);
       bar2.style.background = rampCss();
       var scale2 = L.DomUtil.create('div', 'legend-scale', box);
@@ -386,6 +397,9 @@
   function start(data) {
     var t0 = performance.now();
     state.data = data;
+    // ?layer=outage opens the map on the outage study's colours.
+    var layer = new URLSearchParams(window.location.search).get('layer');
+    if (layer && TITLES[layer]) { state.quantity = layer; $('quantity').value = layer; }
     index(data);
     var map = L.map('map', { crs: L.CRS.Simple, preferCanvas: true, minZoom: -10, maxZoom: 6, zoomSnap: 0.25, attributionControl: false });
     state.map = map;
@@ -434,6 +448,7 @@
   }
 
   document.addEventListener('DOMContentLoaded', function () {
-    getJson('/api/network').then(start).catch(function (e) { status('Карта не загружена: ' + e.message); });
+    // The page's own query (?scenario=, ?outage=, ?compare=) says which results to show.
+    getJson('/api/network' + window.location.search).then(start).catch(function (e) { status('Карта не загружена: ' + e.message); });
   });
 })();

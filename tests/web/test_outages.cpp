@@ -1,0 +1,103 @@
+// The outage screen and the map's other results: the study run behind the
+// page's token, shown worst first, each outage opened on the map; a named
+// scenario and the difference of two results as the map's values.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/scenario.hpp"
+#include "netdesk/core/results.hpp"
+#include "webkit.hpp"
+
+namespace {
+
+using nlohmann::json;
+using webkit::WebTest;
+
+class OutageScreen : public WebTest {};
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::size_t null_pressures(const json& net) {
+  return static_cast<std::size_t>(std::count_if(net["results"]["nodes"].begin(), net["results"]["nodes"].end(),
+                                                [](const json& n) { return n[1].is_null(); }));
+}
+
+TEST_F(OutageScreen, TheStudyRunsBehindTheTokenAndEachOutageOpensOnTheMap) {
+  auto page = browser->get("/outages");
+  ASSERT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("id=\"no-results\""), std::string::npos);
+  EXPECT_EQ(browser->post("/outages", {{"run", "1"}, {"csrf", "forged"}})->status, 403);
+  EXPECT_FALSE(netdesk::load_outages(open()));
+
+  auto run = browser->post("/outages", {{"run", "1"}});
+  ASSERT_EQ(run->status, 200) << run->body;
+  const auto study = netdesk::load_outages(open());
+  ASSERT_TRUE(study);
+  const std::size_t sections = json::parse(browser->get("/api/network")->body)["sections"].size();
+  EXPECT_EQ(study->rows.size(), sections);
+  EXPECT_EQ(count_of(run->body, "<tr data-section="), sections);
+  // worst first: the first row is the study's first
+  const std::string worst = std::to_string(study->rows.front().section);
+  EXPECT_LT(run->body.find("<tr data-section=\"" + worst + "\">"), run->body.find("<tr data-section=\"" +
+                                                                                std::to_string(study->rows[1].section)));
+  EXPECT_NE(run->body.find("href=\"/map?outage=" + worst + "\""), std::string::npos);
+  EXPECT_NE(browser->get("/outages")->body.find("id=\"outages\""), std::string::npos);
+
+  // the map of that outage: its cut-off nodes without pressure, the base results untouched
+  EXPECT_EQ(browser->get("/map?outage=" + worst)->status, 200);
+  const json off = json::parse(browser->get("/api/network?outage=" + worst)->body);
+  ASSERT_FALSE(off["results"].is_null());
+  EXPECT_EQ(off["results"]["label"], "Отключён участок " + worst);
+  EXPECT_EQ(null_pressures(off), static_cast<std::size_t>(study->rows.front().nodes_cut_off));
+  EXPECT_FALSE(netdesk::load_results(open()));
+  // the layer of every section's outage
+  const json net = json::parse(browser->get("/api/network")->body);
+  ASSERT_EQ(net["outages"].size(), sections);
+  EXPECT_EQ(net["outages"][0][0].get<long long>(), study->rows.front().section);
+}
+
+TEST_F(OutageScreen, TheMapShowsAScenarioAndTheDifferenceOfTwo) {
+  {
+    auto db = open();
+    ASSERT_TRUE(netdesk::calculate(db).ok);
+    ASSERT_TRUE(netdesk::calc::calculate_scenario(db, {"двойная", 2}).ok);
+  }
+  const auto base = netdesk::load_results(open());
+  const auto twice = netdesk::load_scenario_results(open(), "двойная");
+  const json scenario = json::parse(browser->get("/api/network?scenario=%D0%B4%D0%B2%D0%BE%D0%B9%D0%BD%D0%B0%D1%8F")->body);
+  EXPECT_EQ(scenario["results"]["label"], "Сценарий «двойная»");
+  EXPECT_DOUBLE_EQ(scenario["results"]["summary"]["total_load_m3_h"].get<double>(), twice->summary.total_load_m3_h);
+  const json diff =
+      json::parse(browser->get("/api/network?compare=base,%D0%B4%D0%B2%D0%BE%D0%B9%D0%BD%D0%B0%D1%8F")->body);
+  ASSERT_FALSE(diff["results"].is_null());
+  EXPECT_TRUE(diff["results"]["difference"].get<bool>());
+  const auto& shown = diff["results"]["nodes"];
+  ASSERT_EQ(shown.size(), base->nodes.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i][0].get<long long>(), base->nodes[i].node);
+    EXPECT_NEAR(shown[i][1].get<double>(), twice->nodes[i].pressure_kpa - base->nodes[i].pressure_kpa, 1e-9);
+  }
+  EXPECT_NEAR(diff["results"]["sections"][0][1].get<double>(),
+              twice->sections[0].flow_m3_h - base->sections[0].flow_m3_h, 1e-9);
+  // the calculation screen says how the run went and lists the scenario with both links
+  const std::string calc = browser->get("/calc")->body;
+  EXPECT_NE(calc.find("<th>Ход расчёта</th><td>Расчёт сошёлся за "), std::string::npos) << calc;
+  const std::string q = "%D0%B4%D0%B2%D0%BE%D0%B9%D0%BD%D0%B0%D1%8F";
+  EXPECT_NE(calc.find("href=\"/map?scenario=" + q + "\""), std::string::npos) << calc;
+  EXPECT_NE(calc.find("href=\"/map?compare=base," + q + "\""), std::string::npos) << calc;
+  // a scenario that was never calculated shows no results, and says so in the JSON
+  EXPECT_TRUE(json::parse(browser->get("/api/network?scenario=none")->body)["results"].is_null());
+  EXPECT_TRUE(json::parse(browser->get("/api/network?compare=base,none")->body)["results"].is_null());
+  const json missing = json::parse(browser->get("/api/network?outage=999999")->body);
+  EXPECT_TRUE(missing["results"].is_null());
+  EXPECT_EQ(missing["shown_error"], "Отключён участок 999999: результатов нет (расчёт не выполнен или отвергнут).");
+  EXPECT_EQ(json::parse(browser->get("/api/network")->body)["shown_error"], "");
+}
+
+}  // namespace

@@ -27,6 +27,7 @@ int run(CLI::App& app, int argc, char** argv);
 void register_database_commands(CLI::App& app);     // init, check
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete
+void register_history_commands(CLI::App& app);      // undo, redo, history
 void register_workfile_commands(CLI::App& app);     // migrate, workfiles, header
 void register_calc_commands(CLI::App& app);         // calc, run, export --results
 void register_serve_commands(CLI::App& app);        // serve

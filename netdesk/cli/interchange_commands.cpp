@@ -14,6 +14,7 @@ struct FolderArgs {
 
 void import(const FolderArgs& args) {
   Database db = Database::open(args.file);
+  db.set_origin("команда import");
   ImportSummary summary = import_folder(db, args.folder);
   for (const std::string& name : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";

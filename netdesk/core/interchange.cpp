@@ -11,6 +11,7 @@
 #include "dosrt/filename.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
@@ -309,7 +310,7 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
 
 }  // namespace
 
-ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
+ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const std::string& what) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw Refusal("Нет папки " + folder.string());
   ImportSummary summary;
@@ -327,6 +328,8 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
   sql::Transaction transaction(handle, sql::Transaction::Write);
   sql::exec(handle, "PRAGMA defer_foreign_keys = ON");
   std::int64_t version = records::next_input_version(handle);
+  const std::int64_t step =
+      history::record::begin(handle, db.origin(), what.empty() ? "импорт папки " + folder.string() : what);
   long countdown = crash_after_rows();
   Problems problems;
   std::unordered_map<const Table*, Imported> imported;
@@ -335,6 +338,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
     if (!std::filesystem::is_regular_file(file, ec) || problems.full()) continue;
     std::string text = files::read(file);
     schema::drop_change_triggers(handle, table);
+    history::record::table_before(handle, step, table);
     sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported[&table];
     taken.file = file.filename().string();
@@ -346,7 +350,10 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
   check_references(handle, imported, problems);
   if (!problems.empty()) problems.refuse();
-  for (const auto& [table, taken] : imported) schema::create_change_triggers(handle, *table);
+  for (const auto& [table, taken] : imported) {
+    history::record::table_after(handle, step, *table);
+    schema::create_change_triggers(handle, *table);
+  }
   records::finish_write(handle);
   transaction.commit();
   return summary;

@@ -25,7 +25,9 @@ struct ImportSummary {
 // other tables stay as they are. Any bad row refuses the whole import, with
 // one "FILE:LINE: COLUMN: what is wrong" line per problem in Refusal::errors
 // (column empty) and all of them in what(); the database is then unchanged.
-ImportSummary import_folder(Database& db, const std::filesystem::path& folder);
+// The import is one step of the history, named `what` ("импорт папки
+// FOLDER" when empty).
+ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const std::string& what = {});
 
 // Writes all seven files into the folder (made when missing), each replaced
 // whole; returns their names. Rows in record-number order, columns in the

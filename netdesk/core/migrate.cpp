@@ -456,7 +456,7 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
   std::filesystem::path folder = pattern;
   try {
     migration.write_csv(folder);
-    report.imported = import_folder(db, folder);
+    report.imported = import_folder(db, folder, "перенос рабочей папки " + workdir.string());
   } catch (...) {
     std::filesystem::remove_all(folder, ec);
     throw;

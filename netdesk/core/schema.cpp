@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -135,9 +136,12 @@ void version_3(sqlite3* db) {
             "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
 }
 
+// Version 4: the history of the input data (the history's module owns its tables).
+void version_4(sqlite3* db) { history::record::create_tables(db); }
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4};
   return all;
 }
 

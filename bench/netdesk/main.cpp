@@ -13,6 +13,8 @@
 //               and 32,767 sections
 //   list        one page of 50 records of the 100,000 consumers: the first,
 //               the middle and the last page; and get() of one record
+//   undo, redo  of the import into the empty database (its 210,000 rows
+//               deleted, then written again from the history)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/workfiles.hpp"
 
@@ -117,9 +120,25 @@ int main(int argc, char** argv) {
   double last_ms = median_ms(reps * 20, [&] { db.list("consumers", pages, 50); });
   double get_ms = median_ms(reps * 20, [&] { db.get("consumers", consumers / 2); });
 
+  double undo_ms = 0, redo_ms = 0;
+  {
+    std::vector<double> undos, redos;
+    for (int r = 0; r < reps; ++r) {
+      netdesk::Database h = netdesk::Database::create(fresh_database(dir, "history.db"));
+      netdesk::import_folder(h, dir / "csv");
+      undos.push_back(median_ms(1, [&] { netdesk::history::undo(h); }));
+      redos.push_back(median_ms(1, [&] { netdesk::history::redo(h); }));
+    }
+    std::sort(undos.begin(), undos.end());
+    std::sort(redos.begin(), redos.end());
+    undo_ms = undos[undos.size() / 2];
+    redo_ms = redos[redos.size() / 2];
+  }
+
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
   std::printf("  import     %8.1f ms  (%.0f rows/s)\n", import_ms, rows / (import_ms / 1000));
   std::printf("  export     %8.1f ms\n", export_ms);
+  std::printf("  undo       %8.1f ms  (the import)\n  redo       %8.1f ms\n", undo_ms, redo_ms);
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);

@@ -344,6 +344,7 @@ void write_record(Exchange& ex, const Table& t) {
     }
     Fields fields = view.values;
     if (!has_key_column(t)) fields.erase(std::string(t.key));
+    db->set_origin("экран «" + std::string(t.title) + "»");
     Record stored = db->put(t.name, fields, view.version);
     ex.res.set_redirect(record_url(t, stored.number) + "&written=" + std::to_string(stored.number), 303);
   } catch (const Refusal& refusal) {
@@ -386,6 +387,7 @@ void delete_record(Exchange& ex, const Table& t) {
     return;
   }
   try {
+    db->set_origin("экран «" + std::string(t.title) + "»");
     db->remove(t.name, *number, ex.number("version"));
     std::string url = table_url(t) + "?deleted=" + std::to_string(*number);
     if (auto page = ex.number("page")) url += "&page=" + std::to_string(*page);

@@ -148,7 +148,10 @@ void import_csv(Exchange& ex) {
   }
   auto db = ex.app.pool.lease();
   try {
-    ImportSummary summary = import_folder(*db, scratch.path());
+    db->set_origin("экран «Сервис»");
+    std::string names;
+    for (const std::string& file : taken) names += (names.empty() ? "" : ", ") + file;
+    ImportSummary summary = import_folder(*db, scratch.path(), "загрузка CSV: " + names);
     std::vector<std::string> lines;
     for (const auto& f : summary.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
     send_report(ex, 200, "Загрузка CSV", "ok", "Загружено; таблицы из этих файлов заменены.", lines);
@@ -216,6 +219,7 @@ void migrate(Exchange& ex) {
   if (!source) return;
   auto db = ex.app.pool.lease();
   try {
+    db->set_origin("экран «Сервис»");
     MigrateReport report = migrate_workdir(*db, *source, ex.app.work_dir);
     std::vector<std::string> lines;
     for (const auto& f : report.imported.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));

@@ -23,10 +23,12 @@ void fail(Outcome& out, Problem p, Subject s, std::int64_t id, double value, std
   out.errors.push_back({p, s, id, value, std::move(t)});
 }
 
+// The lowest head among the supplied nodes (cut-off ones have none).
 int lowest_of(const Solution& s) {
   int worst = -1;
   for (std::size_t i = 0; i < s.head.size(); ++i)
-    if (worst < 0 || s.head[i] < s.head[static_cast<std::size_t>(worst)]) worst = static_cast<int>(i);
+    if (!std::isnan(s.head[i]) && (worst < 0 || s.head[i] < s.head[static_cast<std::size_t>(worst)]))
+      worst = static_cast<int>(i);
   return worst;
 }
 
@@ -115,28 +117,39 @@ double velocity(const Section& sec, double flow, double p1_kpa, double p2_kpa) {
   return std::abs(flow) / 3600 * (atmosphere_kpa / mean_abs) / area;
 }
 
+void fill_section(const Network& net, const Model& m, const Solution& s, std::size_t j,
+                  const Outcome& out, SectionResult& r) {
+  const double q = s.flow[j];
+  const SectionLaw& law = m.laws[j];
+  const NodeResult &n1 = out.nodes[m.node1[j]], &n2 = out.nodes[m.node2[j]];
+  r.id = net.sections[j].id;
+  r.flow_m3_h = q;
+  if (m.section_out[j] || !n1.supplied) {
+    r.dp_kpa = n1.pressure_kpa - n2.pressure_kpa;  // NaN where cut off
+    return;
+  }
+  r.velocity_m_s = velocity(net.sections[j], q, n1.pressure_kpa, n2.pressure_kpa);
+  // From the exact drop: P1 − P2 = (P1² − P2²) / (P1 + P2) above low pressure.
+  r.dp_kpa = m.category == Category::low
+                 ? s.drop[j] / 1000
+                 : 1000 * s.drop[j] / (std::sqrt(s.head[m.node1[j]]) + std::sqrt(s.head[m.node2[j]]));
+  r.reynolds = law.reynolds(q);
+  // No friction is defined without flow, nor where Q² underflows.
+  const double q2 = q * std::abs(q);
+  r.lambda = q2 == 0 ? 0 : s.drop[j] / (law.coefficient() * q2);
+  r.at_regime_boundary = s.held[j];
+}
+
 void fill_results(const Network& net, const Model& m, const Solution& s, Outcome& out) {
   out.nodes.resize(m.nodes);
   for (int i = 0; i < m.nodes; ++i)
-    out.nodes[i] = {net.nodes[i].id, pressure_of_head(m.category, s.head[i])};
+    out.nodes[i] = {net.nodes[i].id, m.cut_off[i] ? NAN : pressure_of_head(m.category, s.head[i]),
+                    !m.cut_off[i]};
   out.sections.resize(net.sections.size());
-  for (std::size_t j = 0; j < net.sections.size(); ++j) {
-    const double q = s.flow[j];
-    const SectionLaw& law = m.laws[j];
-    const double p1 = out.nodes[m.node1[j]].pressure_kpa, p2 = out.nodes[m.node2[j]].pressure_kpa;
-    SectionResult& r = out.sections[j];
-    r.id = net.sections[j].id;
-    r.flow_m3_h = q;
-    r.velocity_m_s = velocity(net.sections[j], q, p1, p2);
-    // From the exact drop: P1 − P2 = (P1² − P2²) / (P1 + P2) above low pressure.
-    r.dp_kpa = m.category == Category::low
-                   ? s.drop[j] / 1000
-                   : 1000 * s.drop[j] / (std::sqrt(s.head[m.node1[j]]) + std::sqrt(s.head[m.node2[j]]));
-    r.reynolds = law.reynolds(q);
-    r.lambda = q == 0 ? 0 : s.drop[j] / (law.coefficient() * q * std::abs(q));
-    r.at_regime_boundary = s.held[j];
-  }
+  for (std::size_t j = 0; j < net.sections.size(); ++j) fill_section(net, m, s, j, out, out.sections[j]);
   std::vector<double> given(m.load);
+  for (int i = 0; i < m.nodes; ++i)
+    if (m.cut_off[i]) given[i] = 0;
   for (std::size_t j = 0; j < net.sections.size(); ++j) {
     given[m.node1[j]] += s.flow[j];
     given[m.node2[j]] -= s.flow[j];
@@ -148,7 +161,11 @@ void fill_results(const Network& net, const Model& m, const Solution& s, Outcome
     // Two source records on one node share its flow; the first carries it.
     const bool first = std::none_of(out.sources.begin(), out.sources.end(),
                                     [&](const SourceResult& r) { return r.node == src.node; });
-    out.sources.push_back({src.node, first ? given[i] : 0.0});
+    // A non-return source at its bound gives what the balance leaves, never
+    // less than nothing (the rounding of the tolerance aside).
+    const bool working = m.fixed[i] && !s.closed[i];
+    const double flow = m.non_return[i] ? std::max(0.0, given[i]) : given[i];
+    out.sources.push_back({src.node, first && working ? flow : 0.0, s.closed[i], m.fixed[i]});
   }
 }
 
@@ -159,6 +176,11 @@ struct CategoryRange {
   const char* network;
   const char* range;
 };
+
+double velocity_limit(const Network& net) {
+  const VelocityLimits& v = net.velocity_limits;
+  return net.category == Category::low ? v.low_m_s : net.category == Category::medium ? v.medium_m_s : v.high_m_s;
+}
 
 CategoryRange range_of(Category c) {
   switch (c) {
@@ -185,46 +207,90 @@ void warn_sources(const Network& net, Outcome& out) {
   }
 }
 
-void warn(const Network& net, Outcome& out) {
-  warn_sources(net, out);
-  if (net.min_pressure_kpa) {
-    std::vector<const NodeResult*> low;
-    for (const NodeResult& n : out.nodes)
-      if (n.pressure_kpa < *net.min_pressure_kpa) low.push_back(&n);
-    std::stable_sort(low.begin(), low.end(), [](auto* a, auto* b) {
-      return a->pressure_kpa < b->pressure_kpa;
-    });
-    for (const NodeResult* n : low)
-      out.warnings.push_back({Problem::below_min_pressure, Subject::node, n->id, n->pressure_kpa,
-                              text("Узел %lld: давление %.3f кПа ниже наименьшего допустимого "
-                                   "%.3f кПа", ll(n->id), n->pressure_kpa,
-                                   *net.min_pressure_kpa)});
-  }
+// A non-return source the network's pressure closed: its node became an
+// ordinary one, at the pressure the network gives it.
+void warn_closed(const Network& net, const Model& m, const Solution& s, Outcome& out) {
+  for (int i = 0; i < m.nodes; ++i)
+    if (s.closed[i])
+      out.warnings.push_back({Problem::source_closed, Subject::source, net.nodes[i].id,
+                              pressure_of_head(m.category, s.head[i]),
+                              text("источник %lld закрыт: давление в сети выше его давления",
+                                   ll(net.nodes[i].id))});
+}
+
+void warn_cut_off(const Network& net, const Model& m, Outcome& out) {
+  for (int i = 0; i < m.nodes; ++i)
+    if (m.cut_off[i])
+      out.warnings.push_back({Problem::cut_off, Subject::node, net.nodes[i].id, net.nodes[i].load_m3_h,
+                              text("Узел %lld отключён: ни один работающий источник не связан с ним "
+                                   "работающими участками; давления нет, нагрузка %.3f м³/ч не подана",
+                                   ll(net.nodes[i].id), net.nodes[i].load_m3_h)});
+}
+
+void warn_below_min(const Network& net, Outcome& out) {
+  if (!net.min_pressure_kpa) return;
+  std::vector<const NodeResult*> low;
+  for (const NodeResult& n : out.nodes)
+    if (n.supplied && n.pressure_kpa < *net.min_pressure_kpa) low.push_back(&n);
+  std::stable_sort(low.begin(), low.end(), [](auto* a, auto* b) { return a->pressure_kpa < b->pressure_kpa; });
+  out.summary.nodes_below_min = static_cast<int>(low.size());
+  for (const NodeResult* n : low)
+    out.warnings.push_back({Problem::below_min_pressure, Subject::node, n->id, n->pressure_kpa,
+                            text("Узел %lld: давление %.3f кПа ниже наименьшего допустимого "
+                                 "%.3f кПа", ll(n->id), n->pressure_kpa, *net.min_pressure_kpa)});
+}
+
+// Sections faster than their category allows, fastest first.
+void warn_velocity(const Network& net, Outcome& out) {
+  const double limit = velocity_limit(net);
+  const CategoryRange r = range_of(net.category);
+  std::vector<const SectionResult*> fast;
+  for (const SectionResult& sec : out.sections)
+    if (sec.velocity_m_s > limit) fast.push_back(&sec);
+  std::stable_sort(fast.begin(), fast.end(), [](auto* a, auto* b) { return a->velocity_m_s > b->velocity_m_s; });
+  for (const SectionResult* sec : fast)
+    out.warnings.push_back({Problem::above_velocity_limit, Subject::section, sec->id, sec->velocity_m_s,
+                            text("Участок %lld: скорость газа %.2f м/с выше допустимой %.2f м/с для сети %s "
+                                 "давления", ll(sec->id), sec->velocity_m_s, limit, r.network)});
+}
+
+void warn(const Network& net, const Model& m, Outcome& out) {
+  warn_cut_off(net, m, out);
+  warn_below_min(net, out);
+  warn_velocity(net, out);
 }
 
 void summarize(const Model& m, const Solution& s, Outcome& out) {
   out.summary.converged = s.converged;
   out.summary.iterations = s.iterations;
+  out.summary.direct = s.direct;
   out.summary.max_imbalance_m3_h = s.max_imbalance;
   out.summary.last_step = s.last_step;
   out.summary.total_load_m3_h = m.total_load;
+  for (int i = 0; i < m.nodes; ++i)
+    if (m.cut_off[i]) ++out.summary.nodes_cut_off, out.summary.load_cut_off_m3_h += m.load[i];
 }
 
+// The lowest pressure among the supplied nodes; NaN at node 0 where none is.
 void lowest(Outcome& out) {
-  for (std::size_t i = 0; i < out.nodes.size(); ++i)
-    if (i == 0 || out.nodes[i].pressure_kpa < out.summary.lowest_pressure_kpa) {
-      out.summary.lowest_pressure_kpa = out.nodes[i].pressure_kpa;
-      out.summary.lowest_node = out.nodes[i].id;
+  out.summary.lowest_pressure_kpa = NAN;
+  for (const NodeResult& n : out.nodes)
+    if (n.supplied && !(n.pressure_kpa >= out.summary.lowest_pressure_kpa)) {
+      out.summary.lowest_pressure_kpa = n.pressure_kpa;
+      out.summary.lowest_node = n.id;
     }
 }
 
 }  // namespace
 
-Outcome calculate(const Network& net, const Options& options) {
+Outcome calculate(const Network& net, const Outage& outage, const Options& options) {
   Outcome out;
   Model m;
   out.errors = build_model(net, m);
+  if (out.errors.empty()) out.errors = take_out(net, outage, m);
   if (!out.errors.empty()) return out;
+  // Found from the input alone: kept whatever the solve comes to.
+  warn_sources(net, out);
   const Solution s = solve(m, options);
   summarize(m, s, out);
   if (s.singular) {
@@ -238,12 +304,27 @@ Outcome calculate(const Network& net, const Options& options) {
               "%.3g", s.iterations, s.max_imbalance, s.last_step));
     return out;
   }
+  // A closed source is part of what the refusal explains: kept with it.
+  warn_closed(net, m, s, out);
   if (!deliverable(net, m, s, options, out)) return out;
   fill_results(net, m, s, out);
   lowest(out);
-  warn(net, out);
+  warn(net, m, out);
   out.ok = true;
   return out;
+}
+
+Outcome calculate(const Network& net, const Options& options) { return calculate(net, Outage{}, options); }
+
+const char* direct_text(Direct d) {
+  switch (d) {
+    case Direct::no_loops: return "в сети нет колец";
+    case Direct::between_sources:
+      return "кольца проходят только через источники: каждый участок вне тупиковых ветвей соединяет два "
+             "источника";
+    case Direct::iterated: break;
+  }
+  return "";
 }
 
 }  // namespace gascalc

@@ -84,6 +84,10 @@ class DenseLdlt final : public SymmetricSolver {
 }  // namespace
 
 std::unique_ptr<SymmetricSolver> make_sparse_solver() { return std::make_unique<SparseLdlt>(); }
+
+#ifndef TALVO_HAVE_CHOLMOD
+std::unique_ptr<SymmetricSolver> make_cholmod_solver() { return nullptr; }
+#endif
 std::unique_ptr<SymmetricSolver> make_dense_solver() { return std::make_unique<DenseLdlt>(); }
 
 }  // namespace gascalc

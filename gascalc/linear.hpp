@@ -30,6 +30,9 @@ class SymmetricSolver {
 
 // Sparse LDLᵀ with a fill-reducing ordering (Eigen's SimplicialLDLT, AMD).
 std::unique_ptr<SymmetricSolver> make_sparse_solver();
+// Sparse Cholesky of CHOLMOD (supernodal where it judges so, its own choice of
+// AMD or METIS); nullptr where the library was built without it.
+std::unique_ptr<SymmetricSolver> make_cholmod_solver();
 // Dense LDLᵀ: for comparison on small systems only (n² memory).
 std::unique_ptr<SymmetricSolver> make_dense_solver();
 

@@ -31,6 +31,14 @@ void check_general(const Network& net, std::vector<Message>& out) {
     out.push_back(error(Problem::bad_local_loss, Subject::network, 0,
                         text("Надбавка на местные сопротивления не может быть отрицательной "
                              "(задано %g %%)", net.local_loss_percent)));
+  const VelocityLimits& v = net.velocity_limits;
+  const std::pair<const char*, double> limits[] = {
+      {"низкого", v.low_m_s}, {"среднего", v.medium_m_s}, {"высокого", v.high_m_s}};
+  for (auto [network, limit] : limits)
+    if (!positive(limit))
+      out.push_back(error(Problem::bad_velocity_limit, Subject::network, 0,
+                          text("Допустимая скорость газа в сети %s давления должна быть больше нуля "
+                               "(задано %g м/с)", network, limit)));
   if (net.sources.empty())
     out.push_back(error(Problem::no_source, Subject::network, 0,
                         "В сети нет ни одного источника: давление задать негде"));
@@ -104,8 +112,12 @@ void check_sources(const Network& net, const std::unordered_map<std::int64_t, in
                                h->second, s.pressure_kpa)));
       continue;
     }
-    m.fixed[it->second] = true;
-    m.fixed_head[it->second] = head_of_pressure(net.category, s.pressure_kpa);
+    const int i = it->second;
+    // A node with several records closes only when none of them may take gas.
+    m.non_return[i] = (fresh || m.non_return[i]) && s.non_return;
+    m.fixed[i] = true;
+    m.source_node[i] = true;
+    m.fixed_head[i] = head_of_pressure(net.category, s.pressure_kpa);
   }
 }
 
@@ -174,6 +186,9 @@ std::vector<Message> build_model(const Network& net, Model& m) {
   m.nodes = static_cast<int>(net.nodes.size());
   m.fixed.assign(m.nodes, false);
   m.fixed_head.assign(m.nodes, 0.0);
+  m.non_return.assign(m.nodes, false);
+  m.source_node.assign(m.nodes, false);
+  m.cut_off.assign(m.nodes, false);
   check_sources(net, index, m, out);
   if (!out.empty()) return out;
 
@@ -190,9 +205,50 @@ std::vector<Message> build_model(const Network& net, Model& m) {
     m.laws.emplace_back(net.category, net.gas, s.length_m * surcharge, s.inner_diameter_cm,
                         s.roughness_cm);
   }
+  m.section_out.assign(net.sections.size(), false);
   build_adjacency(m);
   check_connected(net, m, out);
   return out;
+}
+
+std::vector<Message> take_out(const Network& net, const Outage& outage, Model& m) {
+  std::vector<Message> out;
+  std::unordered_map<std::int64_t, int> section, node;
+  for (std::size_t j = 0; j < net.sections.size(); ++j) section.emplace(net.sections[j].id, static_cast<int>(j));
+  for (std::size_t i = 0; i < net.nodes.size(); ++i) node.emplace(net.nodes[i].id, static_cast<int>(i));
+  for (std::int64_t id : outage.sections) {
+    const auto it = section.find(id);
+    if (it == section.end())
+      out.push_back(error(Problem::unknown_outage, Subject::section, id,
+                          text("Отключение: участка %lld нет в сети", ll(id))));
+    else
+      m.section_out[it->second] = true;
+  }
+  for (std::int64_t id : outage.sources) {
+    const auto it = node.find(id);
+    if (it == node.end() || !m.source_node[it->second])
+      out.push_back(error(Problem::unknown_outage, Subject::source, id,
+                          text("Отключение: источника в узле %lld нет в сети", ll(id))));
+    else
+      m.fixed[it->second] = false;
+  }
+  mark_cut_off(m);
+  return out;
+}
+
+void mark_cut_off(Model& m) {
+  m.cut_off.assign(m.nodes, true);
+  std::vector<int> queue;
+  for (int i = 0; i < m.nodes; ++i)
+    if (m.fixed[i]) m.cut_off[i] = false, queue.push_back(i);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const int i = queue[q];
+    for (int k = m.first[i]; k < m.first[i + 1]; ++k) {
+      const int j = m.adjacency[k];
+      const int other = m.node1[j] == i ? m.node2[j] : m.node1[j];
+      if (!m.section_out[j] && m.cut_off[other]) m.cut_off[other] = false, queue.push_back(other);
+    }
+  }
 }
 
 }  // namespace gascalc

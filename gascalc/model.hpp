@@ -16,8 +16,15 @@ struct Model {
   std::vector<int> node1, node2;        // per section, node indices
   std::vector<SectionLaw> laws;         // per section
   std::vector<double> load;             // per node, m³/h
-  std::vector<bool> fixed;              // per node: a source holds its head
+  std::vector<bool> fixed;              // per node: an in-service source holds its head
   std::vector<double> fixed_head;       // per node, where fixed
+  std::vector<bool> non_return;         // per node, where fixed: the source closes rather than take gas
+  // Per node: a source record's node, in service or not. Such nodes are never
+  // folded into trees, so that a closed or taken-out source keeps the shape
+  // of the system that is solved.
+  std::vector<bool> source_node;
+  std::vector<bool> section_out;        // per section: out of service
+  std::vector<bool> cut_off;            // per node: no in-service path to an in-service source
   // Sections at each node (compressed rows): adjacency[first[i] .. first[i+1]).
   std::vector<int> first, adjacency;
   double total_load = 0;
@@ -34,5 +41,12 @@ double lowest_head(Category category);
 // Every input error at once, each naming its record; an empty list and the
 // model when the network can be solved.
 std::vector<Message> build_model(const Network& network, Model& model);
+
+// Takes the outage's sections and sources out of service and marks the nodes
+// it cuts off; an error per record the network does not have.
+std::vector<Message> take_out(const Network& network, const Outage& outage, Model& model);
+
+// The nodes no in-service section path joins to an in-service source.
+void mark_cut_off(Model& model);
 
 }  // namespace gascalc

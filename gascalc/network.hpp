@@ -34,7 +34,19 @@ struct Section {
 
 struct Source {
   std::int64_t node = 0;
-  double pressure_kpa = 0;           // gauge, held fixed
+  double pressure_kpa = 0;           // gauge, held fixed while the source gives gas
+  // A regulator station's check valve: where the network's pressure would
+  // drive gas into the source, it closes and its node becomes an ordinary one.
+  // Off for the rare source that may take gas back.
+  bool non_return = true;
+};
+
+// The highest velocity allowed per category, m/s: the usual design limits of
+// Russian practice for outdoor gas pipelines (see docs/calculation.md).
+struct VelocityLimits {
+  double low_m_s = 7;
+  double medium_m_s = 15;
+  double high_m_s = 25;
 };
 
 struct Network {
@@ -42,12 +54,23 @@ struct Network {
   Gas gas;
   double local_loss_percent = 10;    // added to every section's length
   std::optional<double> min_pressure_kpa;  // gauge; below it a warning
+  VelocityLimits velocity_limits;          // above its category's limit a warning
   std::vector<Node> nodes;
   std::vector<Section> sections;
   std::vector<Source> sources;
 };
 
-enum class LinearSolver { sparse, dense };  // dense: for comparison on small networks
+// Sections and sources out of service, by record number (a source by its
+// node). What they alone fed is cut off: it gets no pressure.
+struct Outage {
+  std::vector<std::int64_t> sections;
+  std::vector<std::int64_t> sources;
+};
+
+// sparse: Eigen's simplicial LDLᵀ, the fastest on every town measured; the
+// others for comparison (dense on small networks only; cholmod falls back to
+// sparse where the library was built without CHOLMOD).
+enum class LinearSolver { sparse, dense, cholmod };
 
 struct Options {
   int max_iterations = 100;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
-
-#include "gascalc/linear.hpp"
+#include <limits>
 
 namespace gascalc {
 namespace {
+
+constexpr double kLeastFlowScale = 1e-9;  // m³/h
 
 // A double-double number: hi + lo with |lo| ≤ ½ ulp(hi).
 struct Wide {
@@ -38,137 +38,132 @@ struct State {
 
 class Newton {
  public:
-  Newton(const Model& m, const Options& o) : m_(m), o_(o) {
-    peel();
-    std::vector<bool> out(m.nodes, false);
-    for (auto [i, j] : peeled_) out[i] = true;
-    unknown_.assign(m.nodes, -1);
-    for (int i = 0; i < m.nodes; ++i)
-      if (!m.fixed[i] && !out[i]) unknown_[i] = free_++;
-    solver_ = o.linear == LinearSolver::dense ? make_dense_solver() : make_sparse_solver();
+  Newton(Workspace& w, const Model& m, const Options& o) : w_(w), m_(m), o_(o) {
     const std::size_t s = m.node1.size();
     for (State* st : {&now_, &trial_}) {
-      st->drop.resize(s);
-      st->flow.resize(s);
-      st->slope.resize(s);
-      st->held.resize(s);
-      st->residual.resize(m.nodes);
+      st->drop.assign(s, 0.0);
+      st->flow.assign(s, 0.0);
+      st->slope.assign(s, 0.0);
+      st->held.assign(s, false);
+      st->residual.assign(m.nodes, 0.0);
     }
   }
 
-  Solution run();
+  Solution run(const std::vector<double>* start);
 
  private:
-  void peel();
-  void start_heads();
-  std::vector<double> first_slope_;   // per section, for the first step
+  void fold_loads();
+  void start_heads(const std::vector<double>* start);
+  bool free_node(int i) const { return w_.row[i] >= 0 && !held_[w_.row[i]]; }
+  bool bounded(int i) const { return m_.fixed[i] && m_.non_return[i]; }
+  bool release_sources(double tolerance);
   void finish(Solution& out);
   void evaluate(const std::vector<double>* step, double alpha, State& st) const;
   double slope_along(const State& st, const std::vector<double>& step) const;
-  void build_pattern();
   bool newton_step(const std::vector<double>& slope, std::vector<double>& step);
+  void cut_at_bounds(std::vector<double>& step, std::vector<int>& reaching) const;
   double line_search(const std::vector<double>& step, double s0);
   double scale_flow(const State& st) const;
+  Direct direct() const;
 
+  Workspace& w_;
   const Model& m_;
   const Options& o_;
-  std::vector<int> unknown_;   // node → row of the system, −1 at a source or peeled
-  int free_ = 0;
-  // Trees hanging off the network without a source carry their loads:
-  // their flows are known before any iteration and only the rest is solved.
-  std::vector<bool> peeled_section_;
-  std::vector<std::pair<int, int>> peeled_;  // (node, its section towards the rest), peel order
-  std::vector<int> core_;                    // the sections that are solved for
-  std::vector<double> load_;                 // per node, with the loads of its peeled trees
-  std::vector<double> fixed_flow_;           // per peeled section
+  std::vector<bool> held_;        // per row: a source holding its head, or a node cut off
+  std::vector<double> load_;      // per node, with the loads of its folded trees; 0 where cut off
+  std::vector<double> fixed_flow_;  // per folded section
+  double supplied_load_ = 0;
+  std::vector<double> first_slope_;  // per section, for a cold first step
   std::vector<Wide> head_;
   State now_, trial_;
-  std::unique_ptr<SymmetricSolver> solver_;
-  std::vector<int> offdiag_;   // per section: its entry in the pattern, −1 if none
-  std::vector<double> values_;
 };
 
-void Newton::peel() {
-  const std::size_t s = m_.node1.size();
-  peeled_section_.assign(s, false);
-  fixed_flow_.assign(s, 0.0);
-  load_ = m_.load;
-  std::vector<int> degree(m_.nodes), queue;
-  for (int i = 0; i < m_.nodes; ++i) {
-    degree[i] = m_.first[i + 1] - m_.first[i];
-    if (degree[i] == 1 && !m_.fixed[i]) queue.push_back(i);
-  }
-  for (std::size_t q = 0; q < queue.size(); ++q) {
-    const int i = queue[q];
-    int j = -1;
-    for (int k = m_.first[i]; k < m_.first[i + 1] && j < 0; ++k)
-      if (!peeled_section_[m_.adjacency[k]]) j = m_.adjacency[k];
+// Tree flows from the loads that are still supplied: a node cut off takes
+// nothing, and a tree beyond a section out of service is cut off whole.
+void Newton::fold_loads() {
+  load_.assign(m_.nodes, 0.0);
+  supplied_load_ = 0;
+  for (int i = 0; i < m_.nodes; ++i)
+    if (!m_.cut_off[i]) load_[i] = m_.load[i], supplied_load_ += m_.load[i];
+  fixed_flow_.assign(m_.node1.size(), 0.0);
+  for (auto [i, j] : w_.peeled) {
     const int other = m_.node1[j] == i ? m_.node2[j] : m_.node1[j];
-    peeled_section_[j] = true;
     fixed_flow_[j] = m_.node2[j] == i ? load_[i] : -load_[i];
     load_[other] += load_[i];
-    peeled_.emplace_back(i, j);
-    if (--degree[other] == 1 && !m_.fixed[other]) queue.push_back(other);
   }
-  for (std::size_t j = 0; j < s; ++j)
-    if (!peeled_section_[j]) core_.push_back(static_cast<int>(j));
 }
 
-// Heads along the peeled trees from the rest outwards, by the law's drops.
-void Newton::finish(Solution& out) {
-  out.drop = now_.drop;
-  out.flow = now_.flow;
-  out.held = now_.held;
-  for (std::size_t q = peeled_.size(); q-- > 0;) {
-    auto [i, j] = peeled_[q];
-    const int other = m_.node1[j] == i ? m_.node2[j] : m_.node1[j];
-    const double d = m_.laws[j].drop(fixed_flow_[j]);
-    head_[i] = add(head_[other], m_.node1[j] == i ? d : -d);
-    out.drop[j] = d;
-    out.flow[j] = fixed_flow_[j];
-    out.held[j] = false;
-  }
-  std::vector<double> residual(m_.load.size());
-  for (int i = 0; i < m_.nodes; ++i) residual[i] = -m_.load[i];
-  for (std::size_t j = 0; j < out.flow.size(); ++j) {
-    residual[m_.node1[j]] -= out.flow[j];
-    residual[m_.node2[j]] += out.flow[j];
-  }
-  out.max_imbalance = 0;
-  for (int i = 0; i < m_.nodes; ++i)
-    if (!m_.fixed[i]) out.max_imbalance = std::max(out.max_imbalance, std::abs(residual[i]));
-  out.head.resize(m_.nodes);
-  for (int i = 0; i < m_.nodes; ++i) out.head[i] = head_[i].hi + head_[i].lo;
-}
-
-// The first guess: every free node at the highest source's head, so no
-// section carries flow. The first step then uses, instead of the slopes at
-// zero flow (laminar, far too conductive for the real flows), each section's
-// secant conductance at a flow of 5 m/s in it: a linear network whose
-// solution is already near the real one, and the line search scales it.
-void Newton::start_heads() {
+// Cold: every free node at the highest source's head, so no section carries
+// flow. The first step then uses, instead of the slopes at zero flow
+// (laminar, far too conductive for the real flows), each section's secant
+// conductance at a flow of 5 m/s in it: a linear network whose solution is
+// already near the real one, and the line search scales it. Warm: the heads
+// given, and a non-return source that was closed there starts closed.
+void Newton::start_heads(const std::vector<double>* start) {
   head_.assign(m_.nodes, Wide{});
+  held_.assign(w_.rows, false);
   double top = -INFINITY;
   for (int i = 0; i < m_.nodes; ++i)
     if (m_.fixed[i]) top = std::max(top, m_.fixed_head[i]);
-  for (int i = 0; i < m_.nodes; ++i) head_[i] = {m_.fixed[i] ? m_.fixed_head[i] : top, 0};
+  for (int i = 0; i < m_.nodes; ++i) {
+    double h = start && std::isfinite((*start)[i]) ? (*start)[i] : top;
+    const bool hold = m_.fixed[i] && !(bounded(i) && start && h > m_.fixed_head[i]);
+    if (hold) h = m_.fixed_head[i];
+    head_[i] = {h, 0};
+    if (w_.row[i] >= 0) held_[w_.row[i]] = hold || m_.cut_off[i];
+  }
   first_slope_.assign(m_.node1.size(), 0.0);
-  for (int j : core_) {
+  if (start) return;
+  for (int j : w_.core) {
     const double q = m_.laws[j].flow_at_speed(5.0);
     first_slope_[j] = q / m_.laws[j].drop(q);
   }
 }
 
+// Heads along the folded trees from the rest outwards, by the law's drops.
+void Newton::finish(Solution& out) {
+  out.drop = now_.drop;
+  out.flow = now_.flow;
+  out.held = now_.held;
+  const Wide none{std::numeric_limits<double>::quiet_NaN(), 0};
+  for (std::size_t q = w_.peeled.size(); q-- > 0;) {
+    auto [i, j] = w_.peeled[q];
+    const int other = m_.node1[j] == i ? m_.node2[j] : m_.node1[j];
+    const double d = m_.cut_off[i] ? 0 : m_.laws[j].drop(fixed_flow_[j]);
+    head_[i] = m_.cut_off[i] ? none : add(head_[other], m_.node1[j] == i ? d : -d);
+    out.drop[j] = d;
+    out.flow[j] = fixed_flow_[j];
+    out.held[j] = false;
+  }
+  std::vector<double> residual(m_.load.size());
+  for (int i = 0; i < m_.nodes; ++i) residual[i] = m_.cut_off[i] ? 0 : -m_.load[i];
+  for (std::size_t j = 0; j < out.flow.size(); ++j) {
+    residual[m_.node1[j]] -= out.flow[j];
+    residual[m_.node2[j]] += out.flow[j];
+  }
+  out.closed.assign(m_.nodes, false);
+  out.max_imbalance = 0;
+  for (int i = 0; i < m_.nodes; ++i) {
+    const bool holding = m_.fixed[i] && w_.row[i] >= 0 && held_[w_.row[i]];
+    out.closed[i] = bounded(i) && !holding;
+    if (!holding) out.max_imbalance = std::max(out.max_imbalance, std::abs(residual[i]));
+    if (m_.cut_off[i]) head_[i] = none;
+  }
+  out.head.resize(m_.nodes);
+  for (int i = 0; i < m_.nodes; ++i) out.head[i] = head_[i].hi + head_[i].lo;
+}
+
 void Newton::evaluate(const std::vector<double>* step, double alpha, State& st) const {
   for (int i = 0; i < m_.nodes; ++i) st.residual[i] = -load_[i];
-  for (int j : core_) {
+  for (int j : w_.core) {
     const int a = m_.node1[j], b = m_.node2[j];
-    double d = difference(head_[a], head_[b]);
-    if (step) {
-      const double sa = unknown_[a] >= 0 ? (*step)[unknown_[a]] : 0;
-      const double sb = unknown_[b] >= 0 ? (*step)[unknown_[b]] : 0;
-      d += alpha * (sa - sb);
+    if (m_.section_out[j] || m_.cut_off[a]) {
+      st.drop[j] = st.flow[j] = st.slope[j] = 0;
+      st.held[j] = false;
+      continue;
     }
+    double d = difference(head_[a], head_[b]);
+    if (step) d += alpha * ((*step)[w_.row[a]] - (*step)[w_.row[b]]);
     const SectionLaw::Flow f = m_.laws[j].flow(d, now_.flow[j]);
     st.drop[j] = d;
     st.flow[j] = f.flow;
@@ -179,49 +174,70 @@ void Newton::evaluate(const std::vector<double>* step, double alpha, State& st) 
   }
   st.max_imbalance = 0;
   for (int i = 0; i < m_.nodes; ++i)
-    if (unknown_[i] >= 0) st.max_imbalance = std::max(st.max_imbalance, std::abs(st.residual[i]));
+    if (free_node(i)) st.max_imbalance = std::max(st.max_imbalance, std::abs(st.residual[i]));
 }
 
-// The co-content's slope along the step: −Σ residual · step.
+// The co-content's slope along the step: −Σ residual · step (held rows do
+// not move).
 double Newton::slope_along(const State& st, const std::vector<double>& step) const {
   double s = 0;
   for (int i = 0; i < m_.nodes; ++i)
-    if (unknown_[i] >= 0) s -= st.residual[i] * step[unknown_[i]];
+    if (free_node(i)) s -= st.residual[i] * step[w_.row[i]];
   return s;
 }
 
-// Diagonal entries first (one per free node), then one per section joining
-// two free nodes; parallel sections repeat their entry and are summed.
-void Newton::build_pattern() {
-  Pattern p;
-  p.size = free_;
-  for (int r = 0; r < free_; ++r) p.entries.emplace_back(r, r);
-  offdiag_.assign(m_.node1.size(), -1);
-  for (int j : core_) {
-    const int a = unknown_[m_.node1[j]], b = unknown_[m_.node2[j]];
-    if (a < 0 || b < 0) continue;
-    offdiag_[j] = static_cast<int>(p.entries.size());
-    p.entries.emplace_back(std::max(a, b), std::min(a, b));
-  }
-  values_.resize(p.entries.size());
-  solver_->analyze(p);
+// A held non-return source whose node would have to take gas (its multiplier,
+// the flow it gives, below zero) is released: its node becomes free. The held
+// source giving the most is never released.
+bool Newton::release_sources(double tolerance) {
+  int anchor = -1;
+  for (int i = 0; i < m_.nodes; ++i)
+    if (m_.fixed[i] && !free_node(i) && (anchor < 0 || now_.residual[i] < now_.residual[anchor])) anchor = i;
+  bool released = false;
+  for (int i = 0; i < m_.nodes; ++i)
+    if (i != anchor && bounded(i) && !free_node(i) && now_.residual[i] > tolerance) {
+      held_[w_.row[i]] = false;
+      released = true;
+    }
+  return released;
 }
 
+// Held rows are identity rows of the same pattern: their step is zero and the
+// other rows see them as fixed heads.
 bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
-  std::fill(values_.begin(), values_.end(), 0.0);
-  for (int j : core_) {
-    const int a = unknown_[m_.node1[j]], b = unknown_[m_.node2[j]];
+  std::fill(w_.values.begin(), w_.values.end(), 0.0);
+  for (int j : w_.core) {
+    const int a = w_.row[m_.node1[j]], b = w_.row[m_.node2[j]];
     const double c = slope[j];
-    if (a >= 0) values_[a] += c;
-    if (b >= 0) values_[b] += c;
-    if (offdiag_[j] >= 0) values_[offdiag_[j]] = values_[offdiag_[j]] - c;
+    const bool fa = !held_[a], fb = !held_[b];
+    if (fa) w_.values[a] += c;
+    if (fb) w_.values[b] += c;
+    if (fa && fb) w_.values[w_.offdiag[j]] -= c;
   }
-  if (!solver_->factorize(values_)) return false;
-  step.resize(free_);
+  for (int r = 0; r < w_.rows; ++r)
+    if (held_[r]) w_.values[r] = 1;
+  if (!w_.solver->factorize(w_.values)) return false;
+  step.assign(w_.rows, 0.0);
   for (int i = 0; i < m_.nodes; ++i)
-    if (unknown_[i] >= 0) step[unknown_[i]] = now_.residual[i];
-  solver_->solve(step, step);
+    if (free_node(i)) step[w_.row[i]] = now_.residual[i];
+  w_.solver->solve(step, step);
+  for (int r = 0; r < w_.rows; ++r)
+    if (held_[r]) step[r] = 0;
   return true;
+}
+
+// A released source's node may not fall below its source's head: its part of
+// the step is cut to reach that head at the full step, so that every point of
+// the step stays feasible while the other nodes move on. `reaching` names the
+// nodes cut so.
+void Newton::cut_at_bounds(std::vector<double>& step, std::vector<int>& reaching) const {
+  reaching.clear();
+  for (int i = 0; i < m_.nodes; ++i) {
+    if (!bounded(i) || !free_node(i)) continue;
+    const double room = std::max(0.0, difference(head_[i], Wide{m_.fixed_head[i], 0}));
+    double& s = step[w_.row[i]];
+    if (s < -room) s = -room, reaching.push_back(i);
+  }
 }
 
 // Along the step the co-content's slope rises monotonically (convexity), from
@@ -256,70 +272,161 @@ double Newton::line_search(const std::vector<double>& step, double s0) {
   return best;
 }
 
+// The flow the tolerances are relative to: the supplied load, or without load
+// the largest flow, but never below 10⁻⁹ m³/h: a network at rest (no load, its
+// lower sources closed) has no flow to be relative to, and rounding leaves
+// imbalances of 10⁻³⁰⁰ there.
 double Newton::scale_flow(const State& st) const {
-  double q = m_.total_load;
+  double q = supplied_load_;
   if (q > 0) return q;
-  for (int j : core_) q = std::max(q, std::abs(st.flow[j]));
+  for (int j : w_.core) q = std::max(q, std::abs(st.flow[j]));
   for (double f : fixed_flow_) q = std::max(q, std::abs(f));
-  return q;
+  return std::max(q, kLeastFlowScale);
 }
 
-Solution Newton::run() {
-  start_heads();
-  build_pattern();
+// No iteration was needed: either nothing is left once the trees are folded,
+// or every section left joins two sources that hold their heads.
+Direct Newton::direct() const {
+  for (int j : w_.core)
+    if (!m_.section_out[j] && !m_.cut_off[m_.node1[j]]) return Direct::between_sources;
+  return Direct::no_loops;
+}
+
+Solution Newton::run(const std::vector<double>* start) {
+  fold_loads();
+  start_heads(start);
   evaluate(nullptr, 0, now_);
   Solution out;
   std::vector<double> step;
+  std::vector<int> reaching;
   double head_top = -INFINITY;
   for (int i = 0; i < m_.nodes; ++i)
     if (m_.fixed[i]) head_top = std::max(head_top, m_.fixed_head[i]);
   double last = INFINITY;
   for (int it = 0;; ++it) {
-    const double q_scale = scale_flow(now_);
-    const bool balanced = now_.max_imbalance <= o_.imbalance_tolerance * q_scale;
-    if (balanced && (last <= o_.step_tolerance || free_ == 0)) {
-      out.converged = true;
+    // The held set's own problem solved: where a held source would take gas
+    // it is released and the iteration goes on; else this is the answer. A
+    // multiplier is only trusted at a solved state: released earlier, on an
+    // unsolved iterate's word, sources were seen to cycle on and off their
+    // bounds. At a solved state the released node's step points up (the
+    // system's inverse has no negative entry), and the source that gives the
+    // most stays held, so the heads never lose their anchor.
+    const double tolerance = o_.imbalance_tolerance * scale_flow(now_);
+    const bool any_free = std::find(held_.begin(), held_.end(), false) != held_.end();
+    if (now_.max_imbalance <= tolerance && (last <= o_.step_tolerance || !any_free)) {
+      if (!release_sources(tolerance)) {
+        out.converged = true;
+        if (it == 0) out.direct = direct();
+      } else {
+        evaluate(nullptr, 0, now_);
+        last = INFINITY;
+      }
     }
     if (out.converged || it == o_.max_iterations) {
       out.iterations = it;
       break;
     }
-    if (!newton_step(it == 0 ? first_slope_ : now_.slope, step)) {
+    if (!newton_step(it == 0 && !start ? first_slope_ : now_.slope, step)) {
       out.singular = true;
       out.iterations = it;
       break;
     }
+    cut_at_bounds(step, reaching);
     const double s0 = slope_along(now_, step);
     const double alpha = line_search(step, s0);
     double head_low = head_top, moved = 0;
     for (int i = 0; i < m_.nodes; ++i)
-      if (unknown_[i] >= 0) {
-        const double d = alpha * step[unknown_[i]];
+      if (free_node(i)) {
+        const double d = alpha * step[w_.row[i]];
         head_[i] = add(head_[i], d);
         moved = std::max(moved, std::abs(d));
         head_low = std::min(head_low, head_[i].hi);
       }
+    // The nodes the cut step brought to their source's head are held there
+    // again: the state is re-evaluated with them exactly at it.
+    bool clamped = false;
+    if (alpha == 1.0)
+      for (int i : reaching) head_[i] = {m_.fixed_head[i], 0}, held_[w_.row[i]] = true, clamped = true;
     double flow_moved = 0;
-    for (int j : core_)
-      flow_moved = std::max(flow_moved, std::abs(trial_.flow[j] - now_.flow[j]));
+    for (int j : w_.core) flow_moved = std::max(flow_moved, std::abs(trial_.flow[j] - now_.flow[j]));
     std::swap(now_, trial_);
+    if (clamped) evaluate(nullptr, 0, now_);
     // Relative to the heads' spread and to the flows' scale; a zero change
-    // of either counts as converged.
-    const double spread = head_top - head_low;
+    // of either counts as converged. The spread vanishes in a network coming
+    // to rest (its lower sources closed): then 10⁻¹² of the absolute head.
+    const double spread = std::max(head_top - head_low, 1e-12 * (head_top - lowest_head(m_.category)));
     const double h_rel = moved == 0 ? 0 : moved / std::max(spread, 1e-300);
     const double qs = scale_flow(now_);
     const double q_rel = flow_moved == 0 ? 0 : flow_moved / std::max(qs, 1e-300);
-    last = std::max(h_rel, q_rel);
+    last = clamped ? INFINITY : std::max(h_rel, q_rel);
   }
   out.last_step = last == INFINITY ? 0 : last;
   finish(out);
   return out;
 }
 
+// Trees hanging off the network without a source carry their loads: their
+// flows are known before any iteration and only the rest is solved. A source's
+// node is never folded, in service or not.
+void fold(const Model& m, Workspace& w) {
+  const std::size_t s = m.node1.size();
+  w.peeled_section.assign(s, false);
+  std::vector<int> degree(m.nodes), queue;
+  for (int i = 0; i < m.nodes; ++i) {
+    degree[i] = m.first[i + 1] - m.first[i];
+    if (degree[i] == 1 && !m.source_node[i]) queue.push_back(i);
+  }
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const int i = queue[q];
+    int j = -1;
+    for (int k = m.first[i]; k < m.first[i + 1] && j < 0; ++k)
+      if (!w.peeled_section[m.adjacency[k]]) j = m.adjacency[k];
+    const int other = m.node1[j] == i ? m.node2[j] : m.node1[j];
+    w.peeled_section[j] = true;
+    w.peeled.emplace_back(i, j);
+    if (--degree[other] == 1 && !m.source_node[other]) queue.push_back(other);
+  }
+  for (std::size_t j = 0; j < s; ++j)
+    if (!w.peeled_section[j]) w.core.push_back(static_cast<int>(j));
+}
+
 }  // namespace
 
-Solution solve(const Model& model, const Options& options) {
-  return Newton(model, options).run();
+// Diagonal entries first (one per row), then one per section left after the
+// trees are folded; parallel sections repeat their entry and are summed.
+Workspace::Workspace(const Model& m, LinearSolver linear) {
+  fold(m, *this);
+  std::vector<bool> folded(m.nodes, false);
+  for (auto [i, j] : peeled) folded[i] = true;
+  row.assign(m.nodes, -1);
+  for (int i = 0; i < m.nodes; ++i)
+    if (!folded[i]) row[i] = rows++;
+  Pattern p;
+  p.size = rows;
+  for (int r = 0; r < rows; ++r) p.entries.emplace_back(r, r);
+  offdiag.assign(m.node1.size(), -1);
+  for (int j : core) {
+    const int a = row[m.node1[j]], b = row[m.node2[j]];
+    offdiag[j] = static_cast<int>(p.entries.size());
+    p.entries.emplace_back(std::max(a, b), std::min(a, b));
+  }
+  values.resize(p.entries.size());
+  switch (linear) {
+    case LinearSolver::dense: solver = make_dense_solver(); break;
+    case LinearSolver::cholmod: solver = make_cholmod_solver(); break;
+    case LinearSolver::sparse: solver = make_sparse_solver(); break;
+  }
+  if (!solver) solver = make_sparse_solver();
+  solver->analyze(p);
+}
+
+Solution solve(Workspace& w, const Model& model, const Options& options, const std::vector<double>* start) {
+  return Newton(w, model, options).run(start);
+}
+
+Solution solve(const Model& model, const Options& options, const std::vector<double>* start) {
+  Workspace w(model, options.linear);
+  return solve(w, model, options, start);
 }
 
 }  // namespace gascalc

@@ -1,6 +1,7 @@
 // The output of the flow and pressure calculation. A run either converged
-// (ok, every result filled) or failed with errors (no results at all): a
-// non-converged state is never handed out as a result.
+// (ok, every result filled) or failed with errors (no results at all, but the
+// warnings found before the failure): a non-converged state is never handed
+// out as a result.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +27,18 @@ enum class Problem {
   bad_load,
   bad_gas,
   bad_local_loss,
+  bad_velocity_limit,   // a velocity limit not above zero
   bad_pressure,         // a source below absolute zero
   disconnected,         // no path joins the node to a source
   not_deliverable,      // the loads would take the pressure below absolute zero
   not_converged,
+  unknown_outage,       // an outage names a section or source that is not in the network
   // warnings
   below_min_pressure,
   source_outside_category,  // a source's pressure outside its network's category
+  source_closed,            // a non-return source closed: the network's pressure is above its own
+  above_velocity_limit,     // a section faster than its category's limit
+  cut_off,                  // a node left without any source by an outage
 };
 
 struct Message {
@@ -45,7 +51,8 @@ struct Message {
 
 struct NodeResult {
   std::int64_t id = 0;
-  double pressure_kpa = 0;   // gauge
+  double pressure_kpa = 0;   // gauge; NaN where the node is cut off
+  bool supplied = true;      // false: an outage cut the node off from every source
 };
 
 struct SectionResult {
@@ -60,7 +67,16 @@ struct SectionResult {
 
 struct SourceResult {
   std::int64_t node = 0;
-  double flow_m3_h = 0;      // what the source gives into the network
+  double flow_m3_h = 0;      // what the source gives into the network, ≥ 0 for a non-return one
+  bool closed = false;       // a non-return source the network's pressure closed
+  bool in_service = true;    // false: taken out by an outage (gives 0)
+};
+
+// Why a converged run needed no iteration.
+enum class Direct {
+  iterated,          // it did iterate
+  no_loops,          // every section lies on a tree hanging off a source
+  between_sources,   // the loops run only through sources: every other section joins two of them
 };
 
 struct Summary {
@@ -71,13 +87,17 @@ struct Summary {
   double lowest_pressure_kpa = 0;
   std::int64_t lowest_node = 0;
   double total_load_m3_h = 0;
+  Direct direct = Direct::iterated;
+  int nodes_cut_off = 0;
+  double load_cut_off_m3_h = 0;   // the consumers' load at the nodes cut off
+  int nodes_below_min = 0;        // supplied nodes below the minimum pressure
 };
 
 struct Outcome {
   bool ok = false;
   Summary summary;
   std::vector<Message> errors;    // non-empty exactly when !ok
-  std::vector<Message> warnings;  // below-minimum nodes lowest first
+  std::vector<Message> warnings;  // grouped by kind; below-minimum nodes lowest first
   std::vector<NodeResult> nodes;          // in input order
   std::vector<SectionResult> sections;    // in input order
   std::vector<SourceResult> sources;      // in input order

@@ -1,18 +1,23 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
-//   build/bin/gascalc-bench [--quick]
+//   build/bin/gascalc-bench [--quick | --million]
 // Prints one line per size: iterations, the median time of the whole
-// calculation, the time per iteration, and the peak of memory it allocated.
+// calculation, the time per iteration, and the peak of memory it allocated;
+// then the outage of every section of a 3,000-node town on one thread and on
+// every core. --million: one steady state of a 10⁶-node low-pressure town only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "netgen/calcnet.hpp"
 #include "gascalc/calculate.hpp"
+#include "gascalc/linear.hpp"
+#include "gascalc/outages.hpp"
 
 namespace {
 
@@ -73,11 +78,59 @@ const char* name(netgen::Category c) {
 
 }  // namespace
 
+// The generator makes towns of up to 10⁵ nodes: ten of them, renumbered, as
+// one network of 10⁶ nodes with ten sources' districts.
+gascalc::Network million() {
+  gascalc::Network all;
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    gascalc::Network t = netgen::generated_calc_network(100000, netgen::Category::Low, seed);
+    const std::int64_t node = static_cast<std::int64_t>(seed) * 10000000, section = node;
+    if (seed == 1) all = t, all.nodes.clear(), all.sections.clear(), all.sources.clear();
+    for (gascalc::Node n : t.nodes) n.id += node, all.nodes.push_back(n);
+    for (gascalc::Section s : t.sections) s.id += section, s.node1 += node, s.node2 += node, all.sections.push_back(s);
+    for (gascalc::Source s : t.sources) s.node += node, all.sources.push_back(s);
+  }
+  return all;
+}
+
+// Every section's outage in turn, `jobs` threads; the best of `repeats`.
+void outages(long n, netgen::Category c, int jobs, int repeats) {
+  const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
+  gascalc::OutageRun run;
+  run.jobs = jobs;
+  double best = 1e300;
+  gascalc::OutageStudy study;
+  for (int k = 0; k < repeats; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    study = gascalc::outage_of_each_section(net, run);
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  long iterations = 0, cut = 0;
+  for (const gascalc::OutageCase& oc : study.cases) iterations += oc.iterations, cut += oc.nodes_cut_off > 0;
+  const double cases = static_cast<double>(std::max<std::size_t>(study.cases.size(), 1));
+  std::printf("%8ld %-7s %6d %7zu %10.1f %10.3f %9.2f %9ld\n", n, name(c), jobs, study.cases.size(), best,
+              best / cases, static_cast<double>(iterations) / cases, cut);
+}
+
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  std::printf("sparse LDLT (Eigen SimplicialLDLT, AMD), generated towns, median of repeats\n");
-  std::printf("%8s %-7s %6s %10s %12s %12s %10s\n", "nodes", "class", "iter", "ms", "ms/iter",
-              "peak MB", "B/node");
+  if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
+    const gascalc::Network net = million();
+    std::printf("10 generated towns of 10^5 nodes (seeds 1-10) as one network, low pressure, median of 3\n");
+    std::printf("%8s %6s %10s %12s %12s %10s\n", "nodes", "iter", "ms", "ms/iter", "peak MB", "cholmod ms");
+    const Run r = measure(net, gascalc::LinearSolver::sparse, 3);
+    const Run h = measure(net, gascalc::LinearSolver::cholmod, 3);
+    std::printf("%8zu %6d %10.2f %12.3f %12.2f %10.2f%s\n", net.nodes.size(), r.iterations, r.ms,
+                r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6, h.ms,
+                r.ok ? "" : "  (refused)");
+    return 0;
+  }
+  std::printf("generated towns, median of repeats: Eigen's simplicial LDLT (AMD), and beside it the same\n"
+              "calculation with CHOLMOD's Cholesky%s\n",
+              gascalc::make_cholmod_solver() ? "" : " (not built: Eigen's again)");
+  std::printf("%8s %-7s %6s %10s %12s %12s %10s %10s\n", "nodes", "class", "iter", "ms", "ms/iter",
+              "peak MB", "B/node", "cholmod ms");
   const long sizes[] = {300, 1000, 3000, 10000, 30000, 100000};
   for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium}) {
     for (long n : sizes) {
@@ -85,9 +138,10 @@ int main(int argc, char** argv) {
       const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
       const int repeats = n <= 3000 ? 21 : n <= 30000 ? 5 : 3;
       const Run r = measure(net, gascalc::LinearSolver::sparse, repeats);
-      std::printf("%8ld %-7s %6d %10.2f %12.3f %12.2f %10.0f%s\n", n, name(c), r.iterations, r.ms,
+      const Run h = measure(net, gascalc::LinearSolver::cholmod, repeats);
+      std::printf("%8ld %-7s %6d %10.2f %12.3f %12.2f %10.0f %10.2f%s\n", n, name(c), r.iterations, r.ms,
                   r.ms / std::max(r.iterations, 1), static_cast<double>(r.bytes) / 1e6,
-                  static_cast<double>(r.bytes) / static_cast<double>(n),
+                  static_cast<double>(r.bytes) / static_cast<double>(n), h.ms,
                   r.ok ? "" : "  (refused)");
     }
   }
@@ -99,4 +153,10 @@ int main(int argc, char** argv) {
     const Run d = measure(net, gascalc::LinearSolver::dense, n <= 1000 ? 5 : 3);
     std::printf("%8ld %10.2f %10.2f %8.1f\n", n, s.ms, d.ms, d.ms / s.ms);
   }
+  std::printf("\nthe outage of every section in turn, warm-started, best of 3\n");
+  std::printf("%8s %-7s %6s %7s %10s %10s %9s %9s\n", "nodes", "class", "jobs", "cases", "ms", "ms/case",
+              "iter/case", "cut off");
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium})
+    for (int jobs : {1, cores}) outages(3000, c, jobs, 3);
 }

@@ -15,6 +15,9 @@
 //               the middle and the last page; and get() of one record
 //   undo, redo  of the import into the empty database (its 210,000 rows
 //               deleted, then written again from the history)
+//   put         one consumer's load written (a screen's edit: one write
+//               transaction, its checkpoint included), while another
+//               connection holds the file open as a server's would
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +122,11 @@ int main(int argc, char** argv) {
   double middle_ms = median_ms(reps * 20, [&] { db.list("consumers", pages / 2, 50); });
   double last_ms = median_ms(reps * 20, [&] { db.list("consumers", pages, 50); });
   double get_ms = median_ms(reps * 20, [&] { db.get("consumers", consumers / 2); });
+  int edit = 0;
+  double put_ms = median_ms(reps * 40, [&] {
+    ++edit;
+    db.put_over("consumers", {{"number", std::to_string(1 + edit % consumers)}, {"load_m3_h", std::to_string(edit % 7)}});
+  });
 
   double undo_ms = 0, redo_ms = 0;
   {
@@ -142,5 +150,6 @@ int main(int argc, char** argv) {
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);
+  std::printf("  put one record: %.3f ms\n", put_ms);
   return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "gascalc/calculate.hpp"
 #include "netdesk/calc/input.hpp"
-#include "netdesk/calc/store.hpp"
 
 namespace netdesk {
 namespace {
@@ -23,6 +22,8 @@ std::string kind_of(gascalc::Problem problem) {
   switch (problem) {
     case gascalc::Problem::below_min_pressure: return "below_min_pressure";
     case gascalc::Problem::source_outside_category: return "source_outside_category";
+    case gascalc::Problem::source_closed: return "source_closed";
+    case gascalc::Problem::above_velocity_limit: return "above_velocity_limit";
     default: return "";
   }
 }
@@ -64,11 +65,9 @@ CalcOutcome calculate(Database& db) {
   for (const gascalc::Message& m : out.warnings) outcome.warnings.push_back(message(m));
   for (const gascalc::Message& m : out.errors) outcome.errors.push_back(message(m));
   if (!out.ok) return outcome;
-  calc::store_results(db, results_of(out, s, outcome.warnings));
+  store_results(db, results_of(out, s, outcome.warnings));
   outcome.ok = true;
   return outcome;
 }
-
-std::optional<StoredResults> load_results(const Database& db) { return calc::read_results(db); }
 
 }  // namespace netdesk

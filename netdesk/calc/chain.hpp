@@ -1,8 +1,8 @@
 // `netdesk run`: the whole complex on one database in one working directory.
-// Work files from the data, the calculation, razbor.txt and TALVO.WK2 with
-// the results, then ressplit, schemgeo and schemview as child processes
-// (found beside netdesk), then ressplit's work files read back and checked
-// against the calculation. A failing step stops the chain.
+// The folder, the calculation, then the work files and razbor.txt with the
+// results (written once), ressplit, schemgeo and schemview as child processes
+// (process.hpp), then ressplit's work files checked against the calculation
+// (splitcheck.hpp). A failing step stops the chain.
 #pragma once
 
 #include <filesystem>
@@ -32,19 +32,5 @@ struct ChainOutcome {
 // called as each step ends.
 ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std::filesystem::path& bin,
                        const std::function<void(const Step&)>& on_step);
-
-// What one run of a program gave: its exit code (−1: it could not be
-// started or did not end normally) and its output, both streams, as UTF-8.
-struct ChildRun {
-  int exit_code = -1;
-  std::string output;
-};
-ChildRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& dir);
-
-// Compares ressplit's work files in `dir` with the results; empty when they
-// agree, else what differs (Russian).
-std::vector<std::string> check_split_files(const Database& db, const StoredResults& results,
-                                           const std::filesystem::path& dir);
 
 }  // namespace netdesk::calc

@@ -15,6 +15,8 @@ struct Kind {
 
 constexpr Kind kKinds[] = {
     {"below_min_pressure", "давление ниже наименьшего допустимого", "кПа", true},
+    {"source_closed", "источники закрыты: давление в сети выше их давления", "кПа", false},
+    {"above_velocity_limit", "скорость газа выше допустимой", "м/с", false},
 };
 
 const Kind* kind_of(const std::string& name) {
@@ -40,12 +42,6 @@ WarningGroup group_of(const Kind& kind, const std::vector<CalcMessage>& warnings
   return g;
 }
 
-std::string grouped_line(const WarningGroup& g) {
-  std::vector<ListedRecord> records;
-  for (std::size_t i = 0; i < g.records.size(); ++i) records.push_back({g.records[i]->number, g.figures[i]});
-  return netdesk::grouped_line(g.title, g.records_word, records);
-}
-
 }  // namespace
 
 std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings) {
@@ -64,13 +60,20 @@ std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warning
   return groups;
 }
 
+std::string group_text(const WarningGroup& g, const GroupedStyle& style) {
+  std::vector<ListedRecord> records;
+  for (std::size_t i = 0; i < g.records.size(); ++i) records.push_back({g.records[i]->number, g.figures[i]});
+  return grouped_line(g.title, g.records_word, records, style);
+}
+
+std::string message_line(const CalcMessage& m) {
+  return (m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ") + m.text;
+}
+
 std::vector<std::string> warning_lines(const std::vector<CalcMessage>& warnings) {
   std::vector<std::string> lines;
-  for (const WarningGroup& g : warning_groups(warnings)) {
-    const CalcMessage& w = *g.records.front();
-    lines.push_back(!g.title.empty() ? grouped_line(g)
-                                     : (w.table.empty() ? "" : w.table + " " + std::to_string(w.number) + ": ") + w.text);
-  }
+  for (const WarningGroup& g : warning_groups(warnings))
+    lines.push_back(!g.title.empty() ? group_text(g) : message_line(*g.records.front()));
   return lines;
 }
 

@@ -1,13 +1,15 @@
-// The calculation's warnings as the console shows them: one line per kind
-// (the kind, how many records, the first ten of them and "и ещё N"), where
-// the stored results and the screens keep one warning per record.
+// The calculation's messages made text, for the console, the chain and the
+// screens alike: a message as "table number: text", and the warnings grouped
+// one line per kind (the kind, how many records, the first ten of them and
+// "и ещё N"; core/grouped.hpp), where the stored results keep one warning per
+// record.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/grouped.hpp"
+#include "netdesk/core/results.hpp"
 
 namespace netdesk::calc {
 
@@ -27,6 +29,12 @@ struct WarningGroup {
 // The groups, kinds in the order of their first warning. The pointers are
 // into `warnings`, which must outlive the groups.
 std::vector<WarningGroup> warning_groups(const std::vector<CalcMessage>& warnings);
+
+// A group of a known kind: "title — узлов N: 5 (1.000 кПа), ... и ещё M",
+// the records and words shown in `style`.
+std::string group_text(const WarningGroup& group, const GroupedStyle& style = kPlainGrouped);
+// One message: "table number: text", or the text alone for the network as a whole.
+std::string message_line(const CalcMessage& message);
 
 // The lines, without "netdesk: " and without line ends, kinds in the order
 // of their first warning. Pressure warnings list the lowest pressure first.

@@ -1,9 +1,9 @@
 #include "netdesk/calc/export.hpp"
 
-#include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/values.hpp"
 
 namespace netdesk::calc {

@@ -7,7 +7,7 @@
 #include "dosrt/cp866.hpp"
 #include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
-#include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/network.hpp"
 #include "workfiles/report.hpp"
 
 namespace netdesk::calc {
@@ -45,73 +45,78 @@ void add(std::string& text, workfiles::Block kind, const std::vector<std::string
   text += "\r\n";
 }
 
-std::string general_block(sqlite3* db, const StoredResults& r, ReportSummary& summary) {
-  sql::Statement g(db,
-                   "SELECT name, category, density_kg_m3, local_loss_percent, viscosity_m2_s, "
-                   "min_pressure_kpa FROM general");
-  if (!g.step()) throw Refusal("Общие данные сети не заданы");
+std::string general_block(const NetworkInput& in, const StoredResults& r, ReportSummary& summary) {
+  if (!in.general) throw Refusal("Общие данные сети не заданы");
+  const GeneralData& g = *in.general;
   double top = 0;
-  sql::Statement s(db, "SELECT MAX(pressure_kpa) FROM sources");
-  if (s.step() && !s.is_null(0)) top = s.real(0);
-  sql::Statement len(db, "SELECT COALESCE(SUM(length_m), 0) FROM sections");
-  len.step();
+  for (std::size_t i = 0; i < in.sources.size(); ++i)
+    if (i == 0 || in.sources[i].pressure_kpa > top) top = in.sources[i].pressure_kpa;
   std::vector<std::string> fields{
-      "", dosrt::utf8_to_cp866(category_word(g.text(1))), number(g.real(2), dec::kDensity),
-      number(g.real(3), dec::kPercent), number(g.real(4), dec::kViscosity), number(top, dec::kPressure),
-      g.is_null(5) ? dosrt::utf8_to_cp866("нет") : number(g.real(5), dec::kPressure),
-      std::to_string(r.nodes.size()), std::to_string(r.sections.size()), number(len.real(0), dec::kLength),
-      number(r.summary.total_load_m3_h, dec::kFlow), number(r.summary.lowest_pressure_kpa, dec::kPressure)};
+      "", dosrt::utf8_to_cp866(category_word(g.category)), number(g.density_kg_m3, dec::kDensity),
+      number(g.local_loss_percent, dec::kPercent), number(g.viscosity_m2_s, dec::kViscosity),
+      number(top, dec::kPressure),
+      g.min_pressure_kpa ? number(*g.min_pressure_kpa, dec::kPressure) : dosrt::utf8_to_cp866("нет"),
+      std::to_string(r.nodes.size()), std::to_string(r.sections.size()), number(in.total_length_m, dec::kLength),
+      flow_field(r.summary.total_load_m3_h), pressure_field(r.summary.lowest_pressure_kpa)};
   // The name takes what the line leaves: the line without it, and its two quotes.
   const std::size_t used = workfiles::report_line(workfiles::Block::General, fields).size() + 2;
   const std::size_t room = used < workfiles::kReportMax - 1 ? workfiles::kReportMax - 1 - used : 0;
-  fields[0] = name_field(g.text(0), std::min(room, workfiles::kReportFieldMax), summary);
+  fields[0] = name_field(g.name, std::min(room, workfiles::kReportFieldMax), summary);
   std::string text;
   add(text, workfiles::Block::General, fields);
   return text;
 }
 
+void source_blocks(std::string& text, const NetworkInput& in, const StoredResults& r, ReportSummary& summary) {
+  std::map<std::int64_t, double> pressure;
+  for (const SourceData& s : in.sources) pressure[s.node] = s.pressure_kpa;
+  for (const SourceResult& s : r.sources) {
+    add(text, workfiles::Block::Source,
+        {std::to_string(s.node), pressure_field(pressure.at(s.node)), flow_field(s.flow_m3_h)});
+    ++summary.sources;
+  }
+}
+
+// Sections without a pipe of their type are no part of a calculation.
+void section_blocks(std::string& text, const NetworkInput& in, const StoredResults& r, ReportSummary& summary) {
+  std::map<std::int64_t, double> flow;
+  for (const SectionResult& s : r.sections) flow[s.number] = s.flow_m3_h;
+  for (const SectionData& s : in.sections) {
+    if (!s.pipe) continue;
+    add(text, workfiles::Block::Section,
+        {std::to_string(s.number), std::to_string(s.node1), std::to_string(s.node2), number(s.length_m, dec::kLength),
+         number(s.pipe->outer_mm, dec::kDiameter), flow_field(flow.at(s.number)), std::to_string(s.pipe_type)});
+    ++summary.sections;
+  }
+}
+
+void node_blocks(std::string& text, const NetworkInput& in, ReportSummary& summary) {
+  for (const NodeLoad& n : in.nodes) {
+    const std::string load = flow_field(n.load_m3_h);
+    add(text, workfiles::Block::Node, {std::to_string(n.node), load});
+    ++summary.nodes;
+    if (is_consumer_load(load)) ++summary.consumers;
+  }
+}
+
 }  // namespace
 
+std::string flow_field(double m3_h) { return number(m3_h, dec::kFlow); }
+std::string pressure_field(double kpa) { return number(kpa, dec::kPressure); }
+
+bool is_consumer_load(const std::string& text) { return text.find_first_not_of("0.") != std::string::npos; }
+
 std::string report_text(const Database& db, const StoredResults& r, ReportSummary& summary) {
-  if (r.summary.input_version != db.input_version())
+  const NetworkInput in = read_network_input(db);
+  if (r.summary.input_version != in.version)
     throw Refusal("Результаты расчёта устарели (исходные данные изменены после расчёта): "
                   "рассчитайте сеть ещё раз");
-  sqlite3* h = db.handle();
-  sql::Transaction snapshot(h, sql::Transaction::Read);
   std::string text;
   try {
-    text = general_block(h, r, summary);
-    sql::Statement pressure(h, "SELECT pressure_kpa FROM sources WHERE node = ?");
-    for (const SourceResult& s : r.sources) {
-      pressure.bind(1, s.node);
-      pressure.step();
-      add(text, workfiles::Block::Source,
-          {std::to_string(s.node), number(pressure.real(0), dec::kPressure), number(s.flow_m3_h, dec::kFlow)});
-      pressure.reset();
-      ++summary.sources;
-    }
-    std::map<std::int64_t, double> flow;
-    for (const SectionResult& s : r.sections) flow[s.number] = s.flow_m3_h;
-    sql::Statement sections(h,
-                            "SELECT s.number, s.node1, s.node2, s.length_m, p.outer_mm, s.pipe_type "
-                            "FROM sections s JOIN pipes p ON p.type = s.pipe_type ORDER BY s.number");
-    while (sections.step()) {
-      add(text, workfiles::Block::Section,
-          {std::to_string(sections.integer(0)), std::to_string(sections.integer(1)),
-           std::to_string(sections.integer(2)), number(sections.real(3), dec::kLength),
-           number(sections.real(4), dec::kDiameter), number(flow.at(sections.integer(0)), dec::kFlow),
-           std::to_string(sections.integer(5))});
-      ++summary.sections;
-    }
-    sql::Statement nodes(h,
-                         "SELECT n.number, COALESCE((SELECT SUM(c.load_m3_h) FROM consumers c "
-                         "WHERE c.node = n.number), 0) FROM nodes n ORDER BY n.number");
-    while (nodes.step()) {
-      const std::string load = number(nodes.real(1), dec::kFlow);
-      add(text, workfiles::Block::Node, {std::to_string(nodes.integer(0)), load});
-      ++summary.nodes;
-      if (load.find_first_not_of("0.") != std::string::npos) ++summary.consumers;
-    }
+    text = general_block(in, r, summary);
+    source_blocks(text, in, r, summary);
+    section_blocks(text, in, r, summary);
+    node_blocks(text, in, summary);
   } catch (const std::invalid_argument& error) {
     throw Refusal(std::string("Отчёт razbor.txt не может быть записан: ") + error.what());
   } catch (const std::out_of_range&) {

@@ -33,6 +33,13 @@ struct ReportSummary {
   std::vector<std::string> notes;  // e.g. the name shortened to fit a field
 };
 
+// razbor.txt's texts of flows and loads, and of pressures: one rounding
+// rule for the writer and for every check of what ressplit copied from it.
+std::string flow_field(double m3_h);
+std::string pressure_field(double kpa);
+// A node's load field names a consumer when it is not all zeros.
+bool is_consumer_load(const std::string& field);
+
 // The report's text; Refusal when the results are not the current input's.
 std::string report_text(const Database& db, const StoredResults& results, ReportSummary& summary);
 // Writes razbor.txt into `dir`, replacing it whole.

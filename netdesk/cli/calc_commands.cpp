@@ -5,6 +5,7 @@
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/process.hpp"
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/export.hpp"
 #include "netdesk/calc/numbers.hpp"
@@ -20,10 +21,6 @@ struct CalcArgs {
   bool results = false;
 };
 
-std::string where(const CalcMessage& m) {
-  return m.table.empty() ? "" : m.table + " " + std::to_string(m.number) + ": ";
-}
-
 void print_warnings(const std::vector<CalcMessage>& warnings) {
   for (const std::string& line : calc::warning_lines(warnings)) std::cerr << "netdesk: предупреждение: " << line << "\n";
 }
@@ -31,7 +28,7 @@ void print_warnings(const std::vector<CalcMessage>& warnings) {
 void print_outcome(const CalcOutcome& out) {
   print_warnings(out.warnings);
   if (!out.ok) {
-    for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << where(e) << e.text << "\n";
+    for (const CalcMessage& e : out.errors) std::cerr << "netdesk: " << calc::message_line(e) << "\n";
     std::cerr << "netdesk: расчёт не выполнен, результаты не сохранены (ошибок: " << out.errors.size() << ")\n";
     return;
   }
@@ -55,9 +52,7 @@ void calc(const CalcArgs& args) {
 
 void run(const CalcArgs& args) {
   Database db = Database::open(args.file);
-  std::error_code ec;
-  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  const calc::ChainOutcome out = calc::run_chain(db, args.dir, bin, [](const calc::Step& step) {
+  const calc::ChainOutcome out = calc::run_chain(db, args.dir, calc::programs_folder(), [](const calc::Step& step) {
     std::cout << (step.ok ? "[готово] " : "[ОШИБКА] ") << step.name;
     if (step.exit_code != 0) std::cout << " (код " << step.exit_code << ")";
     std::cout << ": " << step.message << "\n" << std::flush;

@@ -24,7 +24,7 @@ struct Exit {
 void prepare(CLI::App& app);
 int run(CLI::App& app, int argc, char** argv);
 
-void register_database_commands(CLI::App& app);     // init, check
+void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete
 void register_history_commands(CLI::App& app);      // undo, redo, history

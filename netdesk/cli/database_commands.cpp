@@ -1,7 +1,8 @@
-// init and check: a new database file, and what is wrong in one.
+// init, check and backup: a new database file, what is wrong in one, a copy of one.
 #include <iostream>
 
 #include "netdesk/cli/commands.hpp"
+#include "netdesk/core/backup.hpp"
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/datacheck.hpp"
 
@@ -10,6 +11,8 @@ namespace {
 
 struct DatabaseArgs {
   std::string file;
+  std::string copy;
+  bool replace = false;
 };
 
 void init(const DatabaseArgs& args) {
@@ -28,6 +31,12 @@ void check(const DatabaseArgs& args) {
   std::cerr << "netdesk: ошибок не найдено\n";
 }
 
+void backup(const DatabaseArgs& args) {
+  const Database db = Database::open(args.file);
+  backup_database(db, args.copy, args.replace);
+  std::cout << "Резервная копия базы данных " << args.file << " записана в " << args.copy << "\n";
+}
+
 }  // namespace
 
 void register_database_commands(CLI::App& app) {
@@ -40,6 +49,13 @@ void register_database_commands(CLI::App& app) {
       app.add_subcommand("check", "проверить базу данных: целостность файла и данные (по строке на ошибку)");
   check_command->add_option("DB", args->file, "файл базы данных")->required();
   check_command->callback([args] { check(*args); });
+
+  CLI::App* backup_command = app.add_subcommand(
+      "backup", "снять резервную копию базы данных, также пока с ней работают экраны или другая команда");
+  backup_command->add_option("DB", args->file, "файл базы данных")->required();
+  backup_command->add_option("FILE", args->copy, "файл копии (существующий не заменяется без --replace)")->required();
+  backup_command->add_flag("--replace", args->replace, "заменить существующий файл копии");
+  backup_command->callback([args] { backup(*args); });
 }
 
 }  // namespace netdesk::cli

@@ -19,6 +19,12 @@ void import(const FolderArgs& args) {
   for (const std::string& name : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
   for (const ImportedFile& file : summary.files) std::cout << file.file << ": записей " << file.rows << "\n";
+  // Users copy the file: say when a copy of it alone would lack the import.
+  if (!db.checkpoint())
+    std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file
+              << "-wal, не в самом " << args.file
+              << " (другая программа читает базу или на диске нет места); копию снимайте командой "
+                 "«netdesk backup», а не копированием файла\n";
 }
 
 void export_(const FolderArgs& args) {

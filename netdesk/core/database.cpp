@@ -365,6 +365,28 @@ std::optional<Record> Database::neighbour(std::string_view table_name, std::int6
   return records::read_row(table, statement);
 }
 
+std::vector<std::int64_t> Database::numbers_where(std::string_view table_name, std::string_view column,
+                                                 std::int64_t value) const {
+  const Table& table = table_named(table_name);
+  if (!find_column(table, column))
+    throw Refusal("В таблице " + title_of(table) + " нет поля " + std::string(column));
+  sql::Statement statement(db_, "SELECT " + schema::key_column(table) + " FROM " + std::string(table.name) +
+                                    " WHERE \"" + std::string(column) + "\" = ? ORDER BY 1");
+  statement.bind(1, value);
+  std::vector<std::int64_t> numbers;
+  while (statement.step()) numbers.push_back(statement.integer(0));
+  return numbers;
+}
+
+std::int64_t Database::position(std::string_view table_name, std::int64_t number) const {
+  const Table& table = table_named(table_name);
+  sql::Statement statement(db_, "SELECT count(*) FROM " + std::string(table.name) + " WHERE " +
+                                    schema::key_column(table) + " < ?");
+  statement.bind(1, number);
+  statement.step();
+  return statement.integer(0);
+}
+
 Record Database::put(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version) {
   return apply({{Change::Put, std::string(table_name), fields, 0, read_version}}, "").front();
 }
@@ -396,6 +418,8 @@ std::vector<Record> Database::apply(const std::vector<Change>& changes, const st
 
 std::int64_t Database::input_version() const { return sql::single_integer(db_, "SELECT input_version FROM state"); }
 
-sqlite3* Database::handle() const { return db_; }
+bool Database::checkpoint() const { return sql::checkpoint(db_); }
+
+sqlite3* sql::connection(const Database& db) { return db.db_; }
 
 }  // namespace netdesk

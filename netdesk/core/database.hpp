@@ -16,6 +16,12 @@ struct sqlite3;
 
 namespace netdesk {
 
+class Database;
+namespace sql {
+// The connection under a database, for the core's modules only (sqlite.hpp).
+sqlite3* connection(const Database& db);
+}  // namespace sql
+
 // Field values as text, keyed by column name, written as in the CSV files
 // (numbers with a decimal point, an empty text for an absent value).
 using Fields = std::map<std::string, std::string, std::less<>>;
@@ -70,6 +76,12 @@ class Database {
   // The record before or after `number` in key order (direction -1 or +1).
   std::optional<Record> neighbour(std::string_view table, std::int64_t number, int direction) const;
 
+  // The numbers of the records whose `column` holds `value`, in key order
+  // (through the column's index: the look-ups of the references).
+  std::vector<std::int64_t> numbers_where(std::string_view table, std::string_view column, std::int64_t value) const;
+  // How many records stand before `number` in key order: its place in the table.
+  std::int64_t position(std::string_view table, std::int64_t number) const;
+
   // Inserts the record, or writes it when a record with its key exists. A
   // write passes the version it read: if the stored record has another, the
   // write is refused (somebody else changed it). An insert passes nullopt
@@ -99,14 +111,18 @@ class Database {
   // put", "экран «Трубы»", "карта".
   void set_origin(std::string origin) { origin_ = std::move(origin); }
   const std::string& origin() const { return origin_; }
+  // Copies what the write-ahead log holds into the database file, when no
+  // reader keeps it from doing so: for a server, when its requests are done.
+  // False when the file alone still lacks a committed write (a reader of an
+  // older state holds it back, or the disk has no room for it).
+  bool checkpoint() const;
 
   // Changes whenever any input record changes; stored with the results so
   // that stale results can be told apart.
   std::int64_t input_version() const;
 
-  sqlite3* handle() const;
-
  private:
+  friend sqlite3* sql::connection(const Database& db);
   explicit Database(sqlite3* db);
   sqlite3* db_ = nullptr;
   std::string origin_ = "netdesk";

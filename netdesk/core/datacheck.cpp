@@ -90,7 +90,7 @@ void work_file_limits(sqlite3* db, std::vector<Problem>& problems) {
 }  // namespace
 
 std::vector<Problem> check_database(const Database& db) {
-  sqlite3* handle = db.handle();
+  sqlite3* handle = sql::connection(db);
   std::vector<Problem> problems;
   sql::Transaction snapshot(handle, sql::Transaction::Read);
   integrity(handle, problems);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +24,16 @@ struct ListedRecord {
 // What the records of a table are called in a count: "узлов", "записей".
 std::string records_word(std::string_view table);
 
+// How a grouped line shows a record's number and the words around it: the
+// console plainly; a screen as a link to the record, the words escaped.
+struct GroupedStyle {
+  std::function<std::string(std::int64_t number)> record;
+  std::function<std::string(std::string_view words)> words;
+};
+extern const GroupedStyle kPlainGrouped;
+
 // "TITLE — WORD N: 1 (figure), 2 (figure), … и ещё K".
-std::string grouped_line(std::string_view title, std::string_view records_word, std::span<const ListedRecord> records);
+std::string grouped_line(std::string_view title, std::string_view records_word, std::span<const ListedRecord> records,
+                         const GroupedStyle& style = kPlainGrouped);
 
 }  // namespace netdesk

@@ -14,8 +14,6 @@ namespace {
 // history of a file edited for years stays a fraction of its data.
 constexpr std::int64_t kKeptSteps = 500;
 
-sqlite3* handle_of(const Database& db) { return db.handle(); }
-
 // A side of a step: the records as they were before it, or after it. A row
 // with a NULL version on a side says the record was not there; a record
 // with no row on a side was not there either (a whole table replaced writes
@@ -190,7 +188,7 @@ HistoryStep undo_one(sqlite3* db, const HistoryStep& step) {
 
 std::vector<HistoryStep> steps(const Database& db, const std::optional<std::string>& table_name,
                                std::optional<std::int64_t> number, int limit) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   std::string where;
   if (table_name) {
     const Table& table = table_named(*table_name);
@@ -206,11 +204,11 @@ std::vector<HistoryStep> steps(const Database& db, const std::optional<std::stri
 }
 
 std::optional<HistoryStep> step(const Database& db, std::int64_t number) {
-  return step_where(handle_of(db), "WHERE step = ?", number);
+  return step_where(sql::connection(db), "WHERE step = ?", number);
 }
 
 std::vector<StepRecord> records_of(const Database& db, std::int64_t step, int limit) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   sql::Transaction snapshot(c, sql::Transaction::Read);
   std::vector<StepRecord> found;
   for (const Table& table : tables()) {
@@ -237,7 +235,7 @@ std::vector<StepRecord> records_of(const Database& db, std::int64_t step, int li
 }
 
 HistoryStep undo(Database& db, std::optional<std::int64_t> number) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   sql::Transaction transaction(c, sql::Transaction::Write);
   auto step = number ? step_where(c, "WHERE step = ?", number)
                      : step_where(c, "WHERE undone_seq IS NULL ORDER BY step DESC LIMIT 1", std::nullopt);
@@ -251,7 +249,7 @@ HistoryStep undo(Database& db, std::optional<std::int64_t> number) {
 }
 
 HistoryStep redo(Database& db) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   sql::Transaction transaction(c, sql::Transaction::Write);
   auto step = step_where(c, "WHERE undone_seq IS NOT NULL ORDER BY undone_seq DESC LIMIT 1", std::nullopt);
   if (!step) throw Refusal("Повторять нечего: отменённых шагов нет (новое изменение после отмены их забывает)");
@@ -265,7 +263,7 @@ HistoryStep redo(Database& db) {
 }
 
 std::vector<HistoryStep> return_to(Database& db, std::int64_t number) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   sql::Transaction transaction(c, sql::Transaction::Write);
   auto target = step_where(c, "WHERE step = ?", number);
   if (!target) throw Refusal("В истории нет шага " + std::to_string(number));
@@ -278,7 +276,7 @@ std::vector<HistoryStep> return_to(Database& db, std::int64_t number) {
 }
 
 std::int64_t clear(Database& db) {
-  sqlite3* c = handle_of(db);
+  sqlite3* c = sql::connection(db);
   sql::Transaction transaction(c, sql::Transaction::Write);
   std::int64_t count = sql::single_integer(c, "SELECT count(*) FROM history");
   drop_steps(c, "1");

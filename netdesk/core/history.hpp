@@ -12,8 +12,6 @@
 // restored by a few INSERT ... SELECT statements.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +19,8 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/tables.hpp"
+
+struct sqlite3;
 
 namespace netdesk {
 

@@ -324,7 +324,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
       summary.ignored.push_back(entry.path().filename().string());
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
-  sqlite3* handle = db.handle();
+  sqlite3* handle = sql::connection(db);
   sql::Transaction transaction(handle, sql::Transaction::Write);
   sql::exec(handle, "PRAGMA defer_foreign_keys = ON");
   std::int64_t version = records::next_input_version(handle);
@@ -361,7 +361,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
 
 std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder) {
   files::make_folder(folder);
-  sqlite3* handle = db.handle();
+  sqlite3* handle = sql::connection(db);
   std::vector<std::pair<std::string, std::string>> contents;
   {
     sql::Transaction snapshot(handle, sql::Transaction::Read);

@@ -5,6 +5,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/history.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -110,31 +111,10 @@ void version_1(sqlite3* db) {
   }
 }
 
-// Version 2: the results of the last calculation, kept beside the input with
-// the input's version they were computed from (calc_run holds one row).
-void version_2(sqlite3* db) {
-  sql::exec(db,
-            "CREATE TABLE calc_run (id INTEGER PRIMARY KEY CHECK (id = 1), computed_at TEXT NOT NULL,"
-            " input_version INTEGER NOT NULL, converged INTEGER NOT NULL, iterations INTEGER NOT NULL,"
-            " max_imbalance_m3_h REAL NOT NULL, lowest_pressure_kpa REAL NOT NULL,"
-            " lowest_node INTEGER NOT NULL, total_load_m3_h REAL NOT NULL) STRICT;"
-            "CREATE TABLE calc_warnings (seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL,"
-            " number INTEGER NOT NULL, text TEXT NOT NULL) STRICT;"
-            "CREATE TABLE node_results (node INTEGER PRIMARY KEY, pressure_kpa REAL NOT NULL) STRICT;"
-            "CREATE TABLE section_results (number INTEGER PRIMARY KEY, flow_m3_h REAL NOT NULL,"
-            " velocity_m_s REAL NOT NULL, dp_kpa REAL NOT NULL, reynolds REAL NOT NULL,"
-            " lambda REAL NOT NULL, at_regime_boundary INTEGER NOT NULL) STRICT;"
-            "CREATE TABLE source_results (seq INTEGER PRIMARY KEY, node INTEGER NOT NULL,"
-            " flow_m3_h REAL NOT NULL) STRICT");
-}
-
-// Version 3: each stored warning keeps its kind and figure, so that the
-// screens group them as the console does (rows of version 2 keep kind '').
-void version_3(sqlite3* db) {
-  sql::exec(db,
-            "ALTER TABLE calc_warnings ADD COLUMN kind TEXT NOT NULL DEFAULT '';"
-            "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
-}
+// Version 2: the results of the calculation; version 3: each warning's kind
+// and figure (the results' module owns their tables).
+void version_2(sqlite3* db) { results::create_tables(db); }
+void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 
 // Version 4: the history of the input data (the history's module owns its tables).
 void version_4(sqlite3* db) { history::record::create_tables(db); }

@@ -112,7 +112,7 @@ std::string Statement::text(int column) const {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-Transaction::Transaction(sqlite3* db, Kind kind) : db_(db) {
+Transaction::Transaction(sqlite3* db, Kind kind) : db_(db), write_(kind == Write) {
   try {
     exec(db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
   } catch (const Error& error) {
@@ -130,6 +130,16 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   exec(db_, "COMMIT");
   open_ = false;
+  if (write_) checkpoint(db_);
+}
+
+// Passive: it never waits and never makes a commit fail. What a reader of an
+// older snapshot keeps it from copying is copied by the next checkpoint (the
+// server's, when its last request ends).
+bool checkpoint(sqlite3* db) {
+  int frames = 0, copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+  return rc == SQLITE_OK && copied == frames;
 }
 
 std::int64_t single_integer(sqlite3* db, const char* sql) {

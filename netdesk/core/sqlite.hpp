@@ -61,8 +61,14 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Copies the write-ahead log's committed pages into the database file, so
+// that the file alone (copied by a user, say) holds every change. True when
+// all of them are there.
+bool checkpoint(sqlite3* db);
+
 // BEGIN IMMEDIATE for writes (the lock is taken, or waited for, at once, so
-// that a write never fails half-way on a busy database), BEGIN for reads.
+// that a write never fails half-way on a busy database), BEGIN for reads. A
+// write's commit is followed by a checkpoint.
 class Transaction {
  public:
   enum Kind { Read, Write };
@@ -74,6 +80,7 @@ class Transaction {
 
  private:
   sqlite3* db_;
+  bool write_;
   bool open_ = true;
 };
 

@@ -181,12 +181,12 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
   {
     // The results' version is checked in the same read as the lines are made
     // from, so that a write in between cannot pair old results with new input.
-    sql::Transaction snapshot(db.handle(), sql::Transaction::Read);
+    sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
     Sections taken = current_results(db, results, summary);
     try {
-      nodes = node_file(db.handle(), summary);
-      sections = section_file(db.handle(), taken, summary, problems);
-      pipes = pipe_file(db.handle(), summary, problems);
+      nodes = node_file(sql::connection(db), summary);
+      sections = section_file(sql::connection(db), taken, summary, problems);
+      pipes = pipe_file(sql::connection(db), summary, problems);
     } catch (const std::invalid_argument& error) {
       problems.push_back(std::string("строка рабочего файла не может быть записана: ") + error.what());
     }

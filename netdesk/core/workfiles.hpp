@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/database.hpp"
 
 namespace netdesk {

@@ -1,8 +1,7 @@
 // The calculation screen, /calc: run it, see the summary of the stored
 // results, and the warnings and errors as links to the records they name.
-#include <algorithm>
-
 #include "netdesk/core/tables.hpp"
+#include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 #include "netdesk/calc/calculation.hpp"
@@ -11,48 +10,6 @@
 
 namespace netdesk::web {
 namespace {
-
-std::string message_item(const CalcMessage& m) {
-  std::string html = "<li>";
-  if (const Table* t = find_table(m.table)) {
-    html += "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" + esc(t->title) +
-            ", запись " + std::to_string(m.number) + "</a>: ";
-  }
-  return html + esc(m.text) + "</li>";
-}
-
-std::string message_list(const std::vector<CalcMessage>& messages, std::string_view kind, std::string_view id) {
-  std::string html = "<ul class=\"calc-messages " + std::string(kind) + "\" id=\"" + std::string(id) + "\">";
-  for (const CalcMessage& m : messages) html += message_item(m);
-  return html + "</ul>\n";
-}
-
-std::string record_link(const CalcMessage& m) {
-  const Table* t = find_table(m.table);
-  if (!t) return std::to_string(m.number);
-  return "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" +
-         std::to_string(m.number) + "</a>";
-}
-
-// The warnings grouped as on the console (calc::warning_groups): a kind, its
-// count, its first records as links with their figures, "и ещё N"; a warning
-// of no known kind as an item of its own.
-std::string warning_list(const std::vector<CalcMessage>& warnings) {
-  std::string html = "<ul class=\"calc-messages warning\" id=\"warnings\">";
-  for (const calc::WarningGroup& g : calc::warning_groups(warnings)) {
-    if (g.title.empty()) {
-      html += message_item(*g.records.front());
-      continue;
-    }
-    html += "<li>" + esc(g.title) + " — " + esc(g.records_word) + " " + std::to_string(g.records.size()) + ": ";
-    const std::size_t listed = std::min(g.records.size(), calc::kListedRecords);
-    for (std::size_t i = 0; i < listed; ++i)
-      html += (i ? ", " : "") + record_link(*g.records[i]) + " (" + esc(g.figures[i]) + ")";
-    if (g.records.size() > listed) html += " и ещё " + std::to_string(g.records.size() - listed);
-    html += "</li>";
-  }
-  return html + "</ul>\n";
-}
 
 std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
   std::string html = "<table class=\"summary\" id=\"summary\"><tbody>";

@@ -4,7 +4,6 @@
 //                       and the stored results, in compact arrays
 //   /api/node/N         every value of one node, with its record's address
 //   /api/section/N      every value of one section
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -119,21 +118,6 @@ void network(Exchange& ex) {
   send_json(ex, body);
 }
 
-// The numbers of the records of `table` whose `column` holds `value`,
-// through the column's index.
-std::vector<std::int64_t> records_where(const Database& db, const Table& table, std::string_view column, std::int64_t value) {
-  std::string sql = "SELECT \"" + std::string(table.key) + "\" FROM \"" + std::string(table.name) + "\" WHERE \"" +
-                    std::string(column) + "\" = ? ORDER BY 1";
-  std::vector<std::int64_t> numbers;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    sqlite3_bind_int64(stmt, 1, value);
-    while (sqlite3_step(stmt) == SQLITE_ROW) numbers.push_back(sqlite3_column_int64(stmt, 0));
-  }
-  sqlite3_finalize(stmt);
-  return numbers;
-}
-
 json fields_json(const Fields& fields) {
   json out = json::object();
   for (const auto& [k, v] : fields) out[k] = v;
@@ -155,13 +139,13 @@ void node(Exchange& ex) {
   json out = {{"kind", "node"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("nodes", number)}};
   if (auto source = db->get("sources", number)) out["source"] = fields_json(source->fields);
   json consumers = json::array();
-  for (auto n : records_where(*db, *find_table("consumers"), "node", number)) {
+  for (auto n : db->numbers_where("consumers", "node", number)) {
     if (auto c = db->get("consumers", n)) consumers.push_back({{"fields", fields_json(c->fields)}, {"link", link("consumers", n)}});
   }
   out["consumers"] = std::move(consumers);
   const Table& sections = *find_table("sections");
-  auto attached = records_where(*db, sections, "node1", number);
-  for (auto n : records_where(*db, sections, "node2", number)) attached.push_back(n);
+  auto attached = db->numbers_where(sections.name, "node1", number);
+  for (auto n : db->numbers_where(sections.name, "node2", number)) attached.push_back(n);
   std::sort(attached.begin(), attached.end());
   out["sections"] = attached;
   out["pressure_kpa"] = nullptr;

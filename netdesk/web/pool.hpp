@@ -34,12 +34,15 @@ class Pool {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  // The last connection back: the server is idle, and its checkpoint puts
+  // into the database file what a reader kept in the log.
   void give_back(std::unique_ptr<Database> db);
 
   std::filesystem::path file_;
   std::size_t keep_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Database>> idle_;
+  std::size_t lent_ = 0;
 };
 
 }  // namespace netdesk::web

@@ -2,7 +2,6 @@
 // the form of one record, with previous / next, search by record number,
 // write, cancel, delete (confirmed) and a new record. Only "write" and a
 // confirmed "delete" change the database, each in one call of the core.
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
@@ -59,18 +58,9 @@ int page_size(const Exchange& ex) {
   return static_cast<int>(std::min<long long>(*size, max_page_size));
 }
 
-// The page that holds a record: the records before it in key order, counted
-// in SQL over the key's index.
+// The page that holds a record: the records before it in key order.
 int page_of(const Database& db, const Table& t, std::int64_t number, int size) {
-  std::string sql = "SELECT count(*) FROM \"" + std::string(t.name) + "\" WHERE \"" + std::string(t.key) + "\" < ?";
-  sqlite3_stmt* stmt = nullptr;
-  int page = 1;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    sqlite3_bind_int64(stmt, 1, number);
-    if (sqlite3_step(stmt) == SQLITE_ROW) page = static_cast<int>(sqlite3_column_int64(stmt, 0) / size) + 1;
-  }
-  sqlite3_finalize(stmt);
-  return page;
+  return static_cast<int>(db.position(t.name, number) / size) + 1;
 }
 
 Page load_page(const Database& db, const Table& t, int page, int size) {

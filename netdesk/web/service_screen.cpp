@@ -2,7 +2,6 @@
 // working directory, the work files, the whole complex, and a backup of the
 // database. Uploads are unpacked into a fresh folder inside the work folder
 // under the names the core expects, never under a name the browser sent.
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,12 +12,15 @@
 #include <set>
 
 #include "netdesk/calc/chain.hpp"
+#include "netdesk/calc/process.hpp"
 #include "netdesk/calc/report.hpp"
+#include "netdesk/core/backup.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/tables.hpp"
+#include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 #include "netdesk/web/scratch.hpp"
@@ -35,33 +37,11 @@ std::string read_file(const fs::path& file) {
   return text.str();
 }
 
-// A consistent copy of the database while others write, by SQLite's
-// online backup into a file of its own.
-void backup_to(const Database& db, const fs::path& file) {
-  sqlite3* copy = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    sqlite3_close(copy);
-    throw std::runtime_error("не удалось создать файл копии");
-  }
-  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db.handle(), "main");
-  int rc = SQLITE_ERROR;
-  if (backup) {
-    do {
-      rc = sqlite3_backup_step(backup, -1);
-      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
-  }
-  std::string error = sqlite3_errmsg(copy);
-  sqlite3_close(copy);
-  if (rc != SQLITE_DONE) throw std::runtime_error("резервная копия не снята: " + error);
-}
-
 void backup(Exchange& ex) {
   auto db = ex.app.pool.lease();
   Scratch scratch(ex.app.work_dir, "backup");
   fs::path file = scratch.path() / "copy.sqlite";
-  backup_to(*db, file);
+  backup_database(*db, file, false);
   std::string name = ex.app.pool.file().stem().string() + "-" + utc_timestamp() + ".sqlite";
   ex.res.set_header("Content-Disposition", "attachment; filename=\"" + url_part(name) + "\"");
   ex.res.set_header("Cache-Control", "no-store");
@@ -261,21 +241,6 @@ void workfiles(Exchange& ex) {
   }
 }
 
-// The folder that holds ressplit, schemgeo and schemview: this program's own.
-fs::path programs_folder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
-}
-
-std::string calc_message_item(const CalcMessage& m) {
-  std::string html = "<li>";
-  if (const Table* t = find_table(m.table)) {
-    html += "<a href=\"/table/" + std::string(t->name) + "?record=" + std::to_string(m.number) + "\">" + esc(t->title) +
-            ", запись " + std::to_string(m.number) + "</a>: ";
-  }
-  return html + esc(m.text) + "</li>";
-}
-
 // The whole complex in a folder of its own inside the work folder, kept for
 // the user: work files, calculation, razbor.txt, ressplit, schemgeo,
 // schemview and the check of ressplit's files. A failing step stops it.
@@ -284,7 +249,7 @@ void run_complex(Exchange& ex) {
   fs::path dir = ex.app.work_dir / name;
   fs::create_directories(dir);
   auto db = ex.app.pool.lease();
-  calc::ChainOutcome out = calc::run_chain(*db, dir, programs_folder(), [](const calc::Step&) {});
+  calc::ChainOutcome out = calc::run_chain(*db, dir, calc::programs_folder(), [](const calc::Step&) {});
   std::string body = message_box(out.ok ? "ok" : "error",
                                  out.ok ? "Весь комплекс выполнен; файлы — в папке " + name + " рабочей папки."
                                         : "Цепочка остановлена на шаге «" + (out.steps.empty() ? std::string("?") : out.steps.back().name) + "».",
@@ -295,16 +260,10 @@ void run_complex(Exchange& ex) {
             "</td><td>" + std::to_string(step.exit_code) + "</td><td>" + esc(step.message) + "</td></tr>";
   }
   body += "</tbody></table>";
-  if (!out.calculation.errors.empty()) {
-    body += "<h2>Ошибки расчёта</h2><ul class=\"calc-messages error\" id=\"errors\">";
-    for (const auto& m : out.calculation.errors) body += calc_message_item(m);
-    body += "</ul>";
-  }
-  if (!out.calculation.warnings.empty()) {
-    body += "<h2>Предупреждения</h2><ul class=\"calc-messages warning\" id=\"warnings\">";
-    for (const auto& m : out.calculation.warnings) body += calc_message_item(m);
-    body += "</ul>";
-  }
+  if (!out.calculation.errors.empty())
+    body += "<h2>Ошибки расчёта</h2>" + message_list(out.calculation.errors, "error", "errors");
+  if (!out.calculation.warnings.empty())
+    body += "<h2>Предупреждения</h2>" + warning_list(out.calculation.warnings);
   std::error_code ec;
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {

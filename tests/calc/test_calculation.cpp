@@ -4,11 +4,14 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <random>
 #include <regex>
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/report.hpp"
+#include "netdesk/calc/splitcheck.hpp"
+#include "netdesk/core/network.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -162,11 +165,58 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
   EXPECT_EQ(lines, 1u + 1u + 76u + 61u);
   const ndtest::Run split = ndtest::run_program(RESSPLIT_BIN, {}, work.path());
   ASSERT_EQ(split.code, 6) << split.err;
-  EXPECT_TRUE(netdesk::calc::check_split_files(*db, *r, work.path()).empty());
+  EXPECT_TRUE(netdesk::calc::check_split_files(netdesk::read_network_input(*db), *r, work.path()).empty());
   // and a changed flow in the results would be caught
   auto wrong = *r;
   wrong.sections[5].flow_m3_h += 1;
-  EXPECT_FALSE(netdesk::calc::check_split_files(*db, wrong, work.path()).empty());
+  EXPECT_FALSE(netdesk::calc::check_split_files(netdesk::read_network_input(*db), wrong, work.path()).empty());
+}
+
+// Values at the rounding midpoints of the written decimals (a load of
+// 77.5335 m³/h, a flow of 12.0005) pass through razbor.txt and the real
+// ressplit and are checked as written: the check rounds as the writer does.
+// Random midpoints of every checked precision (loads, flows, pressures), on
+// the sample and on a generated town (thousands of consumers, several on a
+// node, so that the summed loads fall anywhere).
+TEST(SplitCheck, ValuesAtRoundingMidpointsPassTheCheckOfRessplitsFiles) {
+  std::mt19937_64 random(20);
+  auto midpoint = [&](int decimals, double scale) {
+    const double step = std::pow(10.0, -decimals);
+    return (std::floor(std::uniform_real_distribution<double>(0, scale)(random) / step) + 0.5) * step;
+  };
+  namespace dec = workfiles::report_decimals;
+  for (const long town : {0L, 1500L}) {
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    if (town == 0) {
+      netdesk::import_folder(db, ndtest::sample_csv());
+    } else {
+      const netgen::City city = netgen::generate_city({town, 7, netgen::Category::Low});
+      std::filesystem::create_directory(dir / "city");
+      for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
+      netdesk::import_folder(db, dir / "city");
+    }
+    for (int round = 0; round < 3; ++round) {
+      // every consumer's load at a midpoint of the loads' decimals, in one
+      // write; a town's households take up to 2 m³/h, the sample's up to 60
+      const std::string most = town == 0 ? "60000" : "2000";
+      ASSERT_TRUE(ndtest::RawConnection(dir / "net.db")
+                      .exec("UPDATE consumers SET load_m3_h = (abs(random()) % " + most + " + 0.5) / 1000"));
+      ASSERT_TRUE(netdesk::calculate(db).ok) << town;
+      auto r = *netdesk::load_results(db);
+      for (auto& x : r.sections) x.flow_m3_h = (x.flow_m3_h < 0 ? -1 : 1) * midpoint(dec::kFlow, 500);
+      for (auto& x : r.sources) x.flow_m3_h = midpoint(dec::kFlow, 5000);
+      r.summary.total_load_m3_h = midpoint(dec::kFlow, 5000);
+      r.summary.lowest_pressure_kpa = midpoint(dec::kPressure, 3);
+      testkit::ScratchDir work;
+      netdesk::write_workfiles(db, work.path(), &r);
+      netdesk::calc::write_report(db, r, work.path());
+      ASSERT_EQ(ndtest::run_program(RESSPLIT_BIN, {}, work.path()).code, 6);
+      const std::vector<std::string> differ =
+          netdesk::calc::check_split_files(netdesk::read_network_input(db), r, work.path());
+      EXPECT_TRUE(differ.empty()) << town << ", round " << round << ": " << differ.front();
+    }
+  }
 }
 
 // Every field of razbor.txt that is not a quoted text is a plain decimal
@@ -174,7 +224,7 @@ TEST_F(Calculation, ReportSplitsIntoWhatTheCalculationSaid) {
 // what the data and the results hold.
 class ReportNumbers {
  public:
-  explicit ReportNumbers(const Database& db) : db_(db.handle()) {}
+  explicit ReportNumbers(const std::filesystem::path& file) : raw_(file), db_(raw_.get()) {}
 
   void check(const std::string& report) {
     std::size_t at = 0;
@@ -245,6 +295,7 @@ class ReportNumbers {
         break;
     }
   }
+  ndtest::RawConnection raw_;
   sqlite3* db_;
 };
 
@@ -264,18 +315,16 @@ TEST(Report, NumbersArePlainDecimalAndReadBack) {
       for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
       netdesk::import_folder(db, dir / "city");
       // gas figures with many digits, a long name
-      ASSERT_EQ(sqlite3_exec(db.handle(),
-                             "UPDATE general SET density_kg_m3 = 0.72745, viscosity_m2_s = 1.4321e-05, "
-                             "local_loss_percent = 7.5, name = 'Город с очень длинным названием сети газа'",
-                             nullptr, nullptr, nullptr),
-                SQLITE_OK);
+      ASSERT_TRUE(ndtest::RawConnection(dir / "net.db")
+                      .exec("UPDATE general SET density_kg_m3 = 0.72745, viscosity_m2_s = 1.4321e-05, "
+                            "local_loss_percent = 7.5, name = 'Город с очень длинным названием сети газа'"));
     }
     const netdesk::CalcOutcome out = netdesk::calculate(db);
     ASSERT_TRUE(out.ok) << town << ": " << out.errors.at(0).text;
     const auto r = netdesk::load_results(db);
     netdesk::calc::ReportSummary summary;
     const std::string report = netdesk::calc::report_text(db, *r, summary);
-    ReportNumbers(db).check(report);
+    ReportNumbers(dir / "net.db").check(report);
     EXPECT_EQ(summary.notes.size(), town == 0 ? 0u : 1u) << town;  // the name, shortened
   }
 }

@@ -268,8 +268,8 @@ TEST_F(Commands, RunMakesItsFolderAndRefusesAFile) {
     const char* dir;
     int code;
     const char* said;
-  } cases[] = {{"new/deep/work", 1, "[готово] рабочие файлы: папка "},
-               {"file", 4, "[ОШИБКА] рабочие файлы: «"},
+  } cases[] = {{"new/deep/work", 1, "[готово] папка: папка "},
+               {"file", 4, "[ОШИБКА] папка: «"},
                {"file/work", 4, "не создана: часть пути — не папка"}};
   for (const auto& c : cases) {
     const std::filesystem::path work = base / c.dir;
@@ -277,7 +277,9 @@ TEST_F(Commands, RunMakesItsFolderAndRefusesAFile) {
     EXPECT_EQ(run.code, c.code) << c.dir << "\n" << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << c.dir << "\n" << run.out;
   }
-  EXPECT_TRUE(std::filesystem::exists(base / "new" / "deep" / "work" / "TALVO.WK1"));
+  // The work files are written once, from the results: a refused calculation leaves none.
+  EXPECT_TRUE(std::filesystem::is_directory(base / "new" / "deep" / "work"));
+  EXPECT_FALSE(std::filesystem::exists(base / "new" / "deep" / "work" / "TALVO.WK1"));
   EXPECT_EQ(testkit::read_file(base / "file"), "x");
 }
 

@@ -41,6 +41,11 @@ TEST(WarningLines, OneLinePerKind) {
        {"давление ниже наименьшего допустимого — узлов 10: 10 (90.000 кПа), 9 (91.000 кПа), 8 (92.000 кПа), "
         "7 (93.000 кПа), 6 (94.000 кПа), 5 (95.000 кПа), 4 (96.000 кПа), 3 (97.000 кПа), 2 (98.000 кПа), "
         "1 (99.000 кПа)"}},
+      {"velocities fastest first as the calculation gave them; closed sources",
+       {{"sections", 12, "текст", "above_velocity_limit", 21.5}, {"sections", 3, "текст", "above_velocity_limit", 9.25},
+        {"sources", 7, "текст", "source_closed", 2.95}},
+       {"скорость газа выше допустимой — записей 2: 12 (21.500 м/с), 3 (9.250 м/с)",
+        "источники закрыты: давление в сети выше их давления — записей 1: 7 (2.950 кПа)"}},
       {"kinds in the order of their first warning; a warning of no known kind on its own",
        mixed,
        {"sources 2: Источник в узле 2", "давление ниже наименьшего допустимого — узлов 2: 6 (0.250 кПа), 8 (1.500 кПа)",

@@ -119,13 +119,22 @@ Worst check(const Network& net, const Outcome& out) {
       w.where = "loop closed by section " + std::to_string(net.sections[j].id);
     }
   }
-  // Between two sources the law's drops must add up to their difference.
-  for (const Source& s : net.sources) {
+  // Between two working sources the law's drops must add up to their
+  // difference; a closed one's node lies at or above its source's head.
+  for (std::size_t k = 0; k < net.sources.size(); ++k) {
+    const Source& s = net.sources[k];
+    const SourceResult& r = out.sources.at(k);
     const int i = index.at(s.node);
-    const double e = std::abs(walked[i] - head_of_pressure(net.category, s.pressure_kpa)) / spread;
+    const double above = (walked[i] - head_of_pressure(net.category, s.pressure_kpa)) / spread;
+    const double e = r.closed ? std::max(0.0, -above) : std::abs(above);
     if (e > w.loop) {
       w.loop = e;
       w.where = "path to source " + std::to_string(s.node);
+    }
+    const double wrong = r.closed ? std::abs(r.flow_m3_h) : s.non_return ? std::max(0.0, -r.flow_m3_h) : 0;
+    if (wrong / scale > w.non_return) {
+      w.non_return = wrong / scale;
+      w.where = "non-return source " + std::to_string(s.node);
     }
   }
   return w;

@@ -14,6 +14,9 @@ struct Worst {
   double imbalance = 0;     // largest node imbalance / total flow scale
   double loop = 0;          // largest loop-law residual / head spread
   double pressure_law = 0;  // largest |drop from pressures − drop from flow| / head spread
+  // A non-return source: largest flow below zero, or, where closed, flow
+  // given or its node below the source's pressure (relative, as above).
+  double non_return = 0;
   int loops = 0;            // independent loops checked
   std::string where;        // the worst offender, for the failure message
 };

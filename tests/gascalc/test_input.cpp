@@ -4,12 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "gascalc/calculate.hpp"
 
 namespace gascalc {
 namespace {
+
+std::string text_of_limit(double limit) {
+  char s[32];
+  std::snprintf(s, sizeof s, "допустимой %.2f м/с", limit);
+  return s;
+}
 
 // A small loop with a tail: source 1, nodes 2..5.
 Network small() {
@@ -62,6 +69,10 @@ TEST(Input, EachFaultIsRefusedNamingItsRecord) {
        Subject::network, 0},
       {"negative local loss", [](Network& n) { n.local_loss_percent = -1; },
        Problem::bad_local_loss, Subject::network, 0},
+      {"no velocity limit", [](Network& n) { n.velocity_limits.low_m_s = 0; }, Problem::bad_velocity_limit,
+       Subject::network, 0},
+      {"velocity limit not a number", [nan](Network& n) { n.velocity_limits.high_m_s = nan; },
+       Problem::bad_velocity_limit, Subject::network, 0},
       {"two pressures on one node", [](Network& n) { n.sources.push_back({1, 2.5}); },
        Problem::conflicting_sources, Subject::source, 1},
       {"source below absolute zero", [](Network& n) { n.sources[0].pressure_kpa = -200; },
@@ -251,6 +262,88 @@ TEST(Warnings, ConsumersOfEveryCategoryWarnOfNothing) {
     const Outcome out = calculate(net);
     ASSERT_TRUE(out.ok) << c.source_kpa;
     EXPECT_TRUE(out.warnings.empty()) << c.source_kpa << ": " << (out.warnings.empty() ? "" : out.warnings[0].text);
+  }
+}
+
+// A section faster than its category's limit: one warning each, fastest
+// first, with the velocity and the limit; the limits are the input's.
+TEST(Warnings, SectionsAboveTheVelocityLimitFastestFirst) {
+  const struct {
+    Category category;
+    double pressure_kpa, load_m3_h;
+    VelocityLimits limits;
+  } cases[] = {{Category::low, 3, 40, {}}, {Category::low, 3, 40, {3, 15, 25}},
+               {Category::medium, 300, 900, {}}, {Category::high, 1000, 1500, {}}};
+  for (const auto& c : cases) {
+    Network net;
+    net.category = c.category;
+    net.velocity_limits = c.limits;
+    net.nodes = {{1, 0}, {2, 0}, {3, c.load_m3_h}};
+    net.sections = {{1, 1, 2, 50, 15.0, 0.01}, {2, 2, 3, 50, 4.0, 0.01}};
+    net.sources = {{1, c.pressure_kpa}};
+    const Outcome out = calculate(net);
+    ASSERT_TRUE(out.ok) << out.errors.at(0).text;
+    const double limit = c.category == Category::low      ? c.limits.low_m_s
+                         : c.category == Category::medium ? c.limits.medium_m_s
+                                                          : c.limits.high_m_s;
+    std::vector<const SectionResult*> fast;
+    for (const SectionResult& s : out.sections)
+      if (s.velocity_m_s > limit) fast.push_back(&s);
+    std::sort(fast.begin(), fast.end(), [](auto* a, auto* b) { return a->velocity_m_s > b->velocity_m_s; });
+    std::vector<const Message*> warned;
+    for (const Message& w : out.warnings)
+      if (w.problem == Problem::above_velocity_limit) warned.push_back(&w);
+    SCOPED_TRACE(testing::Message() << "category " << int(c.category) << ", limit " << limit);
+    ASSERT_FALSE(fast.empty()) << "the case should exceed its limit";
+    ASSERT_EQ(warned.size(), fast.size());
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      EXPECT_EQ(warned[k]->subject, Subject::section);
+      EXPECT_EQ(warned[k]->id, fast[k]->id);
+      EXPECT_EQ(warned[k]->value, fast[k]->velocity_m_s);
+      EXPECT_NE(warned[k]->text.find(text_of_limit(limit)), std::string::npos) << warned[k]->text;
+    }
+  }
+}
+
+// A refusal keeps what was found before it: a medium network fed at 2 kPa
+// cannot carry its loads, and its sources still lie outside the category.
+TEST(Warnings, ARefusedRunKeepsTheWarningsFoundBeforeIt) {
+  Network net = small();
+  net.category = Category::medium;
+  net.sources = {{1, 2.0}};
+  for (Node& n : net.nodes) n.load_m3_h *= 400;
+  const Outcome out = calculate(net);
+  ASSERT_FALSE(out.ok);
+  EXPECT_EQ(out.errors.at(0).problem, Problem::not_deliverable);
+  ASSERT_EQ(out.warnings.size(), 1u);
+  EXPECT_EQ(out.warnings[0].problem, Problem::source_outside_category);
+}
+
+// What a run without iterations was: trees off one source, or loops that run
+// only through sources; a real loop iterates.
+TEST(Convergence, ARunWithoutIterationsSaysWhy) {
+  Network tree;
+  tree.nodes = {{1, 0}, {2, 3}, {3, 2}, {4, 1}};
+  tree.sections = {{1, 1, 2, 100, 8.2, 0.01}, {2, 2, 3, 100, 5.0, 0.01}, {3, 2, 4, 100, 5.0, 0.01}};
+  tree.sources = {{1, 3.0}};
+  Network between = tree;  // every section outside the trees joins two sources
+  between.sections.push_back({4, 1, 3, 100, 5.0, 0.01});
+  between.sections.push_back({5, 1, 3, 120, 4.0, 0.01});
+  between.sources.push_back({3, 2.99, false});
+  between.sources.push_back({2, 2.995, false});
+  const struct {
+    const char* name;
+    Network net;
+    Direct direct;
+  } cases[] = {{"tree", tree, Direct::no_loops}, {"between sources", between, Direct::between_sources},
+               {"loop", small(), Direct::iterated}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = calculate(c.net);
+    ASSERT_TRUE(out.ok) << out.errors.at(0).text;
+    EXPECT_EQ(out.summary.direct, c.direct);
+    EXPECT_EQ(out.summary.iterations == 0, c.direct != Direct::iterated);
+    EXPECT_EQ(std::string(direct_text(c.direct)).empty(), c.direct == Direct::iterated);
   }
 }
 

@@ -21,6 +21,7 @@ void expect_solved(const Network& net, const Outcome& out) {
   EXPECT_LE(w.imbalance, 1e-9) << w.where;
   EXPECT_LE(w.loop, 1e-9) << w.where;
   EXPECT_LE(w.pressure_law, 1e-9) << w.where;
+  EXPECT_LE(w.non_return, 1e-9) << w.where;
   for (const SectionResult& s : out.sections) {
     ASSERT_TRUE(std::isfinite(s.flow_m3_h) && std::isfinite(s.lambda)) << "section " << s.id;
   }

@@ -16,6 +16,7 @@ void expect_consistent(const Network& net, const Outcome& out) {
   EXPECT_LE(w.imbalance, 1e-9) << w.where;
   EXPECT_LE(w.loop, 1e-9) << w.where;
   EXPECT_LE(w.pressure_law, 1e-9) << w.where;
+  EXPECT_LE(w.non_return, 1e-9) << w.where;
 }
 
 Network pipe(Category c, double p1, double d_cm, double n_cm, double l_m, double local, double q,
@@ -148,14 +149,14 @@ TEST(PipesInParallel, SplitAsTheirClosedForms) {
   }
 }
 
-// Two sources at different pressures and no load: the flow between them is
-// the one whose drop is their difference.
+// Two sources at different pressures and no load, the lower one allowed to
+// take gas: the flow between them is the one whose drop is their difference.
 TEST(TwoSources, FlowBetweenThemGivesTheirDifference) {
   Network net;
   net.category = Category::medium;
   net.nodes = {{1, 0}, {2, 0}, {3, 0}};
   net.sections = {{1, 1, 2, 400, 15, 0.01}, {2, 2, 3, 600, 15, 0.01}};
-  net.sources = {{1, 300}, {3, 280}};
+  net.sources = {{1, 300, false}, {3, 280, false}};
   const Outcome out = calculate(net);
   ASSERT_TRUE(out.ok);
   expect_consistent(net, out);

@@ -120,4 +120,19 @@ Run run_program(const std::string& program, const std::vector<std::string>& args
   return run;
 }
 
+RawConnection::RawConnection(const std::filesystem::path& file) {
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << file;
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+RawConnection::~RawConnection() { sqlite3_close(db_); }
+
+bool RawConnection::exec(const std::string& sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
+  sqlite3_free(error);
+  return rc == SQLITE_OK;
+}
+
 }  // namespace ndtest

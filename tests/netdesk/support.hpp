@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "netdesk/core/database.hpp"
 #include "testkit.hpp"
@@ -25,6 +26,22 @@ void write_city(const std::filesystem::path& folder, int nodes, unsigned seed);
 // Every table's export, one text: equal snapshots mean equal data.
 std::string snapshot(const netdesk::Database& db);
 std::string snapshot(const std::filesystem::path& file);
+
+// A second connection of its own to a database file, as a user's script
+// or another program would hold: SQL written around netdesk.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::filesystem::path& file);
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  ~RawConnection();
+  sqlite3* get() const { return db_; }
+  // Runs the statements; false (and a test failure) when SQLite refuses them.
+  bool exec(const std::string& sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
 
 struct Run {
   int code = -1;

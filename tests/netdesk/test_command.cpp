@@ -89,9 +89,8 @@ TEST_F(Command, CheckNamesEachProblemWithItsTableAndRecord) {
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=0", "x=5", "y=5"}).code, 0);
   ASSERT_EQ(netdesk({"put", db(), "nodes", "number=-7", "x=5", "y=5"}).code, 0);
   {
-    netdesk::Database raw = netdesk::Database::open(db());
-    sqlite3_exec(raw.handle(), "UPDATE nodes SET name = 'a' || char(10) || 'b' WHERE number = 2", nullptr, nullptr,
-                 nullptr);
+    ndtest::RawConnection raw(db());
+    raw.exec("UPDATE nodes SET name = 'a' || char(10) || 'b' WHERE number = 2");
   }
   ndtest::Run check = netdesk({"check", db()});
   EXPECT_EQ(check.code, 1);

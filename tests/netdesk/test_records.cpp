@@ -242,11 +242,11 @@ TEST_F(Records, PagesAndNeighboursFollowTheRecordNumbers) {
 }
 
 TEST_F(Records, ABusyDatabaseIsWaitedFor) {
-  Database writer = Database::open(file());
-  sqlite3_exec(writer.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  ndtest::RawConnection writer(file());
+  writer.exec("BEGIN IMMEDIATE");
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sqlite3_exec(writer.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    writer.exec("COMMIT");
   });
   Database other = Database::open(file());
   auto started = std::chrono::steady_clock::now();
@@ -285,7 +285,8 @@ TEST(DatabaseFile, OnlyNetworkDatabasesAreOpened) {
 TEST(DatabaseFile, ANewFileIsInWalModeAndAtTheCurrentVersion) {
   testkit::ScratchDir dir;
   Database db = Database::create(dir / "net.db");
-  sqlite3* raw = db.handle();
+  ndtest::RawConnection connection(dir / "net.db");
+  sqlite3* raw = connection.get();
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &statement, nullptr);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);

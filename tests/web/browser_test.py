@@ -32,7 +32,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import TimeoutException, WebDriverException
+    from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
@@ -184,6 +184,23 @@ def browser(profile):
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
+def gone(old):
+    """The element is no longer in the document. Chromium says so either as a
+    stale element or, when the document was replaced just then, as a node that
+    "does not belong to the document"; selenium's staleness_of knows only the first."""
+    def check(_):
+        try:
+            old.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as error:
+            if "does not belong to the document" in str(error):
+                return True
+            raise
+    return check
+
+
 class Check:
     """The browser with the checks every step shares."""
 
@@ -240,7 +257,7 @@ class Check:
                 # The element was looked up just as the document was replaced.
                 if attempt or "does not belong to the document" not in str(error):
                     raise
-        self.wait(EC.staleness_of(old))
+        self.wait(gone(old))
         self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
 
     def press(self, css):

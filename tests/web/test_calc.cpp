@@ -53,7 +53,8 @@ TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
 
 // Hundreds of stored warnings of one kind (nodes below the lowest allowed
 // pressure) are shown grouped as on the console: the kind, the count, the
-// first ten records as links, "и ещё N"; after the run and on the screen later.
+// first ten records as links, "и ещё N"; after the run, on the screen later
+// and after a run of the whole complex.
 TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
   {
     auto db = open();
@@ -72,7 +73,11 @@ TEST_F(Calc, WarningsOfOneKindAreShownGrouped) {
   ASSERT_EQ(run->status, 200) << run->body;
   const std::size_t stored = netdesk::load_results(open())->warnings.size();
   ASSERT_GT(stored, 10u);
-  for (const std::string& page : {run->body, browser->get("/calc")->body}) {
+  const std::string calc_page = browser->get("/calc")->body;
+  // the whole complex's run shows them as the calculation screen does
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  auto complex = browser->post("/service/run", {{"run", "1"}});
+  for (const std::string& page : {run->body, calc_page, complex->body}) {
     std::smatch list;
     ASSERT_TRUE(std::regex_search(page, list, std::regex("<ul[^>]*id=\"warnings\">(.*?)</ul>")));
     const std::string items = list[1];

@@ -70,6 +70,23 @@ TEST_F(Service, AGoodImportReplacesItsTableAndExportGivesItBack) {
   EXPECT_EQ(browser->get("/service/export/streets.csv")->status, 404);
 }
 
+// A user copies the database file alone while the server runs: it holds
+// every edit of the screens, also one made while another program read an
+// older state of the file (the server's checkpoint when its requests end).
+TEST_F(Service, TheDatabaseFileAloneHoldsTheScreensEdits) {
+  ASSERT_EQ(browser->get("/service")->status, 200);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM districts", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto result = browser->upload("/service/import", {{"files", "number,name\r\n1,Заречье\r\n2,Юг\r\n3,Запад\r\n", "districts.csv", "text/csv"}});
+  ASSERT_EQ(result->status, 200) << result->body;
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  ASSERT_EQ(browser->get("/table/districts")->status, 200);
+  std::filesystem::copy_file(db_file, dir / "copy.db");
+  EXPECT_EQ(netdesk::Database::open(dir / "copy.db").get("districts", 1)->fields.at("name"), "Заречье");
+}
+
 std::string slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

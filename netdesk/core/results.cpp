@@ -1,16 +1,42 @@
-#include "netdesk/calc/store.hpp"
+#include "netdesk/core/results.hpp"
 
 #include "netdesk/core/sqlite.hpp"
 
-namespace netdesk::calc {
+namespace netdesk {
 
-void store_results(Database& db, const StoredResults& r) {
-  sqlite3* h = db.handle();
-  sql::Transaction write(h, sql::Transaction::Write);
-  sql::exec(h,
-            "DELETE FROM calc_run; DELETE FROM calc_warnings; DELETE FROM node_results;"
-            "DELETE FROM section_results; DELETE FROM source_results");
-  const CalcSummary& s = r.summary;
+namespace results {
+
+// The results of the last calculation, kept beside the input with the
+// input's version they were computed from (calc_run holds one row).
+void create_tables(sqlite3* db) {
+  sql::exec(db,
+            "CREATE TABLE calc_run (id INTEGER PRIMARY KEY CHECK (id = 1), computed_at TEXT NOT NULL,"
+            " input_version INTEGER NOT NULL, converged INTEGER NOT NULL, iterations INTEGER NOT NULL,"
+            " max_imbalance_m3_h REAL NOT NULL, lowest_pressure_kpa REAL NOT NULL,"
+            " lowest_node INTEGER NOT NULL, total_load_m3_h REAL NOT NULL) STRICT;"
+            "CREATE TABLE calc_warnings (seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL,"
+            " number INTEGER NOT NULL, text TEXT NOT NULL) STRICT;"
+            "CREATE TABLE node_results (node INTEGER PRIMARY KEY, pressure_kpa REAL NOT NULL) STRICT;"
+            "CREATE TABLE section_results (number INTEGER PRIMARY KEY, flow_m3_h REAL NOT NULL,"
+            " velocity_m_s REAL NOT NULL, dp_kpa REAL NOT NULL, reynolds REAL NOT NULL,"
+            " lambda REAL NOT NULL, at_regime_boundary INTEGER NOT NULL) STRICT;"
+            "CREATE TABLE source_results (seq INTEGER PRIMARY KEY, node INTEGER NOT NULL,"
+            " flow_m3_h REAL NOT NULL) STRICT");
+}
+
+// Each stored warning keeps its kind and figure, so that the screens group
+// them as the console does (rows stored before keep kind '').
+void add_warning_kinds(sqlite3* db) {
+  sql::exec(db,
+            "ALTER TABLE calc_warnings ADD COLUMN kind TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
+}
+
+}  // namespace results
+
+namespace {
+
+void store_summary(sqlite3* h, const CalcSummary& s) {
   sql::Statement run(h, "INSERT INTO calc_run VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)");
   run.bind(1, s.computed_at);
   run.bind(2, s.input_version);
@@ -21,8 +47,11 @@ void store_results(Database& db, const StoredResults& r) {
   run.bind(7, s.lowest_node);
   run.bind(8, s.total_load_m3_h);
   run.run();
+}
+
+void store_warnings(sqlite3* h, const std::vector<CalcMessage>& warnings) {
   sql::Statement warning(h, "INSERT INTO calc_warnings (table_name, number, text, kind, value) VALUES (?, ?, ?, ?, ?)");
-  for (const CalcMessage& w : r.warnings) {
+  for (const CalcMessage& w : warnings) {
     warning.bind(1, w.table);
     warning.bind(2, w.number);
     warning.bind(3, w.text);
@@ -30,6 +59,9 @@ void store_results(Database& db, const StoredResults& r) {
     warning.bind(5, w.value);
     warning.run();
   }
+}
+
+void store_values(sqlite3* h, const StoredResults& r) {
   sql::Statement node(h, "INSERT INTO node_results VALUES (?, ?)");
   for (const NodeResult& n : r.nodes) {
     node.bind(1, n.node);
@@ -53,11 +85,24 @@ void store_results(Database& db, const StoredResults& r) {
     source.bind(2, x.flow_m3_h);
     source.run();
   }
+}
+
+}  // namespace
+
+void store_results(Database& db, const StoredResults& r) {
+  sqlite3* h = sql::connection(db);
+  sql::Transaction write(h, sql::Transaction::Write);
+  sql::exec(h,
+            "DELETE FROM calc_run; DELETE FROM calc_warnings; DELETE FROM node_results;"
+            "DELETE FROM section_results; DELETE FROM source_results");
+  store_summary(h, r.summary);
+  store_warnings(h, r.warnings);
+  store_values(h, r);
   write.commit();
 }
 
-std::optional<StoredResults> read_results(const Database& db) {
-  sqlite3* h = db.handle();
+std::optional<StoredResults> load_results(const Database& db) {
+  sqlite3* h = sql::connection(db);
   sql::Transaction snapshot(h, sql::Transaction::Read);
   sql::Statement run(h,
                      "SELECT computed_at, input_version, converged, iterations, max_imbalance_m3_h, "
@@ -78,7 +123,9 @@ std::optional<StoredResults> read_results(const Database& db) {
     r.warnings.push_back({warnings.text(0), warnings.integer(1), warnings.text(2), warnings.text(3), warnings.real(4)});
   sql::Statement nodes(h, "SELECT node, pressure_kpa FROM node_results ORDER BY node");
   while (nodes.step()) r.nodes.push_back({nodes.integer(0), nodes.real(1)});
-  sql::Statement sections(h, "SELECT * FROM section_results ORDER BY number");
+  sql::Statement sections(h,
+                          "SELECT number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda, at_regime_boundary "
+                          "FROM section_results ORDER BY number");
   while (sections.step())
     r.sections.push_back({sections.integer(0), sections.real(1), sections.real(2), sections.real(3),
                           sections.real(4), sections.real(5), sections.integer(6) != 0});
@@ -87,4 +134,4 @@ std::optional<StoredResults> read_results(const Database& db) {
   return r;
 }
 
-}  // namespace netdesk::calc
+}  // namespace netdesk

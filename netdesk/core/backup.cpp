@@ -1,0 +1,106 @@
+#include "netdesk/core/backup.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "netdesk/core/files.hpp"
+#include "netdesk/core/sqlite.hpp"
+
+namespace netdesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The new file, removed unless it got its name.
+class TempFile {
+ public:
+  explicit TempFile(const fs::path& beside) {
+    std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0)
+      throw Refusal("Копия " + beside.string() + " не записана: " + files::error_text(errno));
+    path_ = pattern;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const fs::path& path() const { return path_; }
+  int fd() const { return fd_; }
+  void kept() { path_.clear(); }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+void copy_pages(sqlite3* from, const fs::path& to) {
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(copy, "main", from, "main") : nullptr;
+  if (backup) {
+    // The source's lock is taken for each step only, so writers go on between steps.
+    do {
+      rc = sqlite3_backup_step(backup, 256);
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+  }
+  const std::string why = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+  const int code = copy ? sqlite3_extended_errcode(copy) : rc;
+  sqlite3_close(copy);
+  if (rc != SQLITE_DONE) {
+    const bool full = (code & 0xFF) == SQLITE_FULL;
+    throw Refusal("Резервная копия не снята: " +
+                        std::string(full ? "на диске нет места" : "SQLite: " + why) +
+                        ". Освободите место или укажите другую папку и повторите");
+  }
+}
+
+// Takes the name; without `replace` a file that took it meanwhile is kept.
+void give_name(const TempFile& temp, const fs::path& file, bool replace) {
+  const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+  int error = ::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, file.c_str(), flags) == 0 ? 0 : errno;
+  if (error == EINVAL && !replace) {
+    // A file system that cannot refuse in the rename itself: looked at first.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) error = EEXIST;
+    else error = ::rename(temp.path().c_str(), file.c_str()) == 0 ? 0 : errno;
+  }
+  if (error == 0) return;
+  if (error == EEXIST)
+    throw Refusal("Файл " + file.string() + " уже есть: укажите другое имя или --replace, чтобы заменить его");
+  throw Refusal("Копия " + file.string() + " не записана: " + files::error_text(error));
+}
+
+void check_target(const Database& db, const fs::path& file, bool replace) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(file, ec);
+  if (!fs::exists(status)) return;
+  if (!replace)
+    throw Refusal("Файл " + file.string() + " уже есть: укажите другое имя или --replace, чтобы заменить его");
+  if (!fs::is_regular_file(status))
+    throw Refusal(file.string() + " не обычный файл: копия не пишется на его место");
+  if (fs::equivalent(file, fs::path(sqlite3_db_filename(sql::connection(db), "main")), ec))
+    throw Refusal("Копия базы данных не пишется на место самой базы " + file.string());
+}
+
+}  // namespace
+
+void backup_database(const Database& db, const fs::path& file, bool replace) {
+  check_target(db, file, replace);
+  TempFile temp(file);
+  copy_pages(sql::connection(db), temp.path());
+  if (::fsync(temp.fd()) != 0)
+    throw Refusal("Копия " + file.string() + " не записана на диск: " + files::error_text(errno));
+  give_name(temp, file, replace);
+  temp.kept();
+}
+
+}  // namespace netdesk

@@ -1,0 +1,20 @@
+// The calculation's messages on the screens (the calculation screen, the
+// run of the whole complex): each record named as a link to it, the
+// warnings grouped as on the console, with the texts of calc/console.hpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netdesk/core/results.hpp"
+
+namespace netdesk::web {
+
+// One item per message: "«Table», запись N" as a link, then its text.
+std::string message_list(const std::vector<CalcMessage>& messages, std::string_view kind, std::string_view id);
+// One item per kind of warning, its records as links; a warning of no known
+// kind as an item of its own.
+std::string warning_list(const std::vector<CalcMessage>& warnings);
+
+}  // namespace netdesk::web

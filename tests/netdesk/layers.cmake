@@ -1,0 +1,21 @@
+# netdesk's layers: core <- calc <- web, cli. Only the core speaks SQL (no
+# sqlite3_ call, no sql:: wrapper, no sqlite3.h outside netdesk/core), and the
+# core includes nothing of the layers above it. Run with -DROOT=<source tree>.
+set(problems "")
+file(GLOB_RECURSE upper "${ROOT}/netdesk/calc/*.?pp" "${ROOT}/netdesk/web/*.?pp" "${ROOT}/netdesk/cli/*.?pp")
+foreach(file IN LISTS upper)
+  file(STRINGS "${file}" lines REGEX "sqlite3_|sql::|sqlite3\\.h")
+  foreach(line IN LISTS lines)
+    string(APPEND problems "\n${file}: SQL outside the core: ${line}")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE core "${ROOT}/netdesk/core/*.?pp")
+foreach(file IN LISTS core)
+  file(STRINGS "${file}" lines REGEX "#include \"netdesk/(calc|web|cli)/")
+  foreach(line IN LISTS lines)
+    string(APPEND problems "\n${file}: the core includes a layer above it: ${line}")
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "netdesk's layers broken:${problems}")
+endif()

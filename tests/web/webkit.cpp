@@ -122,6 +122,14 @@ httplib::Result Browser::post(const std::string& path, httplib::Params fields, h
   return result;
 }
 
+httplib::Result Browser::post_json(const std::string& path, const std::string& body, httplib::Headers extra) {
+  if (!extra.count("X-CSRF-Token")) extra.emplace("X-CSRF-Token", token_);
+  if (!extra.count("Origin")) extra.emplace("Origin", origin());
+  auto result = client_.Post(path, headers(std::move(extra)), body, "application/json");
+  remember(result);
+  return result;
+}
+
 httplib::Result Browser::upload(const std::string& path, httplib::MultipartFormDataItems items, httplib::Headers extra) {
   bool has_token = false;
   for (const auto& item : items) has_token = has_token || item.name == "csrf";

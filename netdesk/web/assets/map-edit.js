@@ -127,7 +127,9 @@
     input.name = name;
     return input;
   }
-  function openPanel(title, build, submitText, submit) {
+  // A new record's panel takes the keyboard; a selected record's does not,
+  // so that Delete still deletes it.
+  function openPanel(title, build, submitText, submit, keepFocus) {
     var form = $('edit-form');
     form.textContent = '';
     $('edit-title').textContent = title;
@@ -144,7 +146,7 @@
     form.onsubmit = function (e) { e.preventDefault(); submit(form); };
     $('edit-panel').hidden = false;
     var first = form.querySelector('input, select');
-    if (first) { first.focus(); }
+    if (first && !keepFocus) { first.focus(); }
   }
   function value(form, name) { var el = form.elements[name]; return el ? el.value.trim() : ''; }
   function int(form, name) { return parseInt(value(form, name), 10); }
@@ -171,7 +173,7 @@
         var fields = {};
         columns.forEach(function (col) { fields[col.name] = value(form, col.name); });
         edit('record', { table: table, fields: fields, version: rec.version }, 'Записано: ' + (table === 'nodes' ? 'узел ' : 'участок ') + number);
-      });
+      }, true);
     }).catch(function (e) { say(e.message, 'error'); });
   }
 
@@ -253,10 +255,12 @@
     if (!n) { return; }
     var from = { x: n.x, y: n.y }, moved = false;
     map.dragging.disable();
-    function move(ev) { moved = true; var p = snapped(ev.latlng); api.putNode(number, p.x, p.y, n.version); }
+    // On the document, not the map: the canvas keeps a release over the
+    // node it moves to itself, and the map would never hear of it.
+    function move(ev) { moved = true; var p = snapped(map.mouseEventToLatLng(ev)); api.putNode(number, p.x, p.y, n.version); }
     function up() {
-      map.off('mousemove', move);
-      map.off('mouseup', up);
+      document.removeEventListener('mousemove', move);
+      document.removeEventListener('mouseup', up);
       map.dragging.enable();
       if (!moved || (n.x === from.x && n.y === from.y)) { api.putNode(number, from.x, from.y, n.version); return; }
       ed.justDragged = true;
@@ -282,8 +286,8 @@
         keep.addEventListener('click', function () { send(false); });
       }, 'Пересчитать длины', function () { send(true); });
     }
-    map.on('mousemove', move);
-    map.on('mouseup', up);
+    document.addEventListener('mousemove', move);
+    document.addEventListener('mouseup', up);
     if (e.originalEvent) { L.DomEvent.stop(e.originalEvent); }
   }
 
@@ -303,13 +307,18 @@
     if (ed.mark) { ed.mark.remove(); ed.mark = null; }
     if (!item) { return; }
     var at = item.kind === 'node' ? api.state.nodes.get(item.number).latlng : null;
-    if (at) { ed.mark = L.circleMarker(at, { radius: 10, weight: 3, color: '#0050ff', fill: false, interactive: false }).addTo(api.map); }
+    // On the network's own canvas: a second canvas above it would take its clicks.
+    if (at) { ed.mark = L.circleMarker(at, { renderer: api.state.renderer, radius: 10, weight: 3, color: '#0050ff', fill: false, interactive: false }).addTo(api.map); }
   }
 
   // Clicks on the drawing: what they mean in the mode.
   api.intercept = function (kind, number, e) {
     if (ed.justDragged) { ed.justDragged = false; return true; }
-    if (ed.mode === 'view') { select({ kind: kind, number: number }); recordPanel(kind === 'node' ? 'nodes' : 'sections', number); return true; }
+    if (ed.mode === 'view') {  // the values' popup as before, the record in the panel beside it
+      select({ kind: kind, number: number });
+      recordPanel(kind === 'node' ? 'nodes' : 'sections', number);
+      return false;
+    }
     if (ed.mode === 'split' && kind === 'section') { split(api.state.sections.get(number), e.latlng); return true; }
     if (ed.mode === 'section' && kind === 'node') { pickNode(api.state.nodes.get(number)); return true; }
     return ed.mode !== 'view';
@@ -338,13 +347,21 @@
 
   function gridStep() { return $('edit-grid').checked ? Math.max(1, parseInt($('edit-grid-step').value, 10) || 10) : 0; }
   function drawGrid() {
-    if (ed.grid) { ed.grid.clearLayers(); } else { ed.grid = L.layerGroup().addTo(api.map); }
+    if (ed.grid) { ed.grid.clearLayers(); } else {
+      // Under the network, deaf to the mouse: a canvas over the nodes' would
+      // take the presses that start a drag.
+      var pane = api.map.createPane('grid');
+      pane.style.zIndex = 250;
+      pane.style.pointerEvents = 'none';
+      ed.gridRenderer = L.canvas({ pane: 'grid' });
+      ed.grid = L.layerGroup().addTo(api.map);
+    }
     var step = gridStep();
     if (!step) { return; }
     var b = api.map.getBounds(), lines = 0;
     var x0 = Math.floor(b.getWest() / step) * step, y0 = Math.floor(b.getSouth() / step) * step;
     if ((b.getEast() - x0) / step + (b.getNorth() - y0) / step > MAX_GRID_LINES) { return; }  // too fine to see
-    var style = { color: '#c8d0da', weight: 1, interactive: false };
+    var style = { color: '#c8d0da', weight: 1, interactive: false, renderer: ed.gridRenderer };
     for (var x = x0; x <= b.getEast(); x += step, lines++) { L.polyline([[b.getSouth(), x], [b.getNorth(), x]], style).addTo(ed.grid); }
     for (var y = y0; y <= b.getNorth(); y += step, lines++) { L.polyline([[y, b.getWest()], [y, b.getEast()]], style).addTo(ed.grid); }
   }

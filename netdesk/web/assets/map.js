@@ -188,6 +188,10 @@
     s.layer = L.polyline([a.latlng, b.latlng], { renderer: state.renderer, color: style.color, weight: style.weight, opacity: 0.9 })
       .on('click', function (e) { if (api.intercept && api.intercept('section', s.number, e)) { return; } showSection(s.number, e.latlng); })
       .addTo(state.map);
+    // The nodes stay above their sections, as when the map was first drawn:
+    // a press on a node's end of a section is the node's.
+    if (a.layer) { a.layer.bringToFront(); }
+    if (b.layer) { b.layer.bringToFront(); }
   }
   function putSection(number, n1, n2, version, length) {
     var s = state.sections.get(number);

@@ -574,12 +574,14 @@ def edited(c, before):
     return c.d.execute_script("return window.netdeskEdit.lastMs")
 
 
-def submit_panel(c, fields=None, pick=None):
+def submit_panel(c, fields=None, pick=None, shot=None):
     c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#edit-submit")))
     for name, value in (fields or {}).items():
         c.type("#e-" + name, str(value))
     for name, value in (pick or {}).items():
         Select(c.el("#e-" + name)).select_by_value(str(value))
+    if shot:
+        c.d.save_screenshot(str(shot))
     steps = c.d.execute_script("return window.netdeskEdit.steps || 0")
     c.press("#edit-submit")
     return edited(c, steps)
@@ -613,10 +615,12 @@ def draw_on_map(c, out):
         key(c, "s")
         click_map(c, *a)
         click_map(c, *b)
-        timings.append(submit_panel(c, pick={"pipe_type": pipe}))
+        timings.append(submit_panel(c, pick={"pipe_type": pipe}, shot=out / "map-editor.png" if number == 2 else None))
         section = s.record("sections", number)
         expect(section and section["pipe_type"] == str(pipe), "section %d with pipe %d: %s" % (number, pipe, section))
         expect(float(section["length_m"]) == [300.0, 250.0][number - 1], "the drawing's length: %s" % section)
+        expect(c.d.execute_script("return window.netdeskEdit.first") is None,
+               "the click on the end node ends the section, it does not begin the next one")
         states.append(snapshot(c))
     # Section 1 split at its middle by node 4; section 3 goes on to node 2.
     c.press("#edit-split")
@@ -637,7 +641,6 @@ def draw_on_map(c, out):
     expect(moved["x"] == "200" and moved["y"] == "-150", "node 3 moved: %s" % moved)
     expect(second["length_m"] == "269.3", "its section measured again: %s" % second)
     states.append(snapshot(c))
-    c.d.save_screenshot(str(out / "map-editor.png"))
     # Node 4 selected and deleted with its two sections.
     click_map(c, -50, 100)
     c.wait(lambda d: d.execute_script("return window.netdeskEdit.selected && window.netdeskEdit.selected.number") == 4)

@@ -195,6 +195,7 @@
     Promise.all([nextNumber('sections'), choices()]).then(function (got) {
       var c = got[1];
       if (!c.pipe_type.length) { say('В каталоге труб нет ни одной трубы: добавьте её на экране «Трубы».', 'error'); return; }
+      say('Участок от узла ' + a.number + ' к узлу ' + b.number + ': проверьте длину, выберите трубу и добавьте.', 'info');
       openPanel('Новый участок ' + a.number + ' — ' + b.number, function (form) {
         field(form, 'number', 'Номер участка', got[0]);
         field(form, 'length_m', 'Длина, м (по чертежу)', drawn(a, b));
@@ -313,6 +314,7 @@
 
   // Clicks on the drawing: what they mean in the mode.
   api.intercept = function (kind, number, e) {
+    ed.takenClick = e.originalEvent;  // the map hears the same click next: it is this one's
     if (ed.justDragged) { ed.justDragged = false; return true; }
     if (ed.mode === 'view') {  // the values' popup as before, the record in the panel beside it
       select({ kind: kind, number: number });
@@ -336,6 +338,7 @@
   }
 
   function mapClick(e) {
+    if (e.originalEvent && e.originalEvent === ed.takenClick) { return; }
     if (ed.mode === 'node') {
       var near = nodeNear(e.latlng);
       if (near) { say('Здесь уже есть узел ' + near.number + '.', 'error'); return; }

@@ -286,14 +286,16 @@ std::int64_t clear(Database& db) {
 
 namespace record {
 
+// Made only where missing: a file brought back to an older version number
+// by hand (or by a test of an older file) may hold them already.
 void create_tables(sqlite3* db) {
   sql::exec(db,
-            "CREATE TABLE history (step INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, origin TEXT NOT NULL,"
+            "CREATE TABLE IF NOT EXISTS history (step INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, origin TEXT NOT NULL,"
             " what TEXT NOT NULL, undone_seq INTEGER)");
   // Untyped columns: the values are kept exactly as the input table holds them.
   for (const Table& table : tables()) {
     std::string columns = columns_of(table);
-    sql::exec(db, ("CREATE TABLE " + shadow(table) + " (step INTEGER NOT NULL, side INTEGER NOT NULL, " + columns +
+    sql::exec(db, ("CREATE TABLE IF NOT EXISTS " + shadow(table) + " (step INTEGER NOT NULL, side INTEGER NOT NULL, " + columns +
                    ", PRIMARY KEY (step, side, " + key(table) + ")) WITHOUT ROWID")
                       .c_str());
   }

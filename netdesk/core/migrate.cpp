@@ -456,7 +456,9 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
   std::filesystem::path folder = pattern;
   try {
     migration.write_csv(folder);
-    report.imported = import_folder(db, folder, "перенос рабочей папки " + workdir.string());
+    ImportOptions options;
+    options.what = "перенос рабочей папки " + workdir.string();
+    report.imported = import_folder(db, folder, options);
   } catch (...) {
     std::filesystem::remove_all(folder, ec);
     throw;

@@ -42,8 +42,8 @@ std::string pipe_title(const Fields& pipe) {
          (name.empty() ? "" : " " + name);
 }
 
-std::vector<Choice> choices_for(const Database& db, const Column& column) {
-  std::vector<Choice> choices;
+std::vector<RecordChoice> choices_for(const Database& db, const Column& column) {
+  std::vector<RecordChoice> choices;
   if (column.references.empty()) return choices;
   const Table& table = table_named(column.references);
   Page page = db.list(table.name, 1, static_cast<int>(kMaxChoices));

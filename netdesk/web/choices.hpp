@@ -12,7 +12,7 @@
 
 namespace netdesk::web {
 
-struct Choice {
+struct RecordChoice {
   std::int64_t number;
   std::string title;
 };
@@ -23,6 +23,6 @@ std::string pipe_title(const Fields& pipe);
 // nodes in a town): the field stays a number, the records a search away.
 inline constexpr std::int64_t kMaxChoices = 500;
 // The records `column` may name, or empty when it names none or there are too many.
-std::vector<Choice> choices_for(const Database& db, const Column& column);
+std::vector<RecordChoice> choices_for(const Database& db, const Column& column);
 
 }  // namespace netdesk::web

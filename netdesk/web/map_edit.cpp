@@ -236,7 +236,7 @@ void choices(Exchange& ex) {
   const Table& sections = *find_table("sections");
   for (const char* column : {"pipe_type", "district"}) {
     json list = json::array();
-    for (const Choice& c : choices_for(*db, *find_column(sections, column))) list.push_back({c.number, c.title});
+    for (const RecordChoice& c : choices_for(*db, *find_column(sections, column))) list.push_back({c.number, c.title});
     out[column] = std::move(list);
   }
   send_json(ex, out);

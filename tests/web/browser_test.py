@@ -345,7 +345,8 @@ def refused_write(c):
     before = c.server.record("sections", 3)
     c.open("/table/sections?record=3")
     c.type("#f-length_m", "-5")
-    c.type("#f-node2", "9999")
+    # The end node is picked from the list of nodes, by number and name.
+    c.settled(lambda: Select(c.el("#f-node2")).select_by_value("1"))
     c.click("#write")
     expect(c.el("#e-length_m").is_displayed(), "the length's message stands beside it")
     expect(c.el("#f-length_m").get_attribute("value") == "-5", "the form keeps what was typed")

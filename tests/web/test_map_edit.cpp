@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "netdesk/core/history.hpp"
+#include "netdesk/web/choices.hpp"
 #include "webkit.hpp"
 
 namespace {
@@ -155,6 +156,17 @@ TEST_F(MapEdit, ChoicesNamePipesAndDistricts) {
   EXPECT_EQ(choices["pipe_type"][0], json::array({1, "Ø108×4,0 сталь"}));
   ASSERT_FALSE(choices["district"].empty());
   EXPECT_EQ(next("nodes"), db.neighbour("nodes", INT64_MAX, -1)->number + 1);
+
+  // The record screen offers the same: the section's pipe type and district
+  // as lists, the stored ones chosen; a town's nodes (more than a list holds)
+  // stay numbers.
+  db.put_over("sections", {{"number", "1"}, {"pipe_type", "1"}});
+  std::string form = browser->get("/table/sections?record=1")->body;
+  EXPECT_NE(form.find("<select id=\"f-pipe_type\" name=\"pipe_type\">"), std::string::npos);
+  EXPECT_NE(form.find("<option value=\"1\" selected>Ø108×4,0 сталь</option>"), std::string::npos) << form;
+  EXPECT_NE(form.find("<select id=\"f-district\" name=\"district\"><option value=\"\""), std::string::npos);
+  const bool few_nodes = db.list("nodes", 1, 1).total <= netdesk::web::kMaxChoices;
+  EXPECT_EQ(form.find("<select id=\"f-node1\"") != std::string::npos, few_nodes);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@
   }
 
   // The answer of an edit drawn: its records put or taken off the map.
-  function applyAnswer(d, t0) {
+  function applyAnswer(d) {
     d.written.forEach(function (r) {
       var f = r.fields;
       if (r.table === 'nodes') { api.putNode(r.number, +f.x, +f.y, r.version); }
@@ -54,7 +54,6 @@
       note.textContent = 'Данные изменены после расчёта: результаты устарели.';
       note.classList.add('stale');
     }
-    requestAnimationFrame(function () { ed.lastMs = performance.now() - t0; });
   }
 
   function edit(action, body, done) {
@@ -62,10 +61,12 @@
     ed.busy = true;
     var t0 = performance.now();
     post('/api/edit/' + action, body).then(function (d) {
-      applyAnswer(d, t0);
+      applyAnswer(d);
       ed.steps = (ed.steps || 0) + 1;
       say(done, 'ok');
       closePanel();
+      ed.lastMs = null;
+      requestAnimationFrame(function () { ed.lastMs = performance.now() - t0; });
     }).catch(function (e) { say(e.message, 'error'); }).then(function () { ed.busy = false; });
   }
 
@@ -394,6 +395,7 @@
     setMode('view');
     var carried = sessionStorage.getItem('netdesk-edit-message');
     if (carried) { say(carried, 'ok'); sessionStorage.removeItem('netdesk-edit-message'); }
+    ed.edit = edit;  // for bench/web: an action as the panels send it
     ed.ready = true;
   }
 

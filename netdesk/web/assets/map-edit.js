@@ -48,7 +48,9 @@
       if (r.table === 'nodes') { api.removeRecord('node', r.number); }
       if (r.table === 'sections') { api.removeRecord('section', r.number); }
     });
-    api.redrawLabels();
+    // The labels are placed again after the frame that shows the edit: over
+    // 10^4 nodes in view their placing takes longer than the edit itself.
+    requestAnimationFrame(function () { setTimeout(api.redrawLabels, 0); });
     var note = document.querySelector('#legend .legend-note');
     if (api.state.data.results && note && !note.classList.contains('stale')) {
       note.textContent = 'Данные изменены после расчёта: результаты устарели.';

@@ -55,5 +55,6 @@ void add_calc_routes(Routes& routes);
 void add_service_routes(Routes& routes);
 void add_map_routes(Routes& routes);
 void add_map_edit_routes(Routes& routes);
+void add_history_routes(Routes& routes);
 
 }  // namespace netdesk::web

@@ -13,6 +13,8 @@
 //               and 32,767 sections
 //   list        one page of 50 records of the 100,000 consumers: the first,
 //               the middle and the last page; and get() of one record
+//   undo, redo  of the import into the empty database (its 210,000 rows
+//               deleted, then written again from the history)
 //   put         one consumer's load written (a screen's edit: one write
 //               transaction, its checkpoint included), while another
 //               connection holds the file open as a server's would
@@ -45,6 +47,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/calc/export.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/workfiles.hpp"
@@ -238,9 +241,25 @@ int main(int argc, char** argv) {
     db.put_over("consumers", {{"number", std::to_string(1 + edit % consumers)}, {"load_m3_h", std::to_string(edit % 7)}});
   });
 
+  double undo_ms = 0, redo_ms = 0;
+  {
+    std::vector<double> undos, redos;
+    for (int r = 0; r < reps; ++r) {
+      netdesk::Database h = netdesk::Database::create(fresh_database(dir, "history.db"));
+      netdesk::import_folder(h, dir / "csv");
+      undos.push_back(median_ms(1, [&] { netdesk::history::undo(h); }));
+      redos.push_back(median_ms(1, [&] { netdesk::history::redo(h); }));
+    }
+    std::sort(undos.begin(), undos.end());
+    std::sort(redos.begin(), redos.end());
+    undo_ms = undos[undos.size() / 2];
+    redo_ms = redos[redos.size() / 2];
+  }
+
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
   std::printf("  import     %8.1f ms  (%.0f rows/s)\n", import_ms, rows / (import_ms / 1000));
   std::printf("  export     %8.1f ms\n", export_ms);
+  std::printf("  undo       %8.1f ms  (the import)\n  redo       %8.1f ms\n", undo_ms, redo_ms);
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);

@@ -42,6 +42,7 @@ void import_gis(const std::filesystem::path& db_file, const std::vector<std::fil
 void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete
+void register_history_commands(CLI::App& app);      // undo, redo, history
 void register_workfile_commands(CLI::App& app);     // migrate, workfiles, header
 void register_calc_commands(CLI::App& app);         // calc, run, export --results
 void register_serve_commands(CLI::App& app);        // serve

@@ -50,6 +50,7 @@ void import(const FolderArgs& args) {
     }
   }
   Database db = Database::open(args.file);
+  db.set_origin("команда import");
   const bool workbook = sheets::is_workbook(args.folder);
   ImportSummary summary = workbook ? import_workbook(db, args.folder, options) : import_folder(db, args.folder, options);
   if (workbook) say_ignored_sheets(args, summary);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   netdesk::cli::register_database_commands(app);
   netdesk::cli::register_interchange_commands(app);
   netdesk::cli::register_record_commands(app);
+  netdesk::cli::register_history_commands(app);
   netdesk::cli::register_workfile_commands(app);
   netdesk::cli::register_calc_commands(app);
   netdesk::cli::register_serve_commands(app);

@@ -71,6 +71,7 @@ Fields parse_assignments(const std::vector<std::string>& assignments) {
 void put(const RecordArgs& args) {
   Database db = Database::open(args.file);
   const Table& table = table_named(args.table);
+  db.set_origin("команда put");
   Fields fields = parse_assignments(args.assignments);
   if (!args.version && !table.key.empty() && !fields.count(std::string(table.key)))
     throw Refusal("Не задан номер записи: " + std::string(table.key) + "=...");
@@ -82,6 +83,7 @@ void remove(const RecordArgs& args) {
   Database db = Database::open(args.file);
   const Table& table = table_named(args.table);
   const std::int64_t number = table.key.empty() ? 1 : args.number;  // general: its one record
+  db.set_origin("команда delete");
   db.remove(args.table, number, args.version);
   std::cout << "Удалена запись " << number << " таблицы " << args.table << "\n";
 }

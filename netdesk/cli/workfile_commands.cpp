@@ -19,6 +19,7 @@ void migrate(const WorkdirArgs& args) {
   std::error_code ec;
   bool created = !std::filesystem::exists(args.file, ec);
   std::optional<Database> db(created ? Database::create(args.file) : Database::open(args.file));
+  db->set_origin("команда migrate");
   MigrateReport report;
   try {
     report = migrate_workdir(*db, args.dir);

@@ -5,6 +5,7 @@
 
 #include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
@@ -189,6 +190,95 @@ void check_version(const Table& table, std::int64_t number, const std::optional<
                   "и повторите изменения");
 }
 
+// The records that name this one, for the refusal of its delete.
+std::string users_of(sqlite3* db, const Table& table, std::int64_t number) {
+  std::string users;
+  for (const Reference& reference : references_to(table)) {
+    sql::Statement statement(db, "SELECT " + schema::key_column(*reference.table) + " FROM " +
+                                     std::string(reference.table->name) + " WHERE " +
+                                     std::string(reference.column->name) + " = ? ORDER BY 1");
+    statement.bind(1, number);
+    std::vector<std::int64_t> numbers;
+    while (statement.step()) numbers.push_back(statement.integer(0));
+    if (!numbers.empty())
+      users += (users.empty() ? "" : "; ") + title_of(*reference.table) + " " + records::numbers_text(numbers) +
+               " (поле " + field_title(*reference.table, reference.column->name) + ")";
+  }
+  return users;
+}
+
+// The step of the history that a call's changes make, begun by the first of
+// them, and the input version every record it writes gets.
+struct Step {
+  sqlite3* db;
+  const std::string& origin;
+  const std::string& what;  // empty: named by its one change
+  std::int64_t number = 0;
+  std::int64_t version = 0;
+
+  void begin(const std::string& what_of_change) {
+    if (number) return;
+    version = records::next_input_version(db);
+    number = history::record::begin(db, origin, what.empty() ? what_of_change : what);
+  }
+};
+
+std::string change_name(const Table& table, std::int64_t number, const char* done) {
+  return title_of(table) + (table.key.empty() ? "" : " " + std::to_string(number)) + ": " + done;
+}
+
+Record write_record(Step& step, const Table& table, const Fields& fields, std::optional<std::int64_t> read_version,
+                    bool over) {
+  sqlite3* db = step.db;
+  if (auto errors = unknown_fields(table, fields); !errors.empty())
+    throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
+  std::int64_t number = 1;
+  if (!table.key.empty()) {
+    Value key;
+    auto it = fields.find(table.key);
+    auto errors = parse_field(*find_column(table, table.key), it == fields.end() ? "" : it->second, key);
+    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
+    number = key.integer;
+  }
+  std::optional<Record> stored = find_record(db, table, number);
+  if (over && stored) read_version = stored->version;
+  if (stored && !read_version) {
+    std::string message = record_name(table, number) + " уже есть";
+    throw Refusal(message, {{std::string(table.key), message}});
+  }
+  check_version(table, number, stored, read_version);
+  // A write keeps the stored value of every field it does not name.
+  Fields complete = stored ? stored->fields : Fields{};
+  for (const auto& [name, text] : fields) complete[name] = text;
+  std::vector<Value> values;
+  auto errors = parse_record(table, complete, values);
+  if (errors.empty()) errors = missing_references(db, table, values);
+  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(table, errors), errors);
+  step.begin(change_name(table, number, stored ? "изменена" : "добавлена"));
+  history::record::before(db, step.number, table, number);
+  write_row(db, table, values, step.version, stored.has_value());
+  history::record::after(db, step.number, table, number);
+  return *find_record(db, table, number);
+}
+
+void remove_record(Step& step, const Table& table, std::int64_t number, std::optional<std::int64_t> read_version) {
+  sqlite3* db = step.db;
+  std::optional<Record> stored = find_record(db, table, number);
+  if (!stored) {
+    if (read_version) check_version(table, number, stored, read_version);
+    throw Refusal("В таблице " + title_of(table) + " нет записи " + std::to_string(number));
+  }
+  check_version(table, number, stored, read_version);
+  if (std::string users = users_of(db, table, number); !users.empty())
+    throw Refusal(record_name(table, number) + " не удалена: на неё ссылаются " + users);
+  step.begin(change_name(table, number, "удалена"));
+  history::record::before(db, step.number, table, number);
+  sql::Statement statement(db, "DELETE FROM " + std::string(table.name) + " WHERE " + schema::key_column(table) + " = ?");
+  statement.bind(1, number);
+  statement.run();
+  history::record::after(db, step.number, table, number);
+}
+
 }  // namespace
 
 Database::Database(sqlite3* db) : db_(db) {}
@@ -290,78 +380,32 @@ std::int64_t Database::position(std::string_view table_name, std::int64_t number
 }
 
 Record Database::put(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version) {
-  return write(table_name, fields, read_version, false);
+  return apply({{Change::Put, std::string(table_name), fields, 0, read_version}}, "").front();
 }
 
 Record Database::put_over(std::string_view table_name, const Fields& fields) {
-  return write(table_name, fields, std::nullopt, true);
-}
-
-Record Database::write(std::string_view table_name, const Fields& fields, std::optional<std::int64_t> read_version,
-                       bool over) {
-  const Table& table = table_named(table_name);
-  if (auto errors = unknown_fields(table, fields); !errors.empty())
-    throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
-  std::int64_t number = 1;
-  if (!table.key.empty()) {
-    Value key;
-    auto it = fields.find(table.key);
-    auto errors = parse_field(*find_column(table, table.key), it == fields.end() ? "" : it->second, key);
-    if (!errors.empty()) throw Refusal(not_saved(table, std::nullopt) + errors_text(table, errors), errors);
-    number = key.integer;
-  }
-  sql::Transaction transaction(db_, sql::Transaction::Write);
-  std::optional<Record> stored = find_record(db_, table, number);
-  if (over && stored) read_version = stored->version;
-  if (stored && !read_version) {
-    std::string message = record_name(table, number) + " уже есть";
-    throw Refusal(message, {{std::string(table.key), message}});
-  }
-  check_version(table, number, stored, read_version);
-  // A write keeps the stored value of every field it does not name.
-  Fields complete = stored ? stored->fields : Fields{};
-  for (const auto& [name, text] : fields) complete[name] = text;
-  std::vector<Value> values;
-  auto errors = parse_record(table, complete, values);
-  if (errors.empty()) errors = missing_references(db_, table, values);
-  if (!errors.empty()) throw Refusal(not_saved(table, number) + errors_text(table, errors), errors);
-  std::int64_t version = records::next_input_version(db_);
-  write_row(db_, table, values, version, stored.has_value());
-  Record written = *find_record(db_, table, number);
-  records::finish_write(db_);
-  transaction.commit();
-  return written;
+  return apply({{Change::PutOver, std::string(table_name), fields, 0, std::nullopt}}, "").front();
 }
 
 void Database::remove(std::string_view table_name, std::int64_t number, std::optional<std::int64_t> read_version) {
-  const Table& table = table_named(table_name);
+  apply({{Change::Remove, std::string(table_name), {}, number, read_version}}, "");
+}
+
+std::vector<Record> Database::apply(const std::vector<Change>& changes, const std::string& what) {
   sql::Transaction transaction(db_, sql::Transaction::Write);
-  std::optional<Record> stored = find_record(db_, table, number);
-  if (!stored) {
-    if (read_version) check_version(table, number, stored, read_version);
-    throw Refusal("В таблице " + title_of(table) + " нет записи " + std::to_string(number));
+  Step step{db_, origin_, what};
+  std::vector<Record> written;
+  for (const Change& change : changes) {
+    const Table& table = table_named(change.table);
+    if (change.kind == Change::Remove) {
+      remove_record(step, table, change.number, change.read_version);
+      continue;
+    }
+    written.push_back(write_record(step, table, change.fields, change.read_version, change.kind == Change::PutOver));
   }
-  check_version(table, number, stored, read_version);
-  std::string users;
-  for (const Reference& reference : references_to(table)) {
-    sql::Statement statement(db_, "SELECT " + schema::key_column(*reference.table) + " FROM " +
-                                      std::string(reference.table->name) + " WHERE " +
-                                      std::string(reference.column->name) + " = ? ORDER BY 1");
-    statement.bind(1, number);
-    std::vector<std::int64_t> numbers;
-    while (statement.step()) numbers.push_back(statement.integer(0));
-    if (!numbers.empty())
-      users += (users.empty() ? "" : "; ") + title_of(*reference.table) + " " + records::numbers_text(numbers) +
-               " (поле " + field_title(*reference.table, reference.column->name) + ")";
-  }
-  if (!users.empty())
-    throw Refusal(record_name(table, number) + " не удалена: на неё ссылаются " + users);
-  records::next_input_version(db_);
-  sql::Statement statement(db_, "DELETE FROM " + std::string(table.name) + " WHERE " + schema::key_column(table) + " = ?");
-  statement.bind(1, number);
-  statement.run();
-  records::finish_write(db_);
+  if (step.number) records::finish_write(db_);
   transaction.commit();
+  return written;
 }
 
 std::int64_t Database::input_version() const { return sql::single_integer(db_, "SELECT input_version FROM state"); }

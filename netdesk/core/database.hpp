@@ -94,6 +94,23 @@ class Database {
   // Refused with the names of the records that use it (sections of a node...).
   void remove(std::string_view table, std::int64_t number, std::optional<std::int64_t> read_version);
 
+  // One change of several made together (an edit on the map): a write as
+  // put() or put_over() does it, or a delete as remove().
+  struct Change {
+    enum Kind { Put, PutOver, Remove } kind = Put;
+    std::string table;
+    Fields fields;                           // Put, PutOver: the fields, the key among them
+    std::int64_t number = 0;                 // Remove: the record
+    std::optional<std::int64_t> read_version;
+  };
+  // All the changes in one transaction and one step of the history, named
+  // `what`; any refusal refuses them all. Returns the records written, in order.
+  std::vector<Record> apply(const std::vector<Change>& changes, const std::string& what);
+
+  // Who makes the changes of this connection, for the history: "команда
+  // put", "экран «Трубы»", "карта".
+  void set_origin(std::string origin) { origin_ = std::move(origin); }
+  const std::string& origin() const { return origin_; }
   // Copies what the write-ahead log holds into the database file, when no
   // reader keeps it from doing so: for a server, when its requests are done.
   // False when the file alone still lacks a committed write (a reader of an
@@ -107,8 +124,8 @@ class Database {
  private:
   friend sqlite3* sql::connection(const Database& db);
   explicit Database(sqlite3* db);
-  Record write(std::string_view table, const Fields& fields, std::optional<std::int64_t> read_version, bool over);
   sqlite3* db_ = nullptr;
+  std::string origin_ = "netdesk";
 };
 
 }  // namespace netdesk

@@ -10,6 +10,7 @@
 #include "dosrt/filename.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sheets.hpp"
@@ -420,15 +421,19 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
 // committed, or refused with every problem and nothing changed.
 class ImportRun {
  public:
-  ImportRun(Database& db, const ImportOptions& options)
+  // The import is one step of the history: options.what, or `what` when it
+  // names none.
+  ImportRun(Database& db, const ImportOptions& options, const std::string& what)
       : handle_(sql::connection(db)), references_checked_below_(handle_),
         transaction_(handle_, sql::Transaction::Write), version_(records::next_input_version(handle_)),
+        step_(history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
         countdown_(options.faults.kill_after_rows) {}
 
   // The table about to be filled from `file` (its name in messages; `rows`
   // as Problems::begin_file() takes it).
   Imported& begin(const Table& table, std::string file, std::string where, std::string_view rows) {
     schema::drop_change_triggers(handle_, table);
+    history::record::table_before(handle_, step_, table);
     schema::drop_indexes(handle_, table);
     sql::exec(handle_, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported_[&table];
@@ -446,7 +451,10 @@ class ImportRun {
     for (const auto& [table, taken] : imported_) schema::create_indexes(handle_, *table);
     check_references(handle_, imported_, problems);
     if (!problems.empty()) problems.refuse();
-    for (const auto& [table, taken] : imported_) schema::create_change_triggers(handle_, *table);
+    for (const auto& [table, taken] : imported_) {
+      history::record::table_after(handle_, step_, *table);
+      schema::create_change_triggers(handle_, *table);
+    }
     records::finish_write(handle_);
     transaction_.commit();
   }
@@ -461,6 +469,7 @@ class ImportRun {
   sql::ForeignKeysOff references_checked_below_;
   sql::Transaction transaction_;
   std::int64_t version_;
+  std::int64_t step_;
   long countdown_;
   std::unordered_map<const Table*, Imported> imported_;
 };
@@ -495,7 +504,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
       summary.ignored.push_back(entry.path().filename().string());
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
-  ImportRun run(db, options);
+  ImportRun run(db, options, "импорт папки " + folder.string());
   for (const Table& table : tables()) {
     const std::filesystem::path& file = files_of_tables[static_cast<std::size_t>(&table - tables().data())];
     if (!std::filesystem::is_regular_file(file, ec) || run.problems.full()) continue;
@@ -537,7 +546,7 @@ ImportSummary import_workbook(Database& db, const std::filesystem::path& file, c
     else summary.ignored.push_back(sheet.name);
   }
   const std::string book_name = file.filename().string();
-  ImportRun run(db, options);
+  ImportRun run(db, options, "импорт книги " + file.string());
   for (const Table& table : tables()) {
     sheets::SheetRows* sheet = of_tables[static_cast<std::size_t>(&table - tables().data())];
     if (!sheet || run.problems.full()) continue;

@@ -25,6 +25,7 @@ struct ImportFaults {
 struct ImportOptions {
   std::optional<csv::Encoding> encoding;  // found from each file when not given
   ImportFaults faults;
+  std::string what;  // the import's step in the history; empty: "импорт папки FOLDER"
 };
 
 struct ImportedFile {
@@ -53,6 +54,8 @@ struct ImportSummary {
 // (column empty) and all of them in what(); the database is then unchanged.
 // Each file's separator and encoding are found as csv::find_separator() and
 // csv::decode() say; a header names columns as find_column_by_header() does.
+// The import is one step of the history, named options.what ("импорт папки
+// FOLDER" when empty).
 ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options = {});
 
 // The same from a workbook (.xlsx, .ods; sheets::read()): a sheet per table,

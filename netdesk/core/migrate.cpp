@@ -459,7 +459,9 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
   }
   try {
     migration.write_csv(folder);
-    report.imported = import_folder(db, folder);
+    ImportOptions options;
+    options.what = "перенос рабочей папки " + workdir.string();
+    report.imported = import_folder(db, folder, options);
   } catch (...) {
     std::filesystem::remove_all(folder, ec);
     throw;

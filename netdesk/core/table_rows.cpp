@@ -16,6 +16,7 @@ TablesRead read_tables(const Database& db, const std::vector<const Table*>& whic
     sql::Statement statement(handle, records::select_sql(*table) + " ORDER BY 1");
     const int columns = static_cast<int>(table->columns.size());
     while (statement.step()) {
+      read.versions.push_back(statement.integer(1));
       std::vector<std::string>& row = read.rows.emplace_back();
       row.reserve(table->columns.size());
       for (int i = 0; i < columns; ++i) row.push_back(records::stored_text(statement, i + 2));

@@ -15,6 +15,7 @@ namespace netdesk {
 struct TableRows {
   const Table* table = nullptr;
   std::vector<std::vector<std::string>> rows;  // the table's columns in order; "" for an absent value
+  std::vector<std::int64_t> versions;          // each row's record version
 };
 
 struct TablesRead {

@@ -56,5 +56,7 @@ void add_results_routes(Routes& routes);
 void add_service_routes(Routes& routes);
 void add_map_routes(Routes& routes);
 void add_outage_routes(Routes& routes);
+void add_map_edit_routes(Routes& routes);
+void add_history_routes(Routes& routes);
 
 }  // namespace netdesk::web

@@ -23,29 +23,12 @@
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
+#include "netdesk/web/json_reply.hpp"
 
 namespace netdesk::web {
 namespace {
 
 using nlohmann::json;
-
-double number_of(const Fields& fields, std::string_view column, double otherwise = NAN) {
-  auto it = fields.find(column);
-  if (it == fields.end() || it->second.empty()) return otherwise;
-  try {
-    return std::stod(it->second);
-  } catch (const std::exception&) {
-    return otherwise;
-  }
-}
-
-json nullable(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
-
-void send_json(Exchange& ex, const json& body, int status = 200) {
-  ex.res.status = status;
-  ex.res.set_header("Cache-Control", "no-store");
-  ex.res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
-}
 
 json general_json(const Database& db) {
   json general = json::object();
@@ -137,13 +120,20 @@ void network(Exchange& ex) {
   auto db = ex.app.pool.lease();
   json nodes = json::array(), sections = json::array(), sources = json::array(), consumers = json::array();
   // The four tables in one snapshot, without paging: a city's 10⁵ sections
-  // read a thousand at a time cost OFFSET scans of the whole table.
+  // read a thousand at a time cost OFFSET scans of the whole table. The
+  // versions go with the nodes and sections, for the editor's writes.
   const TablesRead read = read_tables(*db, {&table_named("nodes"), &table_named("sections"), &table_named("sources"),
                                             &table_named("consumers")});
-  for (const auto& r : read.tables[0].rows)
-    nodes.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2))});
-  for (const auto& r : read.tables[1].rows)
-    sections.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2))});
+  for (std::size_t i = 0; i < read.tables[0].rows.size(); ++i) {
+    const auto& r = read.tables[0].rows[i];
+    nodes.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
+                     read.tables[0].versions[i]});
+  }
+  for (std::size_t i = 0; i < read.tables[1].rows.size(); ++i) {  // number, node1, node2, length_m, ...
+    const auto& r = read.tables[1].rows[i];
+    sections.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
+                        read.tables[1].versions[i], nullable(cell_number(r, 3))});
+  }
   for (const auto& r : read.tables[2].rows) sources.push_back(std::strtoll(r[0].c_str(), nullptr, 10));
   std::map<std::int64_t, double> load;
   for (const auto& r : read.tables[3].rows) {  // number, node, load_m3_h, name
@@ -245,7 +235,9 @@ void map_page(Exchange& ex) {
   std::string head =
       "<link rel=\"stylesheet\" href=\"/assets/leaflet/leaflet.css\">\n"
       "<script src=\"/assets/leaflet/leaflet.js\" defer></script>\n"
-      "<script src=\"/assets/map.js\" defer></script>\n";
+      "<script src=\"/assets/map.js\" defer></script>\n"
+      "<script src=\"/assets/map-edit.js\" defer></script>\n"
+      "<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
   std::string body =
       "<div class=\"map-tools\">"
       "<form id=\"find-form\" class=\"search\" role=\"search\">"
@@ -257,7 +249,21 @@ void map_page(Exchange& ex) {
       "<option value=\"outage\">последствия отключения</option>"
       "</select>"
       "<span id=\"map-status\" role=\"status\"></span></div>\n"
-      "<div id=\"map-frame\"><div id=\"map\"></div><div id=\"legend\"></div></div>\n"
+      "<div class=\"edit-tools\" role=\"toolbar\" aria-label=\"Правка на карте\">"
+      "<button type=\"button\" class=\"edit-mode\" data-mode=\"view\" id=\"edit-view\">Выбор</button>"
+      "<button type=\"button\" class=\"edit-mode\" data-mode=\"node\" id=\"edit-node\">Узел (N)</button>"
+      "<button type=\"button\" class=\"edit-mode\" data-mode=\"section\" id=\"edit-section\">Участок (S)</button>"
+      "<button type=\"button\" class=\"edit-mode\" data-mode=\"split\" id=\"edit-split\">Разделить участок</button>"
+      "<button type=\"button\" id=\"edit-delete\">Удалить (Delete)</button>"
+      "<button type=\"button\" id=\"edit-undo\">Отменить (Ctrl+Z)</button>"
+      "<button type=\"button\" id=\"edit-redo\">Повторить (Ctrl+Y)</button>"
+      "<label><input type=\"checkbox\" id=\"edit-grid\"> сетка, шаг</label>"
+      "<input type=\"text\" id=\"edit-grid-step\" value=\"10\" size=\"4\" inputmode=\"numeric\" aria-label=\"Шаг сетки\">"
+      "<span id=\"edit-message\" class=\"edit-message\" role=\"status\"></span></div>\n"
+      "<div id=\"map-frame\"><div id=\"map\"></div><div id=\"legend\"></div>"
+      "<aside id=\"edit-panel\" hidden><h2 id=\"edit-title\"></h2><form id=\"edit-form\"></form></aside></div>\n"
+      "<p class=\"shortcuts\">Клавиши: N — новый узел, S — участок от узла к узлу, Delete — удалить выбранное, "
+      "Esc — отмена, Ctrl+Z — отменить, Ctrl+Y — повторить. Узел перетаскивается мышью; щелчок ближе 10 точек к узлу — по узлу.</p>\n"
       "<noscript>" + message_box("warning", "Карте нужен JavaScript; остальные экраны работают без него.") + "</noscript>\n"
       "<p class=\"licence\">Карта: <a href=\"/assets/leaflet/LICENSE\">Leaflet</a> (BSD-2-Clause).</p>";
   send_page(ex, 200, "Карта результатов", body, head);

@@ -4,12 +4,14 @@
 // confirmed "delete" change the database, each in one call of the core.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
+#include "netdesk/web/choices.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -35,6 +37,8 @@ struct View {
   // After a write refused because somebody else wrote the record since it
   // was read: the record as stored now, shown beside what was typed.
   std::optional<Fields> stored_now;
+  // The records each field that names another table's may pick from.
+  std::map<std::string, std::vector<RecordChoice>, std::less<>> references;
 };
 
 std::string table_url(const Table& t) { return "/table/" + std::string(t.name); }
@@ -110,6 +114,18 @@ std::string render_input(const View& view, const Column& c) {
               esc(choice_shown(c, choice.word)) + "</option>";
     }
     if (!known && !value.empty()) html += "<option value=\"" + esc(value) + "\" selected>" + esc(value) + "</option>";
+    html += "</select>";
+  } else if (auto list = view.references.find(c.name); list != view.references.end() && !list->second.empty()) {
+    // A pipe type, a district, a node: the records themselves to pick from.
+    html += "<select id=\"f-" + name + "\" name=\"" + name + "\"" + described + ">";
+    if (!c.required || value.empty()) html += std::string("<option value=\"\"") + (value.empty() ? " selected" : "") + ">—</option>";
+    bool known = value.empty();
+    for (const RecordChoice& choice : list->second) {
+      std::string number = std::to_string(choice.number);
+      known = known || number == value;
+      html += "<option value=\"" + number + "\"" + (number == value ? " selected" : "") + ">" + esc(choice.title) + "</option>";
+    }
+    if (!known) html += "<option value=\"" + esc(value) + "\" selected>" + esc(value) + " (нет такой записи)</option>";
     html += "</select>";
   } else {
     const char* mode = c.type == ColumnType::Text ? "text" : (c.type == ColumnType::Integer ? "numeric" : "decimal");
@@ -238,7 +254,12 @@ std::string render_table(const View& view) {
 }
 
 
-void send_view(Exchange& ex, const View& view, int status) {
+void send_view(Exchange& ex, View view, int status) {
+  {
+    auto db = ex.app.pool.lease();
+    for (const Column& c : view.table.columns)
+      if (!c.references.empty()) view.references[std::string(c.name)] = choices_for(*db, c);
+  }
   std::string body;
   if (!view.message.empty()) body += message_box(view.message_kind, view.message, "message");
   body += render_record_nav(view);
@@ -334,6 +355,7 @@ void write_record(Exchange& ex, const Table& t) {
     }
     Fields fields = view.values;
     if (!has_key_column(t)) fields.erase(std::string(t.key));
+    db->set_origin("экран «" + std::string(t.title) + "»");
     Record stored = db->put(t.name, fields, view.version);
     ex.res.set_redirect(record_url(t, stored.number) + "&written=" + std::to_string(stored.number), 303);
   } catch (const Refusal& refusal) {
@@ -376,6 +398,7 @@ void delete_record(Exchange& ex, const Table& t) {
     return;
   }
   try {
+    db->set_origin("экран «" + std::string(t.title) + "»");
     db->remove(t.name, *number, ex.number("version"));
     std::string url = table_url(t) + "?deleted=" + std::to_string(*number);
     if (auto page = ex.number("page")) url += "&page=" + std::to_string(*page);

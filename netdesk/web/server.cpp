@@ -218,6 +218,8 @@ struct Server::Impl final : Routes {
     add_service_routes(*this);
     add_map_routes(*this);
     add_outage_routes(*this);
+    add_map_edit_routes(*this);
+    add_history_routes(*this);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (!res.body.empty()) return;
       add_safety_headers(res);

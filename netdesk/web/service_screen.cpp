@@ -130,7 +130,12 @@ void import_csv(Exchange& ex) {
   }
   auto db = ex.app.pool.lease();
   try {
-    ImportSummary summary = import_folder(*db, scratch.path());
+    db->set_origin("экран «Сервис»");
+    std::string names;
+    for (const std::string& file : taken) names += (names.empty() ? "" : ", ") + file;
+    ImportOptions options;
+    options.what = "загрузка CSV: " + names;
+    ImportSummary summary = import_folder(*db, scratch.path(), options);
     std::vector<std::string> lines;
     for (const auto& f : summary.files) lines.push_back(describe(f));
     send_report(ex, 200, "Загрузка CSV", "ok", "Загружено; таблицы из этих файлов заменены.", lines);
@@ -198,6 +203,7 @@ void migrate(Exchange& ex) {
   if (!source) return;
   auto db = ex.app.pool.lease();
   try {
+    db->set_origin("экран «Сервис»");
     MigrateReport report = migrate_workdir(*db, *source, ex.app.work_dir);
     std::vector<std::string> lines;
     for (const auto& f : report.imported.files) lines.push_back(describe(f));

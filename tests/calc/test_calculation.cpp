@@ -14,6 +14,7 @@
 #include "netdesk/core/network.hpp"
 #include "netdesk/core/result_pages.hpp"
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/tables.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netgen/csv.hpp"
 #include "workfiles/report.hpp"
@@ -93,12 +94,20 @@ TEST_F(Calculation, AnErrorStoresNothingAndNamesTheRecord) {
 
 // A file of schema version 1, made before the result tables, is brought up
 // to date when opened.
+// A file older than the history has none of its tables.
+void drop_history_tables(sqlite3* raw) {
+  sqlite3_exec(raw, "DROP TABLE history", nullptr, nullptr, nullptr);
+  for (const netdesk::Table& table : netdesk::tables())
+    sqlite3_exec(raw, ("DROP TABLE history_" + std::string(table.name)).c_str(), nullptr, nullptr, nullptr);
+}
+
 TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
   db.reset();
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
   for (const char* table : {"calc_run", "calc_warnings", "node_results", "section_results", "source_results"})
     sqlite3_exec(raw, (std::string("DROP TABLE ") + table).c_str(), nullptr, nullptr, nullptr);
+  drop_history_tables(raw);
   sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   Database reopened = Database::open(dir / "net.db");
@@ -156,6 +165,7 @@ TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
   for (const char* sql : {"ALTER TABLE calc_warnings DROP COLUMN kind", "ALTER TABLE calc_warnings DROP COLUMN value",
                           "PRAGMA user_version = 2"})
     ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  drop_history_tables(raw);
   sqlite3_close(raw);
   Database reopened = Database::open(dir / "net.db");
   const auto old = netdesk::load_results(reopened);

@@ -73,7 +73,7 @@ TEST_F(Command, HelpListsEveryCommandInRussian) {
   ndtest::Run help = netdesk({"--help"});
   EXPECT_EQ(help.code, 0);
   for (const char* command : {"init", "check", "import", "export", "list", "get", "put", "delete", "migrate", "workfiles",
-                              "header", "Коды завершения"})
+                              "header", "undo", "redo", "history", "Коды завершения"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   ndtest::Run version = netdesk({"--version"});
   EXPECT_EQ(version.code, 0);

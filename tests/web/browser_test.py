@@ -37,6 +37,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
@@ -131,11 +132,14 @@ def irregular_network(folder, seed=11, centre=(36, 24)):
 # ------------------------------------------------------------------ servers
 
 class Netdesk:
-    def __init__(self, program, work, name, csv_folder):
+    def __init__(self, program, work, name, csv_folder, puts=()):
         self.program = program  # the command: the program, after its emulator when it has one
         self.db = work / (name + ".sqlite")
         self.run("init", str(self.db))
-        self.run("import", str(self.db), str(csv_folder))
+        if csv_folder:
+            self.run("import", str(self.db), str(csv_folder))
+        for table, *fields in puts:
+            self.run("put", str(self.db), table, *fields)
         # --no-browser: where serve opens the user's browser (Windows), a test opens none.
         self.process = subprocess.Popen([*program, "serve", str(self.db), "--port", "0", "--quiet", "--no-browser"],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -345,7 +349,8 @@ def refused_write(c):
     before = c.server.record("sections", 3)
     c.open("/table/sections?record=3")
     c.type("#f-length_m", "-5")
-    c.type("#f-node2", "9999")
+    # The end node is picked from the list of nodes, by number and name.
+    c.settled(lambda: Select(c.el("#f-node2")).select_by_value("1"))
     c.click("#write")
     expect(c.el("#e-length_m").is_displayed(), "the length's message stands beside it")
     expect(c.el("#f-length_m").get_attribute("value") == "-5", "the form keeps what was typed")
@@ -586,6 +591,135 @@ def outages(c, out):
     c.d.save_screenshot(str(out / "outage-layer.png"))
 
 
+def snapshot(c):
+    """Every table's export: equal snapshots, equal data."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="netdesk-snap-"))
+    c.server.run("export", str(c.server.db), str(folder))
+    text = "".join((folder / f).read_text(encoding="utf-8") for f in sorted(os.listdir(folder)))
+    shutil.rmtree(folder)
+    return text
+
+
+def map_point(c, x, y):
+    """Selenium's offset of a point of the drawing from the centre of the part of the map in view."""
+    return c.d.execute_script(
+        "var m = window.netdeskMap.map, p = m.latLngToContainerPoint(L.latLng(arguments[1], arguments[0]));"
+        "var r = m.getContainer().getBoundingClientRect();"
+        "var top = Math.max(r.top, 0), bottom = Math.min(r.bottom, window.innerHeight);"
+        "var left = Math.max(r.left, 0), right = Math.min(r.right, window.innerWidth);"
+        "return [Math.round(r.left + p.x - (left + right) / 2), Math.round(r.top + p.y - (top + bottom) / 2)];", x, y)
+
+
+def click_map(c, x, y):
+    dx, dy = map_point(c, x, y)
+    ActionChains(c.d).move_to_element_with_offset(c.el("#map"), dx, dy).click().perform()
+
+
+def key(c, keys, ctrl=False):
+    c.d.execute_script("document.activeElement && document.activeElement.blur && document.activeElement.blur();")
+    chain = ActionChains(c.d)
+    if ctrl:
+        chain = chain.key_down(Keys.CONTROL).send_keys(keys).key_up(Keys.CONTROL)
+    else:
+        chain = chain.send_keys(keys)
+    chain.perform()
+
+
+def edited(c, before):
+    """The map's edit answered and was drawn."""
+    c.wait(lambda d: d.execute_script("return window.netdeskEdit.steps || 0") > before and
+           d.execute_script("return window.netdeskEdit.lastMs") is not None)
+    return c.d.execute_script("return window.netdeskEdit.lastMs")
+
+
+def submit_panel(c, fields=None, pick=None, shot=None):
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#edit-submit")))
+    for name, value in (fields or {}).items():
+        c.type("#e-" + name, str(value))
+    for name, value in (pick or {}).items():
+        Select(c.el("#e-" + name)).select_by_value(str(value))
+    if shot:
+        c.d.save_screenshot(str(shot))
+    steps = c.d.execute_script("return window.netdeskEdit.steps || 0")
+    c.press("#edit-submit")
+    return edited(c, steps)
+
+
+def editor_ready(c):
+    wait_for_map(c)
+    c.wait(lambda d: d.execute_script("return window.netdeskEdit && window.netdeskEdit.ready"))
+
+
+def draw_on_map(c, out):
+    """A small network drawn from an empty database with the mouse and the
+    keys: nodes on the grid, sections with picked pipe types, a split, a move,
+    a delete; then every step undone and redone, the database checked after
+    each against what it held."""
+    s = c.server
+    editor_ready(c)
+    c.press("#edit-grid")
+    states = [snapshot(c)]
+    timings = []
+    for number, (x, y) in enumerate([(-200, 100), (100, 100), (100, -150)], start=1):
+        key(c, "n")
+        click_map(c, x, y)
+        c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#edit-submit")))
+        expect(c.el("#e-number").get_attribute("value") == str(number), "the next free number is proposed")
+        timings.append(submit_panel(c))
+        node = s.record("nodes", number)
+        expect(node and node["x"] == str(x) and node["y"] == str(y), "node %d on the grid at %s: %s" % (number, (x, y), node))
+        states.append(snapshot(c))
+    for number, (a, b, pipe) in enumerate([((-200, 100), (100, 100), 2), ((100, 100), (100, -150), 1)], start=1):
+        key(c, "s")
+        click_map(c, *a)
+        click_map(c, *b)
+        timings.append(submit_panel(c, pick={"pipe_type": pipe}, shot=out / "map-editor.png" if number == 2 else None))
+        section = s.record("sections", number)
+        expect(section and section["pipe_type"] == str(pipe), "section %d with pipe %d: %s" % (number, pipe, section))
+        expect(float(section["length_m"]) == [300.0, 250.0][number - 1], "the drawing's length: %s" % section)
+        expect(c.d.execute_script("return window.netdeskEdit.first") is None,
+               "the click on the end node ends the section, it does not begin the next one")
+        states.append(snapshot(c))
+    # Section 1 split at its middle by node 4; section 3 goes on to node 2.
+    c.press("#edit-split")
+    click_map(c, -50, 100)
+    timings.append(submit_panel(c))
+    first, rest = s.record("sections", 1), s.record("sections", 3)
+    expect(first["node2"] == "4" and rest["node1"] == "4" and rest["node2"] == "2", "split: %s %s" % (first, rest))
+    expect(float(first["length_m"]) + float(rest["length_m"]) == 300.0 and rest["pipe_type"] == "2", "lengths divided: %s %s" % (first, rest))
+    states.append(snapshot(c))
+    # Node 3 dragged 100 to the right; its section's drawn length measured again.
+    key(c, Keys.ESCAPE)
+    dx, dy = map_point(c, 100, -150)
+    ex, ey = map_point(c, 200, -150)
+    ActionChains(c.d).move_to_element_with_offset(c.el("#map"), dx, dy).click_and_hold().move_by_offset(
+        (ex - dx) // 2, 0).move_by_offset(ex - dx - (ex - dx) // 2, 0).release().perform()
+    timings.append(submit_panel(c))
+    moved, second = s.record("nodes", 3), s.record("sections", 2)
+    expect(moved["x"] == "200" and moved["y"] == "-150", "node 3 moved: %s" % moved)
+    expect(second["length_m"] == "269.3", "its section measured again: %s" % second)
+    states.append(snapshot(c))
+    # Node 4 selected and deleted with its two sections.
+    click_map(c, -50, 100)
+    c.wait(lambda d: d.execute_script("return window.netdeskEdit.selected && window.netdeskEdit.selected.number") == 4)
+    steps = c.d.execute_script("return window.netdeskEdit.steps || 0")
+    key(c, Keys.DELETE)
+    timings.append(edited(c, steps))
+    expect(s.record("nodes", 4) is None and s.record("sections", 1) is None and s.record("sections", 3) is None,
+           "node 4 deleted with its sections")
+    states.append(snapshot(c))
+    # Every step undone with Ctrl+Z, newest first, then redone with Ctrl+Y.
+    for i in range(len(states) - 1, 0, -1):
+        key(c, "z", ctrl=True)
+        c.wait(lambda d: snapshot(c) == states[i - 1], 30)
+        editor_ready(c)
+    for i in range(1, len(states)):
+        key(c, "y", ctrl=True)
+        c.wait(lambda d: snapshot(c) == states[i], 30)
+        editor_ready(c)
+    say("  edits answered and redrawn in %.0f–%.0f ms" % (min(timings), max(timings)))
+
+
 def screenshots(c, out):
     c.open("/table/sections?record=5")
     c.d.save_screenshot(str(out / "record-screen.png"))
@@ -618,8 +752,12 @@ def main():
         servers.append(sample)
         city = Netdesk(program, scratch, "city", city_csv)
         servers.append(city)
+        empty = Netdesk(program, scratch, "empty", None, puts=[
+            ("pipes", "type=1", "name=сталь", "outer_mm=57", "wall_mm=3", "roughness_mm=0.1"),
+            ("pipes", "type=2", "name=сталь", "outer_mm=108", "wall_mm=4", "roughness_mm=0.1")])
+        servers.append(empty)
         driver = browser(scratch / "profile")
-        on_sample, on_city = Check(driver, sample), Check(driver, city)
+        on_sample, on_city, on_empty = Check(driver, sample), Check(driver, city), Check(driver, empty)
         steps = [
             ("menu", lambda: menu(on_sample)),
             ("page through a screen", lambda: paging(on_city)),
@@ -639,6 +777,7 @@ def main():
             ("results screens: sort, filter, follow a row", lambda: results_screens(on_city, out)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
             ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
+            ("draw a network on the map, undo and redo it", lambda: draw_on_map(on_empty, out)),
         ]
         for name, step in steps:
             started = time.time()

@@ -122,6 +122,14 @@ httplib::Result Browser::post(const std::string& path, httplib::Params fields, h
   return result;
 }
 
+httplib::Result Browser::post_json(const std::string& path, const std::string& body, httplib::Headers extra) {
+  if (!extra.count("X-CSRF-Token")) extra.emplace("X-CSRF-Token", token_);
+  if (!extra.count("Origin")) extra.emplace("Origin", origin());
+  auto result = client_.Post(path, headers(std::move(extra)), body, "application/json");
+  remember(result);
+  return result;
+}
+
 httplib::Result Browser::upload(const std::string& path, httplib::MultipartFormDataItems items, httplib::Headers extra) {
   bool has_token = false;
   for (const auto& item : items) has_token = has_token || item.name == "csrf";
@@ -135,7 +143,13 @@ httplib::Result Browser::upload(const std::string& path, httplib::MultipartFormD
 std::string input_value(const std::string& html, const std::string& name) {
   std::regex re("<input[^>]*name=\"" + name + "\"[^>]*value=\"([^\"]*)\"");
   std::smatch m;
-  return std::regex_search(html, m, re) ? m[1].str() : std::string();
+  if (std::regex_search(html, m, re)) return m[1].str();
+  // A list submits its selected option, as a browser sends it.
+  std::regex list("<select[^>]*name=\"" + name + "\"[^>]*>(.*?)</select>");
+  if (!std::regex_search(html, m, list)) return std::string();
+  const std::string options = m[1].str();
+  std::regex selected("<option value=\"([^\"]*)\" selected>");
+  return std::regex_search(options, m, selected) ? m[1].str() : std::string();
 }
 
 std::string csrf_of(const std::string& html) { return input_value(html, "csrf"); }

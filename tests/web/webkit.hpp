@@ -46,6 +46,8 @@ class Browser {
   httplib::Result get(const std::string& path, httplib::Headers extra = {});
   // A form posted with the token of the last page read (unless it is given).
   httplib::Result post(const std::string& path, httplib::Params fields, httplib::Headers extra = {});
+  // JSON posted as the map's script posts it: the token in X-CSRF-Token.
+  httplib::Result post_json(const std::string& path, const std::string& body, httplib::Headers extra = {});
   httplib::Result upload(const std::string& path, httplib::MultipartFormDataItems items, httplib::Headers extra = {});
   const std::string& token() const { return token_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -100,7 +100,7 @@
       var p = pressure.has(n[0]) ? pressure.get(n[0]) : null;
       if (p !== null) { lo = Math.min(lo, p); hi = Math.max(hi, p); }
       state.nodes.set(n[0], {
-        number: n[0], latlng: toLatLng(n[1], n[2]), pressure: p, load: load.get(n[0]) || 0,
+        number: n[0], x: n[1], y: n[2], version: n[3], latlng: toLatLng(n[1], n[2]), pressure: p, load: load.get(n[0]) || 0,
         source: sources.has(n[0]), low: !difference && p !== null && minimum != null && p < minimum
       });
     });
@@ -108,7 +108,7 @@
     var lengths = [];
     data.sections.forEach(function (s) {
       var r = flows.get(s[0]) || {};
-      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], flow: r.flow, velocity: r.velocity, dp: r.dp,
+      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], version: s[3], length: s[4], flow: r.flow, velocity: r.velocity, dp: r.dp,
         outage: outage.has(s[0]) ? outage.get(s[0]) : undefined });
       var a = state.nodes.get(s[1]), b = state.nodes.get(s[2]);
       if (a && b) { lengths.push(Math.abs(a.latlng.lat - b.latlng.lat) + Math.abs(a.latlng.lng - b.latlng.lng)); }
@@ -145,28 +145,73 @@
       if (s.layer) { s.layer.setStyle(style); return; }
       s.layer = L.polyline([a.latlng, b.latlng], {
         renderer: state.renderer, color: style.color, weight: style.weight, opacity: 0.9, interactive: true
-      }).on('click', function (e) { showSection(s.number, e.latlng); }).addTo(state.map);
+      }).on('click', function (e) {
+        if (api.intercept && api.intercept('section', s.number, e)) { return; }
+        showSection(s.number, e.latlng);
+      }).addTo(state.map);
     });
     return hi;
   }
 
   function drawNodes() {
     var count = 0;
-    state.nodes.forEach(function (n) {
-      var options = {
-        renderer: state.renderer, radius: 3, weight: 1, color: '#333', fillColor: pressureColour(n.pressure), fillOpacity: 1
-      };
-      if (n.source) { options.shape = 'triangle'; options.radius = 7; options.weight = 2; options.color = '#000'; }
-      else if (n.load > 0) { options.shape = 'square'; options.radius = 3.5; options.color = '#222'; }
-      if (n.low) {
-        L.circleMarker(n.latlng, { renderer: state.renderer, radius: 8, weight: 3, color: '#c00', fill: false, interactive: false })
-          .addTo(state.map);
-      }
-      n.radius = options.radius;
-      n.layer = new ShapeMarker(n.latlng, options).on('click', function () { showNode(n.number); }).addTo(state.map);
-      count++;
-    });
+    state.nodes.forEach(function (n) { drawNode(n); count++; });
     return count;
+  }
+  function drawNode(n) {
+    var options = {
+      renderer: state.renderer, radius: 3, weight: 1, color: '#333', fillColor: pressureColour(n.pressure), fillOpacity: 1
+    };
+    if (n.source) { options.shape = 'triangle'; options.radius = 7; options.weight = 2; options.color = '#000'; }
+    else if (n.load > 0) { options.shape = 'square'; options.radius = 3.5; options.color = '#222'; }
+    if (n.low) {
+      L.circleMarker(n.latlng, { renderer: state.renderer, radius: 8, weight: 3, color: '#c00', fill: false, interactive: false })
+        .addTo(state.map);
+    }
+    n.radius = options.radius;
+    n.layer = new ShapeMarker(n.latlng, options).on('click', function (e) {
+      if (api.intercept && api.intercept('node', n.number, e)) { return; }
+      showNode(n.number);
+    }).on('mousedown', function (e) { if (api.nodeDown) { api.nodeDown(n.number, e); } }).addTo(state.map);
+  }
+
+  // The editor's way in (map-edit.js): records written or removed on the
+  // map redrawn one by one, never the whole network.
+  function putNode(number, x, y, version) {
+    var n = state.nodes.get(number);
+    if (!n) {
+      n = { number: number, pressure: null, load: 0, source: false, low: false };
+      state.nodes.set(number, n);
+    }
+    n.x = x; n.y = y; n.version = version; n.latlng = toLatLng(x, y);
+    if (n.layer) { n.layer.setLatLng(n.latlng); } else { drawNode(n); }
+    state.sections.forEach(function (s) { if (s.n1 === number || s.n2 === number) { putSectionLine(s); } });
+  }
+  function putSectionLine(s) {
+    var a = state.nodes.get(s.n1), b = state.nodes.get(s.n2);
+    if (!a || !b) { return; }
+    if (s.layer) { s.layer.setLatLngs([a.latlng, b.latlng]); return; }
+    var style = sectionStyle(s, 0);
+    s.layer = L.polyline([a.latlng, b.latlng], { renderer: state.renderer, color: style.color, weight: style.weight, opacity: 0.9 })
+      .on('click', function (e) { if (api.intercept && api.intercept('section', s.number, e)) { return; } showSection(s.number, e.latlng); })
+      .addTo(state.map);
+    // The nodes stay above their sections, as when the map was first drawn:
+    // a press on a node's end of a section is the node's.
+    if (a.layer) { a.layer.bringToFront(); }
+    if (b.layer) { b.layer.bringToFront(); }
+  }
+  function putSection(number, n1, n2, version, length) {
+    var s = state.sections.get(number);
+    if (!s) { s = { number: number }; state.sections.set(number, s); }
+    if (s.layer && (s.n1 !== n1 || s.n2 !== n2)) { s.layer.remove(); s.layer = null; }
+    s.n1 = n1; s.n2 = n2; s.version = version; s.length = length;
+    putSectionLine(s);
+  }
+  function removeRecord(kind, number) {
+    var all = kind === 'node' ? state.nodes : state.sections, item = all.get(number);
+    if (!item) { return; }
+    if (item.layer) { item.layer.remove(); }
+    all.delete(number);
   }
 
   // An arrow at a section's middle in the flow's direction, where the
@@ -430,6 +475,13 @@
       find();
     });
     api.map = map;
+    api.state = state;
+    api.putNode = putNode;
+    api.putSection = putSection;
+    api.removeRecord = removeRecord;
+    api.redrawLabels = placeLabels;
+    api.showNode = showNode;
+    api.showSection = showSection;
     api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? n.latlng : null; };
     // The colour a node is filled or a section drawn with (for the tests).
     api.colourOf = function (kind, number) {

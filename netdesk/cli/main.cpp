@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   netdesk::cli::register_record_commands(app);
   netdesk::cli::register_workfile_commands(app);
   netdesk::cli::register_calc_commands(app);
+  netdesk::cli::register_size_commands(app);
   netdesk::cli::register_serve_commands(app);
   return netdesk::cli::run(app, argc, argv);
 }

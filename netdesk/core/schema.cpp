@@ -5,6 +5,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/sizing_record.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -114,10 +115,12 @@ void version_1(sqlite3* db) {
 // and figure (the results' module owns their tables).
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
+// Version 4: the pipe types of the last sizing applied, kept for its undo.
+void version_4(sqlite3* db) { sizing_record::create_table(db); }
 
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4};
   return all;
 }
 

@@ -18,6 +18,7 @@ struct Pen {
   Rgb colour;
   double width = 0.25;
   bool round = true;  // caps
+  double dash = 0;    // a dash-dotted line of dashes this long, mm; 0 for a solid one
 };
 
 struct TextRun {

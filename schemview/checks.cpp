@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "dosrt/cp866.hpp"
@@ -96,23 +97,30 @@ std::string too_short(std::size_t length, std::string_view what, workfiles::Colu
          ", которые schemgeo пишет в байты " + bytes(c) + " (нужно " + num(c.to) + ")";
 }
 
+bool count_usable(const Header& h) { return h.count_scan.assigned > 0 && !h.count_scan.out_of_range && h.count >= 0; }
+
+// Why the header's node count cannot be used; empty when it can.
+std::string count_problem(const Header& h) {
+  if (h.count_scan.assigned == 0) return "в начале строки заголовка нет числа узлов";
+  const Span s{0, h.count_scan.consumed, true, h.count_scan.out_of_range};
+  if (s.out_of_range) return "число узлов " + number_text(h.record.text, s) + " не помещается в 16 бит";
+  if (h.count < 0) return "число узлов " + num(h.count) + " отрицательно";
+  return {};
+}
+
+constexpr std::string_view kEmptyNodeFile = "файл пуст: нет строки заголовка с числом узлов";
+
 void check_header(const Network& net, Report& report) {
   if (!net.header) {
-    report.add(kNodeFile, 1, "файл пуст: нет строки заголовка с числом узлов");
+    report.add(kNodeFile, 1, std::string(kEmptyNodeFile));
     return;
   }
   const Header& h = *net.header;
   const std::string_view text = h.record.text;
   if (h.record.cut || text.size() > workfiles::kWk1MaxText)
     report.add(kNodeFile, 1, "строка заголовка " + longer_than(workfiles::kWk1MaxText) + ": schemgeo её не примет; укоротите её");
-  if (h.count_scan.assigned == 0) {
-    report.add(kNodeFile, 1, "в начале строки заголовка нет числа узлов");
-  } else {
-    const Span s{0, h.count_scan.consumed, true, h.count_scan.out_of_range};
-    if (s.out_of_range)
-      report.add(kNodeFile, 1, "число узлов " + number_text(text, s) + " не помещается в 16 бит");
-    else if (h.count < 0)
-      report.add(kNodeFile, 1, "число узлов " + num(h.count) + " отрицательно");
+  if (std::string why = count_problem(h); !why.empty()) report.add(kNodeFile, 1, std::move(why));
+  if (h.count_scan.assigned > 0) {
     if (h.count_scan.consumed > static_cast<std::size_t>(workfiles::kHeaderColumns.from))
       report.add(kNodeFile, 1, "число узлов заходит за байт " + num(workfiles::kHeaderCount.to - 1) +
                                      " в габариты, которые schemgeo пишет с байта " +
@@ -121,7 +129,7 @@ void check_header(const Network& net, Report& report) {
   if (text.size() < static_cast<std::size_t>(workfiles::kHeaderColumns.to))
     report.add(kNodeFile, 1, too_short(text.size(), kHeaderWritten, workfiles::kHeaderColumns));
 
-  if (h.count_scan.assigned == 0 || h.count_scan.out_of_range || h.count < 0) return;
+  if (!count_usable(h)) return;
   const auto lines = static_cast<long>(std::count_if(net.nodes.begin(), net.nodes.end(),
                                                      [](const Node& n) { return !n.record.continuation; }));
   const long count = h.count;
@@ -375,7 +383,89 @@ void check_section_count(const Network& net, Report& report) {
                "сначала запишите в него участки сети");
 }
 
+// ---- what the drawing needs --------------------------------------------------
+
+// The columns of one kind of line that schemgeo writes, as the refusals name them.
+struct WrittenWhat {
+  std::string_view file;
+  std::string_view missing;     // "нет ..."
+  std::string_view unreadable;  // "не читаются ..."
+};
+
+constexpr WrittenWhat kHeaderWhat{kNodeFile, "габаритов чертежа в байтах 5-57", "габариты чертежа в байтах 5-57"};
+constexpr WrittenWhat kNodeWhat{kNodeFile, "давления и цифры свободного квадранта в байтах 26-35",
+                                "давление и цифра свободного квадранта в байтах 26-35"};
+constexpr WrittenWhat kSectionWhat{kSectionFile, "координат концов и класса диаметра в байтах 85-124",
+                                   "координаты концов и класс диаметра в байтах 85-124"};
+
+bool unwritten(Written w) { return w == Written::Short || w == Written::Blank; }
+
+std::string and_more(std::size_t more) {
+  if (more == 0) return {};
+  return " (и так ещё в " + plural(static_cast<long>(more), "строке", "строках", "строках") + ")";
+}
+
+// The first line of each kind whose columns schemgeo has not written, or that
+// hold something else, with the count of the others like it.
+template <typename Line, typename Range>
+void refuse_lines(const Range& lines, const WrittenWhat& what, std::vector<Finding>& out) {
+  const Line* first_missing = nullptr;
+  const Line* first_unreadable = nullptr;
+  std::size_t missing = 0, unreadable = 0;
+  for (const Line& l : lines) {
+    if (l.record.continuation) continue;
+    if (unwritten(l.state) && missing++ == 0) first_missing = &l;
+    if (l.state == Written::Unreadable && unreadable++ == 0) first_unreadable = &l;
+  }
+  if (first_missing != nullptr)
+    out.push_back({what.file, first_missing->record.line,
+                   "нет " + std::string(what.missing) + and_more(missing - 1) +
+                       ": строку добавили или изменили после запуска schemgeo; запустите schemgeo снова"});
+  if (first_unreadable != nullptr)
+    out.push_back({what.file, first_unreadable->record.line,
+                   "не читаются " + std::string(what.unreadable) + and_more(unreadable - 1) +
+                       ": там должны стоять числа, которые пишет schemgeo; запустите schemgeo снова"});
+}
+
 }  // namespace
+
+Refusals drawing_refusals(const Network& net) {
+  Refusals r;
+  if (!net.header) {
+    r.findings.push_back({kNodeFile, 1, std::string(kEmptyNodeFile)});
+    return r;
+  }
+  const Header& h = *net.header;
+  if (!count_usable(h)) {
+    r.findings.push_back({kNodeFile, 1, count_problem(h)});
+    return r;
+  }
+  const std::size_t counted = net.counted_nodes();
+  if (counted == 0) {
+    r.findings.push_back({kNodeFile, 1, "в файле нет строк узлов, рисовать нечего; запишите в него узлы сети"});
+    return r;
+  }
+  const std::span<const Node> nodes(net.nodes.data(), counted);
+  // No values of schemgeo anywhere: it has not run (text in its columns is a finding of its own).
+  const auto no_values = [](const auto& l) { return l.state != Written::Values; };
+  const bool nothing_written = no_values(h) && std::all_of(nodes.begin(), nodes.end(), no_values) &&
+                               std::all_of(net.sections.begin(), net.sections.end(), no_values);
+  if (nothing_written) {
+    r.before_schemgeo = true;
+    r.findings.push_back({kNodeFile, 1, std::string(kBeforeSchemgeo)});
+    return r;
+  }
+  if (unwritten(h.state))
+    r.findings.push_back({kNodeFile, 1, "нет " + std::string(kHeaderWhat.missing) +
+                                            ": строку заголовка заменили после запуска schemgeo; запустите schemgeo снова"});
+  if (h.state == Written::Unreadable)
+    r.findings.push_back({kNodeFile, 1, "не читаются " + std::string(kHeaderWhat.unreadable) +
+                                            ": там должны стоять числа, которые пишет schemgeo; запустите schemgeo снова"});
+  refuse_lines<Node>(nodes, kNodeWhat, r.findings);
+  refuse_lines<Section>(net.sections, kSectionWhat, r.findings);
+  sort_findings(r.findings);
+  return r;
+}
 
 std::vector<Finding> check_network(const Network& network) {
   Report report;

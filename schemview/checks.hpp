@@ -23,6 +23,20 @@ struct Finding {
 // Every finding, TALVO.WK1's before TALVO.WK2's, each file's in line order.
 std::vector<Finding> check_network(const Network& network);
 
+// What the drawing refuses to draw, in the words of the findings; the drawing
+// names the first. Files that schemgeo has not yet processed at all give one
+// finding, kBeforeSchemgeo, with `before_schemgeo` set: the check judges such
+// files as they are meant to be before schemgeo, and says the drawing waits.
+struct Refusals {
+  std::vector<Finding> findings;
+  bool before_schemgeo = false;
+};
+Refusals drawing_refusals(const Network& network);
+
+inline constexpr std::string_view kBeforeSchemgeo =
+    "рабочие файлы ещё не обработаны schemgeo: в них нет габаритов чертежа, давлений узлов и координат концов "
+    "участков, и схему рисовать не по чему; сначала запустите schemgeo";
+
 // Findings in the order check_network() gives them.
 void sort_findings(std::vector<Finding>& findings);
 

@@ -1,7 +1,9 @@
 // The command line of schemview and its two actions.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <ctime>
+#include <fstream>
 #include <system_error>
 
 #include "checks.hpp"
@@ -10,8 +12,11 @@
 #include "dosrt/rawfile.hpp"
 #include "layout.hpp"
 #include "network.hpp"
+#include "dxf.hpp"
 #include "print.hpp"
 #include "schemview.hpp"
+#include "pipefacts.hpp"
+#include "stamp.hpp"
 #include "svg.hpp"
 #include "workfiles/units.hpp"
 #include "words.hpp"
@@ -29,6 +34,8 @@ constexpr std::string_view kUsage =
     "Использование: schemview [-C КАТАЛОГ] [-o ФАЙЛ] [--sheet A4|A3|A2|A1|A0] [--portrait]\n"
     "                         [--scale 1:N] [--tiles] [--title ТЕКСТ] [--date ДАТА] [--remarks]\n"
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
+    "                         [--mono] [--category КАТ] [--pipe-labels none|diameter|full]\n"
+    "                         [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
     "                         [--stats] [--list-unplaced]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
@@ -38,15 +45,26 @@ constexpr std::string_view kUsage =
     "\n"
     "  -C КАТАЛОГ     рабочий каталог (по умолчанию текущий)\n"
     "  -o ФАЙЛ        куда писать (по умолчанию schema.svg); формат по расширению:\n"
-    "                 .svg, .pdf (все листы в одном файле) или .png; при нескольких\n"
-    "                 листах SVG и PNG пишутся по файлу на лист: ФАЙЛ-01.svg, ...\n"
-    "  --sheet A3     формат листа (по умолчанию A3), альбомный; --portrait: книжный\n"
+    "                 .svg, .pdf (все листы в одном файле), .png или .dxf (для САПР,\n"
+    "                 в метрах 1:1); при нескольких листах SVG и PNG пишутся по файлу\n"
+    "                 на лист: ФАЙЛ-01.svg, ...\n"
+    "  --sheet A3     формат листа (по умолчанию A3); --portrait: книжный, --landscape:\n"
+    "                 альбомный, без них тот, что даёт более крупный масштаб\n"
     "  --scale 1:N    масштаб; без него самый крупный стандартный, при котором сеть\n"
     "                 помещается на лист, а с --tiles тот, при котором помещаются подписи\n"
     "  --tiles        разбить схему на листы с перекрытием, со схемой листов на первом\n"
     "  --title ТЕКСТ  название сети в штампе (по умолчанию из строки заголовка TALVO.WK1)\n"
     "  --date ДАТА    дата в штампе (по умолчанию сегодняшняя)\n"
+    "  --stamp ФАЙЛ   поля основной надписи из файла настроек (organisation, designation,\n"
+    "                 object, stage, drawing, sign = должность ; фамилия ; дата)\n"
+    "  --designation ТЕКСТ  обозначение документа в основной надписи (поверх файла штампа)\n"
+    "  --stage ТЕКСТ  стадия проектирования в основной надписи (поверх файла штампа)\n"
     "  --remarks      печатать примечания узлов (текст с байта 36) под подписями\n"
+    "  --category КАТ  категория давления для знаков Г1-Г4 вдоль труб: low, medium, high,\n"
+    "                 Г1..Г4 или none; по умолчанию по наибольшему давлению, если единица известна\n"
+    "  --pipe-labels ЧТО  подписи участков вдоль труб: full (диаметр × стенка и длина из\n"
+    "                 trub.wrk и uch.wrk, по умолчанию), diameter (без длины) или none\n"
+    "  --mono         чёрно-белый лист: толщина линий и оттенки серого вместо цвета\n"
     "  --color ЧТО    раскрасить участки по давлению (pressure), расходу (flow) или\n"
     "                 падению давления (drop) из TALVO.WK2, со стрелками потока\n"
     "  --pressure-unit ЕД  единица давления в файлах, для подписей; по умолчанию та, что\n"
@@ -61,6 +79,47 @@ constexpr std::string_view kUsage =
     "\n"
     "Код завершения: 0 готово; 1 схему нельзя нарисовать (--check: найдены ошибки);\n"
     "2 ошибка в параметрах или файл, который нельзя открыть, прочитать или записать.\n";
+
+// The unit of the pressures on the sheet: --pressure-unit, else what TALVO.WK2
+// names, else the older directories' unit, and then the user is told so.
+struct UnitChoice {
+  std::string unit;
+  bool assumed = false;
+};
+
+UnitChoice pressure_unit(const Options& o, const Network& net) {
+  if (o.pressure_unit) return {*o.pressure_unit, false};
+  const workfiles::PressureUnit named = workfiles::pressure_unit_named(net.wk2_comments);
+  if (named != workfiles::PressureUnit::Unstated) return {std::string(workfiles::unit_text(named)), false};
+  return {std::string(kDefaultPressureUnit), true};
+}
+
+Finding assumed_unit_note() {
+  return {kSectionFile, 0,
+          "единица давления не названа ни в одной строке «**», давления прочитаны как " +
+              std::string(kDefaultPressureUnit) +
+              "; если они в другой единице, назовите её: --pressure-unit кПа (или МПа), или строкой в начале "
+              "TALVO.WK2, например «** P1, P2 кПа»"};
+}
+
+// The settings file of the main inscription, with the options over it.
+StampRead read_stamp(const Options& o) {
+  StampRead r{Stamp{}, {}};
+  if (o.stamp_file) {
+    const std::string name = dosrt::utf8_of(*o.stamp_file);
+    std::ifstream in(*o.stamp_file, std::ios::binary);
+    if (!in) return {std::nullopt, "не удаётся открыть файл штампа " + name + "; проверьте имя в --stamp"};
+    std::string bytes(kMostStampBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return {std::nullopt, "не удаётся прочитать файл штампа " + name + "; проверьте его"};
+    r = parse_stamp(bytes, name);
+    if (!r.stamp) return r;
+  }
+  if (o.designation) r.stamp->designation = *o.designation;
+  if (o.stage) r.stamp->stage = *o.stage;
+  return r;
+}
 
 void say(dosrt::Runtime& rt, std::string_view text) { rt.print_err("schemview: " + std::string(text) + "\n"); }
 
@@ -85,7 +144,7 @@ bool write_whole(const fs::path& path, std::string_view bytes) {
   return file->close() && written;
 }
 
-enum class Format { Svg, Pdf, Png };
+enum class Format { Svg, Pdf, Png, Dxf };
 
 std::optional<Format> format_of(const fs::path& p) {
   std::string ext = dosrt::utf8_of(p.extension());
@@ -93,6 +152,7 @@ std::optional<Format> format_of(const fs::path& p) {
   if (ext == ".svg") return Format::Svg;
   if (ext == ".pdf") return Format::Pdf;
   if (ext == ".png") return Format::Png;
+  if (ext == ".dxf") return Format::Dxf;
   return std::nullopt;
 }
 
@@ -135,6 +195,26 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     o.plan.title = std::string(v);
   } else if (a == "--date") {
     o.plan.date = std::string(v);
+  } else if (a == "--category") {
+    if (v == "none") {
+      o.plan.no_marks = true;
+    } else {
+      const auto c = category_named(v);
+      if (!c) return "--category берёт low, medium, high, Г1, Г2, Г3, Г4 или none, а не " + std::string(v);
+      o.plan.category = c;
+      o.plan.category_high = v == "high";
+    }
+  } else if (a == "--pipe-labels") {
+    if (v == "none") o.pipe_labels = PipeLabels::None;
+    else if (v == "diameter") o.pipe_labels = PipeLabels::Diameter;
+    else if (v == "full") o.pipe_labels = PipeLabels::Full;
+    else return "--pipe-labels берёт none, diameter или full, а не " + std::string(v);
+  } else if (a == "--stamp") {
+    o.stamp_file = dosrt::path_from_utf8(v);
+  } else if (a == "--designation") {
+    o.designation = std::string(v);
+  } else if (a == "--stage") {
+    o.stage = std::string(v);
   } else if (a == "--color") {
     if (v == "pressure") o.plan.colour = ColourBy::Pressure;
     else if (v == "flow") o.plan.colour = ColourBy::Flow;
@@ -151,7 +231,8 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 }
 
 bool takes_value(std::string_view a) {
-  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit"})
+  for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit",
+                                 "--stamp", "--designation", "--stage", "--category", "--pipe-labels"})
     if (a == v) return true;
   return false;
 }
@@ -161,13 +242,16 @@ void print_stats(dosrt::Runtime& rt, const Plan& plan) {
   rt.print_out("подписи: размещено " + std::to_string(s.placed()) + " (у узла " + std::to_string(s.near) +
                ", на выноске " + std::to_string(s.leader) + ", поверх трубы " + std::to_string(s.over_pipe) +
                "), не показано " + std::to_string(s.left_out) + "\n");
-  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(plan.tiles.size()), "лист", "листа", "листов") +
+  if (!plan.options.pipe_texts.empty())
+    rt.print_out("подписи участков: размещено " + std::to_string(plan.pipe_labels.size()) + ", не показано " +
+                 std::to_string(plan.pipe_labels_left_out) + "\n");
+  rt.print_out("масштаб 1:" + std::to_string(plan.scale) + ", " + plural(static_cast<long>(sheet_count(plan)), "лист", "листа", "листов") +
                " " + plan.sheet.format.name() + "\n");
 }
 
 void print_unplaced(dosrt::Runtime& rt, const Plan& plan) {
   for (const NodeMark& n : plan.nodes)
-    if (n.label.how == Placement::LeftOut)
+    if (n.label.how == Placement::LeftOut && !n.merged_into)
       rt.print_out(std::string(kNodeFile) + ":" + std::to_string(n.line) + ": узел " + n.number_text +
                    ": подпись не показана\n");
 }
@@ -191,8 +275,11 @@ Parsed parse_args(std::span<const std::string_view> args) {
       o.plan.tiles = true;
     } else if (a == "--portrait" || a == "--landscape") {
       o.plan.format.landscape = a == "--landscape";
+      o.plan.orientation_given = true;
     } else if (a == "--remarks") {
       o.plan.remarks = true;
+    } else if (a == "--mono") {
+      o.plan.mono = true;
     } else if (a == "--stats") {
       o.stats = true;
     } else if (a == "--list-unplaced") {
@@ -211,7 +298,7 @@ Parsed parse_args(std::span<const std::string_view> args) {
   if (check_given && output_given) return {std::nullopt, "--check ничего не рисует, -o с ним не задают"};
   if (!format_of(o.output))
     return {std::nullopt, "неизвестное расширение файла " + dosrt::utf8_of(o.output) +
-                              ": schemview пишет .svg, .pdf или .png"};
+                              ": schemview пишет .svg, .pdf, .png или .dxf"};
   if (check_given) o.action = Options::Action::Check;
   return {o, {}};
 }
@@ -241,15 +328,35 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     return kExitRefused;
   }
   const Format format = *format_of(o.output);
-  if (format != Format::Svg && !can_print()) {
+  if (format == Format::Dxf && !can_write_dxf()) {
+    say(rt, why_no_dxf());
+    return kExitTrouble;
+  }
+  if (format == Format::Dxf && o.plan.tiles) {
+    say(rt, "DXF пишется одним листом в масштабе 1:1, его масштабирует САПР: уберите --tiles");
+    return kExitTrouble;
+  }
+  if ((format == Format::Pdf || format == Format::Png) && !can_print()) {
     say(rt, why_no_print());
     return kExitTrouble;
   }
   PlanOptions po = o.plan;
-  const workfiles::PressureUnit named = workfiles::pressure_unit_named(loaded.network->wk2_comments);
-  po.pressure_unit = o.pressure_unit                                 ? *o.pressure_unit
-                     : named != workfiles::PressureUnit::Unstated ? std::string(workfiles::unit_text(named))
-                                                                  : std::string(kDefaultPressureUnit);
+  const StampRead stamp = read_stamp(o);
+  if (!stamp.stamp) {
+    say(rt, stamp.error);
+    return kExitTrouble;
+  }
+  po.stamp = *stamp.stamp;
+  const UnitChoice unit = pressure_unit(o, *loaded.network);
+  po.pressure_unit = unit.unit;
+  po.unit_assumed = unit.assumed;
+  if (unit.assumed) say(rt, finding_line(assumed_unit_note()));
+  if (o.pipe_labels != PipeLabels::None) {
+    const PipeFacts facts = read_pipe_facts(rt.dir(), *loaded.network);
+    for (const std::string& note : facts.notes) say(rt, note);
+    for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
+      po.pipe_texts.push_back(pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, o.pipe_labels));
+  }
   if (po.date.empty()) po.date = today();
   const PlanResult planned = lay_out(*loaded.network, po);
   if (!planned.plan) {
@@ -258,7 +365,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   }
   const Plan& plan = *planned.plan;
   const fs::path base = o.output.is_absolute() ? o.output : rt.dir() / o.output;
-  const auto files = output_files(base, plan.tiles.size());
+  const auto files = output_files(base, sheet_count(plan));
   for (const fs::path& path : files)
     if (is_work_file(path, rt.dir())) {
       say(rt, "не стану писать рисунок поверх рабочего файла " + dosrt::utf8_of(path) + "; выберите другое имя в -o");
@@ -269,6 +376,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
     if (format == Format::Svg) out.bytes = render_svg(plan, i);
     if (format == Format::Pdf) out = render_pdf(plan);
     if (format == Format::Png) out = render_png(plan, i, o.dpi);
+    if (format == Format::Dxf) out = render_dxf(plan, i);
     if (!out.bytes) {
       say(rt, out.error);
       return kExitTrouble;
@@ -283,7 +391,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   return kExitDone;
 }
 
-int check(dosrt::Runtime& rt) {
+int check(dosrt::Runtime& rt, const Options& o) {
   const LoadResult loaded = load_network(rt);
   if (!loaded.network) {
     say(rt, loaded.error);
@@ -292,9 +400,20 @@ int check(dosrt::Runtime& rt) {
   std::vector<Finding> findings = check_files(rt.dir());
   const auto lines = check_network(*loaded.network);
   findings.insert(findings.end(), lines.begin(), lines.end());
+  // What the drawing would refuse, in its words; once only where a finding
+  // already says it. Before schemgeo the files are judged as they are, and the
+  // drawing's wait for schemgeo is a note.
+  const Refusals refusals = drawing_refusals(*loaded.network);
+  std::vector<Finding> notes;
+  for (const Finding& r : refusals.findings) {
+    if (refusals.before_schemgeo) notes.push_back(r);
+    else if (std::find(findings.begin(), findings.end(), r) == findings.end()) findings.push_back(r);
+  }
+  if (pressure_unit(o, *loaded.network).assumed) notes.push_back(assumed_unit_note());
   sort_findings(findings);
   for (const Finding& f : findings) rt.print_out(finding_line(f) + "\n");
   if (findings.empty()) rt.print_out(clean_line(*loaded.network) + "\n");
+  for (const Finding& f : notes) rt.print_out(finding_line(f) + "\n");
   return findings.empty() ? kExitDone : kExitRefused;
 }
 
@@ -312,7 +431,7 @@ int run(std::span<const std::string_view> args, const dosrt::Sink& out, const do
       rt.print_out(usage());
       return kExitDone;
     case Options::Action::Check:
-      return check(rt);
+      return check(rt, o);
     case Options::Action::Draw:
       break;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 
+#include "checks.hpp"
 #include "dosrt/format.hpp"
 #include "workfiles/diameter.hpp"
 #include "legend.hpp"
@@ -20,16 +21,6 @@ constexpr long kMostSheetsAsked = 1000;  // an atlas at a scale given
 constexpr double kArrowLength = 2.2, kArrowHalf = 0.9, kArrowRoom = 7;  // mm
 
 std::string real(double v) { return dosrt::format_fixed(v, 1, 2); }
-
-std::string unprocessed(std::string_view file, std::size_t line, std::string_view what) {
-  return "рабочие файлы не обработаны schemgeo: в " + std::string(file) + ", строка " + std::to_string(line) +
-         ", нет " + std::string(what) + "; сначала запустите schemgeo";
-}
-
-std::string unreadable(std::string_view file, std::size_t line, std::string_view what) {
-  return std::string(file) + ", строка " + std::to_string(line) + ": не читаются " + std::string(what) +
-         "; запустите schemview --check";
-}
 
 // ---- the plane --------------------------------------------------------------
 
@@ -86,8 +77,9 @@ void add_pipes(Plan& plan, const Scene& s, const Transform& t) {
     st.klass = p.klass;
     st.line = p.line;
     st.width = stroke_width(p.klass);
-    st.colour = plan.colour.by == ColourBy::Classes ? class_colour(p.klass)
-                                                    : ramp(pipe_value(p, plan.colour.by), plan.colour.low, plan.colour.high);
+    st.colour = plan.colour.by == ColourBy::Classes
+                    ? class_colour(p.klass, plan.options.mono)
+                    : ramp(pipe_value(p, plan.colour.by), plan.colour.low, plan.colour.high, plan.options.mono);
     if (p.lanes > 1) {
       const double dx = st.b.x - st.a.x, dy = st.b.y - st.a.y, len = std::hypot(dx, dy);
       // The same side for both directions: the normal of the segment from the lower node index.
@@ -131,6 +123,18 @@ void add_nodes(Plan& plan, const Scene& s, const Transform& t) {
     plan.consumers = plan.consumers || n.role == Role::Consumer;
     plan.nodes.push_back(std::move(m));
   }
+  // Nodes on one spot (a valve entered as two nodes) are one symbol with one
+  // label that names them all.
+  std::map<std::pair<double, double>, std::size_t> first;
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    NodeMark& m = plan.nodes[i];
+    const auto [at, fresh] = first.emplace(std::pair{m.centre.x, m.centre.y}, i);
+    if (fresh) continue;
+    NodeMark& host = plan.nodes[at->second];
+    m.merged_into = at->second;
+    host.number_text += ", " + m.number_text;
+    host.tooltip += "; " + m.tooltip;
+  }
 }
 
 // The angle of every pipe leaving each node, counterclockwise from +x, y up.
@@ -158,19 +162,31 @@ void place(Plan& plan, const Scene& s) {
   LabelProblem p;
   p.area = plan.area;
   for (const PipeStroke& st : plan.pipes) p.pipes.push_back({st.a, st.b, st.width / 2});
-  for (const NodeMark& n : plan.nodes) p.symbols.push_back({n.centre, n.radius});
   for (const Arrow& a : plan.arrows) p.marks.push_back(arrow_box(a));
-  const auto angles = pipe_angles(plan, s);
+  for (const Box& b : plan.covered) p.marks.push_back(b);
+  for (const CategoryMark& m : plan.category_marks) p.marks.push_back(m.box);
+  auto angles = pipe_angles(plan, s);
+  std::vector<std::size_t> labelled;  // the nodes with a label of their own
   for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const NodeMark& n = plan.nodes[i];
+    if (n.merged_into) {
+      auto& host = angles[*n.merged_into];
+      host.insert(host.end(), angles[i].begin(), angles[i].end());
+      continue;
+    }
+    labelled.push_back(i);
+    p.symbols.push_back({n.centre, n.radius});
+  }
+  for (const std::size_t i : labelled) {
     const NodeMark& n = plan.nodes[i];
     const LabelSize size = label_size(n);
     p.labels.push_back({n.centre, n.radius, size.width, size.height, n.digit, angles[i]});
   }
   LabelResult r = place_labels(p);
   plan.stats = r.stats;
-  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
-    NodeMark& n = plan.nodes[i];
-    n.label = r.labels[i];
+  for (std::size_t k = 0; k < labelled.size(); ++k) {
+    NodeMark& n = plan.nodes[labelled[k]];
+    n.label = r.labels[k];
     const Box& b = n.label.box;
     n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
     n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
@@ -179,17 +195,60 @@ void place(Plan& plan, const Scene& s) {
 
 // ---- scale and sheets -------------------------------------------------------
 
+// A sheet shows something when a node stands on it or a pipe passes it; one
+// with only a neighbour's labels reaching in is dropped (the labels belong to
+// their nodes' sheets).
 bool shows_something(const Plan& plan, const Box& window) {
-  const Box near = window.grown(kReach + 16);
   for (const NodeMark& n : plan.nodes)
-    if (n.centre.x >= near.left && n.centre.x <= near.right && n.centre.y >= near.top && n.centre.y <= near.bottom)
+    if (n.centre.x >= window.left && n.centre.x <= window.right && n.centre.y >= window.top && n.centre.y <= window.bottom)
       return true;
   return std::any_of(plan.pipes.begin(), plan.pipes.end(),
                      [&](const PipeStroke& p) { return crosses(p.a, p.b, window); });
 }
 
+// The category given, else the one of the highest pressure in a unit that was named.
+// "high" (netdesk's word) is Г3, or Г4 where the pressures reach past 0.6 MPa.
+std::optional<Category> marks_category(const Scene& s, const PlanOptions& o) {
+  if (o.no_marks) return std::nullopt;
+  const auto kpa = kpa_per_unit(o.pressure_unit);
+  std::optional<Category> of_pressure;
+  if (!o.unit_assumed && kpa && !s.nodes.empty()) {
+    float highest = s.nodes.front().pressure;
+    for (const SceneNode& n : s.nodes) highest = std::max(highest, n.pressure);
+    of_pressure = category_of_pressure(highest * *kpa);
+  }
+  if (o.category && o.category_high) return of_pressure == Category::G4 ? Category::G4 : Category::G3;
+  if (o.category) return o.category;
+  return of_pressure;
+}
+
+// The band's boxes on a single sheet, in the plane under `window`.
+std::vector<Box> covered_by_band(const Plan& plan, const Box& window) {
+  std::vector<Box> out;
+  const Box& p = plan.sheet.plot;
+  for (const Box& b : band_boxes(plan, 0).all()) out.push_back(b.moved(window.left - p.left, window.top - p.top));
+  return out;
+}
+
+// Whether the network keeps off the band's boxes with the window at `window`:
+// no node within the room of its label, no pipe through.
+bool keeps_off(const Scene& s, const Transform& t, const std::vector<Box>& covered) {
+  constexpr double kNodeRoom = 6;
+  for (const SceneNode& n : s.nodes) {
+    const Point at = t(n.x, n.y);
+    for (const Box& b : covered)
+      if (at.x > b.left - kNodeRoom && at.x < b.right + kNodeRoom && at.y > b.top - kNodeRoom && at.y < b.bottom + kNodeRoom)
+        return false;
+  }
+  for (const ScenePipe& pp : s.pipes)
+    for (const Box& b : covered)
+      if (crosses(t(pp.x1, pp.y1), t(pp.x2, pp.y2), b.grown(1))) return false;
+  return true;
+}
+
 // The whole plan at one scale: one sheet, or the atlas of tiles.
-Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long scale) {
+Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long scale,
+             std::optional<Box> window = std::nullopt) {
   Plan plan;
   plan.options = o;
   plan.scale = scale;
@@ -198,13 +257,22 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   plan.sections = s.pipes.size();
   plan.colour = colour_key(s, o.colour, o.pressure_unit);
   const Transform t = transform(s, scale, o.unit_metres);
+  plan.origin_x = t.minx;
+  plan.origin_y = t.maxy;
+  plan.mm_per_unit = t.k;
   add_pipes(plan, s, t);
   add_nodes(plan, s, t);
+  plan.category = marks_category(s, o);
+  if (plan.category) plan.category_marks = category_marks(plan.pipes, plan.nodes, plan.arrows, *plan.category);
   const Box c = content(s, t);
   const double pw = g.plot.width(), ph = g.plot.height();
   if (o.tiles) {
     plan.tiles = tile(c, pw, ph, [&](const Box& w) { return shows_something(plan, w); });
     if (plan.tiles.empty()) plan.tiles = tile(c, pw, ph, [](const Box&) { return true; });
+    if (plan.tiles.size() > 1)  // sheet 1 is the overview
+      for (Tile& tl : plan.tiles)
+        for (int* n : {&tl.number, &tl.left, &tl.right, &tl.above, &tl.below})
+          if (*n > 0) ++*n;
     plan.area = plan.tiles.front().window;
     for (const Tile& tl : plan.tiles)
       plan.area = {std::min(plan.area.left, tl.window.left), std::min(plan.area.top, tl.window.top),
@@ -212,13 +280,14 @@ Plan plan_at(const Scene& s, const PlanOptions& o, const SheetGeometry& g, long 
   } else {
     Tile one;
     one.number = 1;
-    one.window = {c.centre().x - pw / 2, c.centre().y - ph / 2, c.centre().x + pw / 2, c.centre().y + ph / 2};
+    one.window = window.value_or(Box{c.centre().x - pw / 2, c.centre().y - ph / 2, c.centre().x + pw / 2, c.centre().y + ph / 2});
     plan.tiles.push_back(one);
     plan.area = one.window;
+    if (window) plan.covered = covered_by_band(plan, *window);
   }
   std::map<std::int16_t, std::size_t> per_class;
   for (const PipeStroke& p : plan.pipes) ++per_class[p.klass];
-  for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
+  for (const auto& [klass, count] : per_class) plan.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
   place(plan, s);
   return plan;
 }
@@ -244,37 +313,49 @@ std::size_t rank(std::int16_t klass) {
 }
 
 // The classes share five widths: 40 50 | 65 80 100 | 125 150 200 | 250 300 350 | 400 500 600.
-constexpr std::array<std::size_t, 5> kWidthFrom = {0, 2, 5, 8, 11};
+constexpr std::array<std::size_t, 6> kWidthFrom = {0, 2, 5, 8, 11, 14};
 constexpr std::array<double, 5> kWidths = {0.25, 0.45, 0.7, 1.0, 1.4};
+// Within a width the shades darken with the class, the largest class of each
+// width darkest; the lightest is dark enough that a wider line always carries
+// more ink (width times darkness) than the darkest of the width below it.
+constexpr std::array<Rgb, 3> kShades = {{{0x3e, 0x64, 0x96}, {0x25, 0x45, 0x70}, {0x10, 0x2a, 0x4c}}};
+constexpr std::array<Rgb, 3> kGreys = {{{0x40, 0x40, 0x40}, {0x20, 0x20, 0x20}, {0x00, 0x00, 0x00}}};
 
 std::size_t width_group(std::size_t r) {
   std::size_t g = 0;
-  while (g + 1 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
+  while (g + 2 < kWidthFrom.size() && r >= kWidthFrom[g + 1]) ++g;
   return g;
 }
+
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, double f) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * f)); }
+
+Rgb mixed(Rgb a, Rgb b, double f) { return {mix(a.r, b.r, f), mix(a.g, b.g, f), mix(a.b, b.b, f)}; }
 
 }  // namespace
 
 double stroke_width(std::int16_t klass) { return kWidths[width_group(rank(klass))]; }
 
-// Within a width the classes go from dark to light.
-Rgb class_colour(std::int16_t klass) {
-  static constexpr std::array<Rgb, 3> kShades = {{{0x10, 0x2a, 0x4c}, {0x3b, 0x6a, 0xa0}, {0x78, 0xa0, 0xcc}}};
-  const std::size_t r = rank(klass);
-  return kShades[r - kWidthFrom[width_group(r)]];
+Rgb class_colour(std::int16_t klass, bool mono) {
+  const std::size_t r = rank(klass), g = width_group(r);
+  const std::size_t size = kWidthFrom[g + 1] - kWidthFrom[g];
+  const std::size_t shade = kShades.size() - size + (r - kWidthFrom[g]);
+  return (mono ? kGreys : kShades)[shade];
 }
 
-Rgb ramp(double value, double low, double high) {
+Rgb ramp(double value, double low, double high, bool mono) {
+  const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
+  if (mono) return mixed({0xb4, 0xb4, 0xb4}, {0x00, 0x00, 0x00}, t);
   static constexpr std::array<Rgb, 5> kStops = {
       {{0x31, 0x36, 0x95}, {0x45, 0x75, 0xb4}, {0x74, 0xad, 0x61}, {0xf4, 0x6d, 0x43}, {0xa5, 0x00, 0x26}}};
-  const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
   const double pos = t * (kStops.size() - 1);
   const auto i = std::min<std::size_t>(static_cast<std::size_t>(pos), kStops.size() - 2);
-  const double f = pos - static_cast<double>(i);
-  const auto mix = [f](std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
-  };
-  return {mix(kStops[i].r, kStops[i + 1].r), mix(kStops[i].g, kStops[i + 1].g), mix(kStops[i].b, kStops[i + 1].b)};
+  return mixed(kStops[i], kStops[i + 1], pos - static_cast<double>(i));
+}
+
+// Red on the blue classes; black over a results colouring, whose scale holds
+// red, and on a black-and-white sheet.
+Rgb pressure_ink(const PlanOptions& o) {
+  return o.mono || o.colour != ColourBy::Classes ? kMonoInk : Rgb{0xa8, 0x32, 0x2d};
 }
 
 LabelSize label_size(const NodeMark& n) {
@@ -289,55 +370,152 @@ LabelSize label_size(const NodeMark& n) {
 }
 
 std::string cannot_draw(const Network& net) {
-  if (!net.header) return std::string(kNodeFile) + " пуст: в нём нет строки заголовка; запишите в него сеть";
-  const Header& h = *net.header;
-  if (h.count_scan.assigned == 0 || h.count_scan.out_of_range || h.count < 0)
-    return std::string(kNodeFile) + ", строка 1: нет пригодного числа узлов; запустите schemview --check";
-  if (h.state == Written::Short || h.state == Written::Blank)
-    return unprocessed(kNodeFile, 1, "габаритов чертежа в байтах 5-57");
-  if (h.state == Written::Unreadable) return unreadable(kNodeFile, 1, "габариты чертежа в байтах 5-57");
-  const std::size_t counted = net.counted_nodes();
-  if (counted == 0) return "в " + std::string(kNodeFile) + " нет строк узлов, рисовать нечего; запишите в него узлы сети";
-  for (std::size_t i = 0; i < counted; ++i) {
-    const Node& n = net.nodes[i];
-    if (n.state == Written::Short || n.state == Written::Blank)
-      return unprocessed(kNodeFile, n.record.line, "давления и цифры свободного квадранта в байтах 26-35");
-    if (n.state == Written::Unreadable)
-      return unreadable(kNodeFile, n.record.line, "давление и цифра свободного квадранта в байтах 26-35");
-  }
-  for (const Section& s : net.sections) {
-    if (s.state == Written::Short || s.state == Written::Blank)
-      return unprocessed(kSectionFile, s.record.line, "координат концов и класса диаметра в байтах 85-124");
-    if (s.state == Written::Unreadable)
-      return unreadable(kSectionFile, s.record.line, "координаты концов и класс диаметра в байтах 85-124");
-  }
-  return {};
+  const Refusals r = drawing_refusals(net);
+  return r.findings.empty() ? std::string() : finding_line(r.findings.front());
 }
 
+namespace {
+
+// Where one sheet's window stands: on the plot down to the frame, beside the
+// band's boxes, or (no window) on the plot above the band.
+struct Single {
+  long scale = 1;
+  std::optional<Box> window;
+};
+
+// The window at `n` on the plot down to the frame in which the network keeps
+// off the band's boxes: at the top of the plot, centred or against either side.
+std::optional<Box> beside_band(const Scene& s, const PlanOptions& o, const SheetGeometry& g, Plan probe, long n) {
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  probe.sheet = full;
+  const Transform t = transform(s, n, o.unit_metres);
+  const Box c = content(s, t);
+  const double pw = full.plot.width(), ph = full.plot.height();
+  if (c.width() > pw + 0.01 || c.height() > ph + 0.01) return std::nullopt;
+  for (const double left : {c.centre().x - pw / 2, c.left, c.right - pw}) {
+    const Box window{left, c.top, left + pw, c.top + ph};
+    if (window.left > c.left + 0.01 || window.right < c.right - 0.01) continue;
+    if (keeps_off(s, t, covered_by_band(probe, window))) return window;
+  }
+  return std::nullopt;
+}
+
+// The largest standard scale for one sheet. At `fits` the network lies above
+// the band, so the search ends there at the latest.
+Single best_single(const Scene& s, const PlanOptions& o, const SheetGeometry& g, const Plan& probe, long fits) {
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  for (long n = fitting_scale(s, o, full); n < fits; n = standard_scale_at_least(static_cast<double>(n) + 1))
+    if (auto window = beside_band(s, o, g, probe, n)) return {n, window};
+  return {fits, std::nullopt};
+}
+
+Plan single_plan(const Scene& s, const PlanOptions& o, const SheetGeometry& g, const Single& one) {
+  if (!one.window) return plan_at(s, o, g, one.scale);
+  SheetGeometry full = g;
+  full.plot = g.full_plot;
+  return plan_at(s, o, full, one.scale, one.window);
+}
+
+// What a sheet format leaves for the network: the band's height (which
+// depends on the legend, which depends on what is drawn) and the scale at which
+// the content fits the plot above it.
+struct Setup {
+  Plan probe;
+  SheetGeometry geometry;
+  long fits = 1;
+};
+
+Setup set_up(const Scene& s, const PlanOptions& o) {
+  Setup u;
+  u.probe.options = o;
+  u.probe.colour = colour_key(s, o.colour, o.pressure_unit);
+  u.probe.category = marks_category(s, o);
+  std::map<std::int16_t, std::size_t> classes;
+  for (const ScenePipe& p : s.pipes) ++classes[p.klass];
+  for (const auto& [klass, count] : classes) u.probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass, o.mono)});
+  for (const SceneNode& n : s.nodes) {
+    u.probe.sources = u.probe.sources || n.role == Role::Source;
+    u.probe.consumers = u.probe.consumers || n.role == Role::Consumer;
+  }
+  u.geometry = sheet_geometry(o.format, band_height(u.probe, o.format, o.tiles));
+  u.probe.sheet = u.geometry;
+  u.fits = fitting_scale(s, o, u.geometry);
+  return u;
+}
+
+// One sheet without a scale given: the orientation too, when none is given,
+// is the one at which the scale is larger (landscape when both are the same).
+std::pair<PlanOptions, Single> best_sheet(const Scene& s, PlanOptions o) {
+  o.tiles = false;
+  const Setup u = set_up(s, o);
+  Single best = best_single(s, o, u.geometry, u.probe, u.fits);
+  if (!o.orientation_given) {
+    PlanOptions turned = o;
+    turned.format.landscape = !o.format.landscape;
+    const Setup t = set_up(s, turned);
+    const Single other = best_single(s, turned, t.geometry, t.probe, t.fits);
+    if (other.scale < best.scale) return {turned, other};
+  }
+  return {o, best};
+}
+
+}  // namespace
+
+bool has_overview(const Plan& plan) { return plan.tiles.size() > 1; }
+
+std::size_t sheet_count(const Plan& plan) { return plan.tiles.size() + (has_overview(plan) ? 1 : 0); }
+
+const Tile* tile_of_page(const Plan& plan, std::size_t page) {
+  if (!has_overview(plan)) return &plan.tiles.at(page);
+  return page == 0 ? nullptr : &plan.tiles.at(page - 1);
+}
+
+long overview_scale(const Plan& plan) {
+  const Box& p = plan.sheet.plot;
+  const double k = std::min(p.width() / plan.area.width(), p.height() / plan.area.height());
+  return standard_scale_at_least(static_cast<double>(plan.scale) / k);
+}
+
+namespace {
+
+PlanResult lay_out_nodes(const Network& net, const PlanOptions& o);
+
+}  // namespace
+
+// The scale and the sheets follow from the nodes' labels; the pipes' labels
+// then take the room those leave, once.
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
+  PlanResult r = lay_out_nodes(net, o);
+  if (r.plan && !o.pipe_texts.empty()) {
+    PipeLabelResult placed = place_pipe_labels(*r.plan, o.pipe_texts);
+    r.plan->pipe_labels = std::move(placed.labels);
+    r.plan->pipe_labels_left_out = placed.left_out;
+  }
+  return r;
+}
+
+namespace {
+
+PlanResult lay_out_nodes(const Network& net, const PlanOptions& o) {
   const Scene s = make_scene(net);
   if (o.colour != ColourBy::Classes && !s.has_results)
     return {std::nullopt, "в TALVO.WK2 нет расходов и давлений участков: для --color нечего показать"};
-  // The band's height depends on the legend, which depends on what is drawn.
-  Plan probe;
-  probe.options = o;
-  probe.colour = colour_key(s, o.colour, o.pressure_unit);
-  std::map<std::int16_t, std::size_t> classes;
-  for (const ScenePipe& p : s.pipes) ++classes[p.klass];
-  for (const auto& [klass, count] : classes) probe.classes.push_back({klass, count, stroke_width(klass), class_colour(klass)});
-  for (const SceneNode& n : s.nodes) {
-    probe.sources = probe.sources || n.role == Role::Source;
-    probe.consumers = probe.consumers || n.role == Role::Consumer;
-  }
-  const SheetGeometry g = sheet_geometry(o.format, band_height(probe, o.format, o.tiles));
-
-  const long fits = fitting_scale(s, o, g);
+  const Setup u = set_up(s, o);
+  const SheetGeometry& g = u.geometry;
+  const long fits = u.fits;
   if (!o.tiles) {
-    if (o.scale && *o.scale < fits)
+    if (o.scale && *o.scale >= fits) return {plan_at(s, o, g, *o.scale), {}};
+    if (o.scale) {
+      if (auto window = beside_band(s, o, g, u.probe, *o.scale)) return {single_plan(s, o, g, {*o.scale, window}), {}};
       return {std::nullopt, "сеть не помещается на один лист " + o.format.name() + " в масштабе " + scale_text(*o.scale) +
-                                ": самый крупный подходящий масштаб " + scale_text(fits) +
+                                ": самый крупный подходящий масштаб " +
+                                scale_text(best_single(s, o, g, u.probe, fits).scale) +
                                 "; или возьмите --tiles, чтобы разбить схему на листы"};
-    return {plan_at(s, o, g, o.scale.value_or(fits)), {}};
+    }
+    const auto [chosen, one] = best_sheet(s, o);
+    return {single_plan(s, chosen, set_up(s, chosen).geometry, one), {}};
   }
   if (o.scale) {
     // An atlas of thousands of sheets is a scale typed wrong, not a print job.
@@ -353,6 +531,12 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   // The scale at which the labels find their places (all but one in 200: nodes
   // on one spot can leave one out at any scale), as long as the sheets stay few.
   const std::size_t tolerated = s.nodes.size() / 200;
+  // A network whose labels find their places on one sheet needs no atlas.
+  {
+    const auto [chosen, one] = best_sheet(s, o);
+    Plan single = single_plan(s, chosen, set_up(s, chosen).geometry, one);
+    if (single.stats.left_out <= tolerated) return {std::move(single), {}};
+  }
   Plan best = plan_at(s, o, g, fits);
   for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
     Plan next = plan_at(s, o, g, n);
@@ -361,5 +545,7 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   }
   return {std::move(best), {}};
 }
+
+}  // namespace
 
 }  // namespace schemview

@@ -97,6 +97,8 @@ class CairoCanvas final : public Canvas {
     source(cr_, pen.colour);
     cairo_set_line_width(cr_, pen.width);
     cairo_set_line_cap(cr_, pen.round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    const double dashes[] = {pen.dash, 1.5, 0.5, 1.5};
+    cairo_set_dash(cr_, dashes, pen.dash > 0 ? 4 : 0, 0);
     cairo_stroke(cr_);
   }
   void paint(std::optional<Rgb> fill, std::optional<Pen> pen) {
@@ -138,7 +140,7 @@ Printed render_pdf(const Plan& plan) {
     Context cr(cairo_create(surface.get()), cairo_destroy);
     cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
     CairoCanvas canvas(cr.get());
-    for (std::size_t page = 0; page < plan.tiles.size(); ++page) {
+    for (std::size_t page = 0; page < sheet_count(plan); ++page) {
       draw_sheet(plan, page, canvas);
       cairo_show_page(cr.get());
     }

@@ -14,6 +14,7 @@
 
 #include "dosrt/runtime.hpp"
 #include "layout.hpp"
+#include "pipefacts.hpp"
 
 namespace schemview {
 
@@ -29,6 +30,9 @@ struct Options {
   std::filesystem::path output = "schema.svg";  // relative to `dir` unless absolute
   PlanOptions plan;
   std::optional<std::string> pressure_unit;  // --pressure-unit; else what TALVO.WK2 names
+  std::optional<std::filesystem::path> stamp_file;  // --stamp, relative to the current directory
+  std::optional<std::string> designation, stage;    // over the stamp file's
+  PipeLabels pipe_labels = PipeLabels::Full;
   bool stats = false;          // print the label counts
   bool list_unplaced = false;  // print every label left out
   double dpi = 150;            // of PNG images
@@ -52,8 +56,10 @@ int draw(dosrt::Runtime& rt, const Options& options);
 // sheet, otherwise one a sheet with its number before the extension.
 std::vector<std::filesystem::path> output_files(const std::filesystem::path& output, std::size_t sheets);
 
-// Prints every problem of the work files on standard output, one per line.
-int check(dosrt::Runtime& rt);
+// Prints every problem of the work files on standard output, one per line,
+// what the drawing would refuse included, then the notes (files that schemgeo
+// has not yet processed, a pressure unit taken for granted).
+int check(dosrt::Runtime& rt, const Options& options);
 
 // The whole program: the arguments after its name, and its console.
 int run(std::span<const std::string_view> args, const dosrt::Sink& out, const dosrt::Sink& err);

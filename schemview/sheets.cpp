@@ -48,6 +48,7 @@ SheetGeometry sheet_geometry(const SheetFormat& format, double band_height) {
   g.frame = {kBinding, kEdge, format.width() - kEdge, format.height() - kEdge};
   g.band = {g.frame.left, g.frame.bottom - band_height, g.frame.right, g.frame.bottom};
   g.plot = {g.frame.left + kPlotInset, g.frame.top + kPlotInset, g.frame.right - kPlotInset, g.band.top - kPlotInset};
+  g.full_plot = {g.plot.left, g.plot.top, g.plot.right, g.frame.bottom - kPlotInset};
   return g;
 }
 

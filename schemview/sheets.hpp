@@ -33,6 +33,9 @@ std::optional<long> scale_named(std::string_view text);
 struct SheetGeometry {
   SheetFormat format;
   Box frame, band, plot;
+  // The frame's inside but the inset, band included: a single sheet's plot,
+  // which the band's boxes cover where the network leaves them room.
+  Box full_plot;
 };
 
 // `band_height` is what the legend and title block need.

@@ -82,7 +82,8 @@ void SvgCanvas::end_group() { out_ += "</g>\n"; }
 void SvgCanvas::line(Point a, Point b, const Pen& pen, std::string_view cls) {
   out_ += "<line" + class_attr(cls) + attr("x1", mm(a.x)) + attr("y1", mm(a.y)) + attr("x2", mm(b.x)) +
           attr("y2", mm(b.y)) + attr("stroke", hex(pen.colour)) + attr("stroke-width", mm(pen.width)) +
-          (pen.round ? attr("stroke-linecap", "round") : std::string()) + "/>\n";
+          (pen.round ? attr("stroke-linecap", "round") : std::string()) +
+          (pen.dash > 0 ? attr("stroke-dasharray", mm(pen.dash) + " 1.50 0.50 1.50") : std::string()) + "/>\n";
 }
 
 void SvgCanvas::rect(const Box& b, std::optional<Rgb> fill, std::optional<Pen> stroke, std::string_view cls) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # schemview on the sample network: the committed sample is what its generator
-# writes, it checks clean (one line saying so) before and after schemgeo, its
+# writes, it checks clean (one line saying so, and before schemgeo the note that
+# the drawing waits for it) before and after schemgeo, its
 # picture renders to a PNG with rsvg-convert, and its sheets come out as PDF
 # (one page; an atlas of A4 tiles with as many pages as sheets) and as PNG.
 set -euo pipefail
@@ -23,14 +24,16 @@ done
 
 mkdir "$work/run"
 for f in "${files[@]}"; do cp "examples/sample/$f" "$work/run/"; done
+# Before schemgeo the clean line is followed by the note that the drawing waits for it.
 check() {
   local out
   out=$("$bin/schemview" -C "$work/run" --check) || { echo "$out" >&2; fail "--check $1 schemgeo found problems"; }
-  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ $out == *"ошибок не найдено"* ]] || fail "--check $1 schemgeo said: $out"
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq "$2" ] && [[ $out == *"ошибок не найдено"* ]] || fail "--check $1 schemgeo said: $out"
+  [ "$2" -eq 1 ] || [[ $out == *"сначала запустите schemgeo"* ]] || fail "--check $1 schemgeo said: $out"
 }
-check before
+check before 2
 (cd "$work/run" && "$bin/schemgeo")
-check after
+check after 1
 "$bin/schemview" -C "$work/run" -o schema.svg
 
 png_signature() { head -c 8 "$1" | od -An -tx1 | tr -d ' \n'; }

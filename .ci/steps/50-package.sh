@@ -77,14 +77,15 @@ for program in schemgeo ressplit; do
 done
 
 # schemview on the worked example as schemgeo leaves it: the check finds
-# nothing (its one line says so), and the drawing is made.
+# nothing (its one line says so), and the drawing is made. Its TALVO.WK2 names
+# no unit, so the unit is given (else both would say which one they assume).
 {
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
-  if (cd "$view" && "$root/usr/bin/schemview" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
+  if (cd "$view" && "$root/usr/bin/schemview" --check --pressure-unit кгс/см² >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
       grep -q 'ошибок не найдено' check.out &&
-      "$root/usr/bin/schemview" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
+      "$root/usr/bin/schemview" -o schema.svg --pressure-unit кгс/см² 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "package: ok   schemview.worked"
     passed=$((passed + 1))
   else

@@ -106,9 +106,9 @@ done
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
-  if (cd "$view" && wine "$dist/schemview.exe" --check >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
+  if (cd "$view" && wine "$dist/schemview.exe" --check --pressure-unit кгс/см² >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
       grep -q 'ошибок не найдено' check.out &&
-      wine "$dist/schemview.exe" -o schema.svg 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
+      wine "$dist/schemview.exe" -o schema.svg --pressure-unit кгс/см² 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "windows: ok   schemview.worked"
     passed=$((passed + 1))
   else

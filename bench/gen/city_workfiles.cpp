@@ -15,6 +15,7 @@
 #include "workfiles/layout.hpp"
 #include "workfiles/lines.hpp"
 #include "workfiles/splitfiles.hpp"
+#include "workfiles/units.hpp"
 
 namespace talvogen {
 
@@ -62,7 +63,9 @@ Lines node_lines(const netgen::City& city) {
 // The generator's estimate of the flows and pressures stands where the
 // calculation's results will.
 Lines section_lines(const netgen::City& city) {
-  Lines out{"TALVO.WK2", {}};
+  // The caption names the unit of the pressures, so that no reader takes the
+  // kPa for the kgf/cm2 of older directories.
+  Lines out{"TALVO.WK2", {workfiles::section_caption(workfiles::PressureUnit::Kpa)}};
   const auto& p = city.estimate.pressure_kpa;
   for (std::size_t k = 0; k < city.sections.size(); ++k) {
     const netgen::Section& s = city.sections[k];

@@ -16,8 +16,19 @@
 //   put         one consumer's load written (a screen's edit: one write
 //               transaction, its checkpoint included), while another
 //               connection holds the file open as a server's would
+//
+//   bench-netdesk --million [--dir DIR] [--reps N]
+//
+// The import of a city past the work files: 500,000 nodes, 1,000,000
+// sections and 1,000,000 consumers, by `netdesk import` (init + import, the
+// median of N), side by side with the sqlite3 shell's own `.import` of the
+// same files into the same tables of a database netdesk made (each file into
+// a scratch table, then INSERT ... SELECT with the version column added, in
+// one transaction, the change-counting triggers off and the page cache as
+// netdesk sets them: what netdesk's import does without checking a value).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,39 +43,48 @@
 namespace {
 
 constexpr int kNodes = 10999;
+constexpr int kMillionNodes = 500000;
 
-int node_number(int i) { return i < 9999 ? i + 1 : i == 9999 ? 0 : -(i - 9999); }
+// Every number the node line's four columns hold (-999..9999), or past them.
+int node_number(int i, int nodes) {
+  if (nodes > kNodes) return i + 1;
+  return i < 9999 ? i + 1 : i == 9999 ? 0 : -(i - 9999);
+}
 
-// A street grid 105 nodes wide; the sections run to the east and north
-// neighbours, then again as parallel lines, until there are `sections`.
-void write_network(const std::filesystem::path& dir, int sections, int consumers) {
+// A street grid 105 nodes wide (1000 for the large city); the sections run to
+// the east and north neighbours, then again as parallel lines, until there
+// are `sections`.
+void write_network(const std::filesystem::path& dir, int sections, int consumers, int nodes_wanted = kNodes) {
   std::filesystem::create_directories(dir);
-  constexpr int kWidth = 105;
-  std::ofstream(dir / "general.csv") << "name,category\r\nБенчмарк,low\r\n";
+  const int count = nodes_wanted;
+  const int kWidth = count > kNodes ? 1000 : 105;
+  auto number = [&](int i) { return node_number(i, count); };
+  std::ofstream(dir / "general.csv") << "name,category,density_kg_m3,viscosity_m2_s,local_loss_percent\r\n"
+                                        "Бенчмарк,low,0.73,1.43e-05,10\r\n";
   std::ofstream pipes(dir / "pipes.csv");
   pipes << "type,name,outer_mm,wall_mm,roughness_mm\r\n";
   for (int t = 1; t <= 8; ++t) pipes << t << ",Ст " << 30 * t + 27 << "," << 30 * t + 27 << ",3.5,0.1\r\n";
   std::ofstream(dir / "districts.csv") << "number,name\r\n1,Центр\r\n2,Окраина\r\n";
   std::ofstream nodes(dir / "nodes.csv");
   nodes << "number,x,y,name\r\n";
-  for (int i = 0; i < kNodes; ++i)
-    nodes << node_number(i) << "," << (i % kWidth) * 150 << "," << (i / kWidth) * 150 << ",ул. Длинная " << i << "\r\n";
+  for (int i = 0; i < count; ++i)
+    nodes << number(i) << "," << (i % kWidth) * 150 << "," << (i / kWidth) * 150 << ",ул. Длинная " << i << "\r\n";
   std::ofstream lines(dir / "sections.csv");
   lines << "number,node1,node2,length_m,pipe_type,district\r\n";
   int written = 0;
   for (int round = 0; written < sections; ++round)
-    for (int i = 0; i < kNodes && written < sections; ++i) {
+    for (int i = 0; i < count && written < sections; ++i) {
       int j = round % 2 == 0 ? i + 1 : i + kWidth;
-      if (j >= kNodes || (round % 2 == 0 && j % kWidth == 0)) continue;
+      if (j >= count || (round % 2 == 0 && j % kWidth == 0)) continue;
       ++written;
-      lines << written << "," << node_number(i) << "," << node_number(j) << "," << 150 + round * 0.5 << ","
-            << 1 + written % 8 << "," << 1 + (i > kNodes / 2) << "\r\n";
+      lines << written << "," << number(i) << "," << number(j) << "," << 150 + round * 0.5 << ","
+            << 1 + written % 8 << "," << 1 + (i > count / 2) << "\r\n";
     }
   std::ofstream users(dir / "consumers.csv");
   users << "number,node,load_m3_h,name\r\n";
   for (int c = 1; c <= consumers; ++c)
-    users << c << "," << node_number((c * 7919) % kNodes) << "," << (c % 40) / 10.0 + 0.5 << ",дом " << c << "\r\n";
-  std::ofstream(dir / "sources.csv") << "node,pressure_kpa,name\r\n1,3,ГРП-1\r\n" << node_number(kNodes - 1) << ",3,ГРП-2\r\n";
+    users << c << "," << number(static_cast<int>((static_cast<long long>(c) * 7919) % count)) << "," << (c % 40) / 10.0 + 0.5 << ",дом " << c << "\r\n";
+  std::ofstream(dir / "sources.csv") << "node,pressure_kpa,name\r\n1,3,ГРП-1\r\n" << number(count - 1) << ",3,ГРП-2\r\n";
 }
 
 double median_ms(int reps, const std::function<void()>& run) {
@@ -84,16 +104,68 @@ std::filesystem::path fresh_database(const std::filesystem::path& dir, const cha
   return file;
 }
 
+int run(const std::string& command) {
+  std::fflush(stdout);
+  return std::system(command.c_str());
+}
+
+// The sqlite3 shell's .import of the folder into the tables of `file`.
+void shell_import(const std::filesystem::path& csv, const std::filesystem::path& file, const std::filesystem::path& script) {
+  std::ofstream out(script);
+  out << "PRAGMA cache_size = -131072;\n.mode csv\nBEGIN;\n";
+  for (const std::string name : {"general", "pipes", "districts", "nodes", "sections", "sources", "consumers"}) {
+    std::string header;
+    std::getline(std::ifstream(csv / (name + ".csv")), header);
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    const bool general = name == "general";
+    for (const char* change : {"_inserted", "_deleted", "_updated"}) out << "DROP TRIGGER IF EXISTS " << name << change << ";\n";
+    out << "DELETE FROM " << name << ";\n";
+    out << ".import " << (csv / (name + ".csv")).string() << " scratch_" << name << "\n";
+    out << "INSERT INTO " << name << " (" << (general ? "id, " : "") << header << ", version) SELECT "
+        << (general ? "1, " : "") << "*, 1 FROM scratch_" << name << ";\n";
+    out << "DROP TABLE scratch_" << name << ";\n";
+  }
+  out << "COMMIT;\n";
+  out.close();
+  if (run("sqlite3 -bail " + file.string() + " < " + script.string()) != 0) {
+    std::fprintf(stderr, "bench-netdesk: the sqlite3 shell failed (is the sqlite3 package installed?)\n");
+    std::exit(1);
+  }
+}
+
+int million(const std::filesystem::path& dir, int reps) {
+  const int sections = 1000000, consumers = 1000000;
+  write_network(dir / "city", sections, consumers, kMillionNodes);
+  const double rows = kMillionNodes + sections + consumers + 8 + 2 + 2 + 1;
+  const double netdesk_ms = median_ms(reps, [&] {
+    netdesk::Database db = netdesk::Database::create(fresh_database(dir, "city.db"));
+    netdesk::import_folder(db, dir / "city");
+  });
+  const double shell_ms = median_ms(reps, [&] {
+    netdesk::Database::create(fresh_database(dir, "shell.db"));
+    shell_import(dir / "city", dir / "shell.db", dir / "import.sql");
+  });
+  std::printf("bench-netdesk --million: %d nodes, %d sections, %d consumers; median of %d runs\n", kMillionNodes,
+              sections, consumers, reps);
+  std::printf("  netdesk import   %8.1f ms  (%.0f rows/s)\n", netdesk_ms, rows / (netdesk_ms / 1000));
+  std::printf("  sqlite3 .import  %8.1f ms  (%.0f rows/s)\n", shell_ms, rows / (shell_ms / 1000));
+  std::printf("  netdesk / sqlite3: %.2f\n", netdesk_ms / shell_ms);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-netdesk";
   int reps = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool big = false;
+  for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
-    if (option == "--dir") dir = argv[i + 1];
-    else if (option == "--reps") reps = std::max(1, std::stoi(argv[i + 1]));
+    if (option == "--million") big = true;
+    else if (option == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (option == "--reps" && i + 1 < argc) reps = std::max(1, std::stoi(argv[++i]));
   }
+  if (big) return million(dir, reps);
   const int sections = 100000, consumers = 100000;
   write_network(dir / "csv", sections, consumers);
   write_network(dir / "csv-workfiles", 32767, consumers);

@@ -95,6 +95,13 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
   done({"расчёт", true, 0,
         convergence_text(s.iterations) + ", наименьшее давление " +
             kpa(s.lowest_pressure_kpa) + " кПа в узле " + std::to_string(s.lowest_node)});
+  // A network past the old programs' files is calculated all the same, its
+  // results stored for the screens and exports; the chain stops before the files.
+  if (std::string misfit = first_misfit(db); !misfit.empty()) {
+    out.refused = true;
+    done(failed("рабочие файлы", "Рабочие файлы не записаны (результаты расчёта сохранены в базе):\n" + misfit));
+    return out;
+  }
   const std::optional<StoredResults> results = load_results(db);
   if (!own("рабочие файлы", [&] {
         const WorkfilesSummary w = write_workfiles(db, dir, &*results);
@@ -113,10 +120,13 @@ ChainOutcome run_chain(Database& db, const std::filesystem::path& dir, const std
       }))
     return out;
   const std::string write_advice = "Проверьте, что папка доступна для записи и на диске есть место";
+  // The drawing's pressure-category marks from the network's own category.
+  std::vector<std::string> view = {"-o", "schema.svg", "--pressure-unit", "кПа"};
+  if (const auto general = read_network_input(db).general) view.insert(view.end(), {"--category", general->category});
   const Child children[] = {
       {"ressplit", {}, OutputEncoding::cp866, kRessplitDone, write_advice},
       {"schemgeo", {}, OutputEncoding::cp866, 0, "Проверьте координаты узлов и повторите"},
-      {"schemview", {"-o", "schema.svg", "--pressure-unit", "кПа"}, OutputEncoding::utf8, 0,
+      {"schemview", view, OutputEncoding::utf8, 0,
        "Проверьте рабочие файлы"}};
   for (const Child& child : children)
     if (!done(child_step(child, bin, dir))) return out;

@@ -16,7 +16,7 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir) {
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, bool excel) {
   const std::optional<StoredResults> r = load_results(db);
   if (!r) throw Refusal("В базе данных нет результатов расчёта: сначала рассчитайте сеть");
   ResultsExport out;
@@ -41,7 +41,7 @@ ResultsExport export_results(const Database& db, const std::filesystem::path& di
                              {"section_results.csv", &sections},
                              {"source_results.csv", &sources},
                              {"summary.csv", &summary}}) {
-    files::replace(dir / name, *text);
+    files::replace(dir / name, excel ? csv::for_excel(*text) : *text);
     out.files.push_back(name);
   }
   return out;

@@ -22,6 +22,7 @@ struct ResultsExport {
 };
 
 // Refusal when the database holds no results; the folder is created.
-ResultsExport export_results(const Database& db, const std::filesystem::path& dir);
+// `excel`: the files as Russian Excel opens them (csv::for_excel()).
+ResultsExport export_results(const Database& db, const std::filesystem::path& dir, bool excel = false);
 
 }  // namespace netdesk::calc

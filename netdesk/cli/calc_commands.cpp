@@ -19,6 +19,7 @@ struct CalcArgs {
   std::string file;
   std::string dir = ".";
   bool results = false;
+  bool excel = false;  // export's --csv-excel
 };
 
 void print_warnings(const std::vector<CalcMessage>& warnings) {
@@ -67,7 +68,7 @@ void run(const CalcArgs& args) {
 
 void export_results(const CalcArgs& args) {
   Database db = Database::open(args.file);
-  const calc::ResultsExport out = calc::export_results(db, args.dir);
+  const calc::ResultsExport out = calc::export_results(db, args.dir, args.excel);
   if (!out.current)
     std::cerr << "netdesk: результаты устарели: исходные данные изменены после расчёта (summary.csv: current = no)\n";
   for (const std::string& name : out.files) std::cout << name << "\n";
@@ -99,6 +100,7 @@ void register_calc_commands(CLI::App& app) {
     if (!args->results) return;
     args->file = export_command->get_option("DB")->as<std::string>();
     args->dir = export_command->get_option("DIR")->as<std::string>();
+    args->excel = export_command->get_option("--csv-excel")->count() > 0;
     export_results(*args);
     throw Exit{kExitDone};
   });

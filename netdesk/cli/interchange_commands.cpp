@@ -10,14 +10,24 @@ namespace {
 struct FolderArgs {
   std::string file;
   std::string folder;
+  std::string encoding;
+  bool excel = false;
 };
 
 void import(const FolderArgs& args) {
+  ImportOptions options;
+  if (!args.encoding.empty()) {
+    options.encoding = csv::encoding_named(args.encoding);
+    if (!options.encoding) {
+      std::cerr << "netdesk: --encoding " << args.encoding << ": такой кодировки netdesk не знает; укажите utf-8 или windows-1251\n";
+      throw Exit{kExitUsage};
+    }
+  }
   Database db = Database::open(args.file);
-  ImportSummary summary = import_folder(db, args.folder);
+  ImportSummary summary = import_folder(db, args.folder, options);
   for (const std::string& name : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
-  for (const ImportedFile& file : summary.files) std::cout << file.file << ": записей " << file.rows << "\n";
+  for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
   // Users copy the file: say when a copy of it alone would lack the import.
   if (!db.checkpoint())
     std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file
@@ -28,7 +38,7 @@ void import(const FolderArgs& args) {
 
 void export_(const FolderArgs& args) {
   Database db = Database::open(args.file);
-  for (const std::string& name : export_folder(db, args.folder)) std::cout << name << "\n";
+  for (const std::string& name : export_folder(db, args.folder, {.excel = args.excel})) std::cout << name << "\n";
 }
 
 }  // namespace
@@ -40,11 +50,15 @@ void register_interchange_commands(CLI::App& app) {
                 "при любой ошибке не меняется ничего");
   import_command->add_option("DB", args->file, "файл базы данных")->required();
   import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  import_command->add_option("--encoding", args->encoding,
+                             "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
   export_command->add_option("DB", args->file, "файл базы данных")->required();
   export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  export_command->add_flag("--csv-excel", args->excel,
+                           "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
   export_command->callback([args] { export_(*args); });
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -38,6 +37,10 @@ struct Imported {
   Lines lines;
   std::unordered_set<std::int64_t> refused;
   std::vector<PendingReference> pending;
+  // The records each written row names, by the column naming them: (the
+  // row's number, the number named). Checked against the other files' numbers
+  // without a look-up in the database per row.
+  std::unordered_map<const Column*, std::vector<std::pair<std::int64_t, std::int64_t>>> named;
 };
 
 // Every problem of an import: first those of the values (fields, a row's
@@ -83,13 +86,6 @@ class Problems {
   std::vector<Line> lines_;
 };
 
-// A test seam: NETDESK_CRASH_AFTER_ROWS=N kills the process after N rows
-// written, in the middle of the import's transaction.
-long crash_after_rows() {
-  const char* value = std::getenv("NETDESK_CRASH_AFTER_ROWS");
-  return value ? std::strtol(value, nullptr, 10) : -1;
-}
-
 std::string column_list(const Table& table) {
   std::string text;
   for (const Column& column : table.columns) text += (text.empty() ? "" : ", ") + std::string(column.name);
@@ -104,9 +100,17 @@ std::vector<int> read_header(const Table& table, std::string_view file, const cs
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     if (name.empty()) continue;  // a spreadsheet's empty column: its cells must be empty (take())
-    const Column* column = find_column(table, name);
+    const Column* column = find_column_by_header(table, name);
     if (!column) {
-      problems.add(file, header.line, name, "неизвестный столбец; столбцы файла: " + column_list(table));
+      if (problems.full()) continue;
+      if (header.fields.size() == 1 && table.columns.size() > 1)
+        problems.add(file, header.line, "",
+                     "в строке заголовка «" + name + "» не найден разделитель столбцов: столбцы разделяются "
+                     "запятой, точкой с запятой или табуляцией; сохраните файл из таблицы как «CSV»");
+      else
+        problems.add(file, header.line, name, "неизвестный столбец; у таблицы «" + std::string(table.title) +
+                                                  "» столбцы: " + column_list(table) +
+                                                  " (или их названия на экране)");
       continue;
     }
     auto i = static_cast<std::size_t>(column - table.columns.data());
@@ -135,14 +139,17 @@ std::string rules_sql(const Table& table) {
 class TableImport {
  public:
   TableImport(sqlite3* db, const Table& table, Imported& imported, std::int64_t version, Problems& problems,
-              long& crash_countdown)
+              long& kill_countdown)
       : table_(table), imported_(imported), version_(version), problems_(problems),
-        insert_(db, records::insert_sql(table)), crash_countdown_(crash_countdown) {
+        insert_(db, records::insert_sql(table)), kill_countdown_(kill_countdown) {
     if (!table.rules.empty()) rules_.emplace(db, rules_sql(table));
   }
 
-  std::int64_t run(std::string_view text) {
-    csv::Reader reader(text);
+  // The file's rows, read as `found` says (its separator filled in here).
+  std::int64_t run(std::string_view text, ImportedFile& found) {
+    separator_ = found.separator = csv::find_separator(text);
+    mark_ = separator_ == ',' ? DecimalMark::Point : DecimalMark::PointOrComma;
+    csv::Reader reader(text, separator_);
     csv::Row row;
     try {
       if (!reader.next(row)) {
@@ -158,6 +165,8 @@ class TableImport {
     } catch (const csv::SyntaxError& error) {
       problems_.add(file(), error.line, "", error.what());
     }
+    found.decimal_point = decimal_point_;
+    found.decimal_comma = decimal_comma_;
     return rows_;
   }
 
@@ -170,8 +179,7 @@ class TableImport {
     // A row of empty cells (",,,", what a spreadsheet leaves of a cleared row) holds nothing.
     if (std::ranges::all_of(row.fields, [](const std::string& f) { return blank(f); })) return;
     if (row.fields.size() != width) {
-      problems_.add(file(), row.line, "",
-                    "полей в строке " + std::to_string(row.fields.size()) + ", а в заголовке " + std::to_string(width));
+      problems_.add(file(), row.line, "", width_problem(row, width));
       return;
     }
     for (std::size_t h : unnamed_)
@@ -184,7 +192,8 @@ class TableImport {
       problems_.add(file(), row.line, "", "общие данные — одна строка, это вторая");
       return;
     }
-    std::vector<Value> values(table_.columns.size());
+    std::vector<Value>& values = values_;
+    values.assign(table_.columns.size(), Value{});
     bool good = true;
     for (std::size_t i = 0; i < values.size(); ++i) {
       std::string_view text = at[i] >= 0 ? std::string_view(row.fields[static_cast<std::size_t>(at[i])]) : "";
@@ -192,7 +201,8 @@ class TableImport {
         values[i] = Value{Value::Integer, rows_ + 1, 0, {}};  // consumers numbered in file order
         continue;
       }
-      auto errors = parse_field(table_.columns[i], text, values[i]);
+      if (table_.columns[i].type == ColumnType::Real) note_decimal_mark(text);
+      auto errors = parse_field(table_.columns[i], text, values[i], mark_);
       for (const FieldError& error : errors) problems_.add(file(), row.line, error.column, error.message);
       if (!errors.empty()) {
         values[i] = Value{};  // a value out of its range is tested by no rule either
@@ -211,6 +221,38 @@ class TableImport {
     for (std::size_t i = 0; i < values.size(); ++i)
       if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
         imported_.pending.push_back({row.line, &table_.columns[i], values[i].integer});
+  }
+
+  // A row of another width than the header; one whose fields hold another
+  // separator than the header's was saved with a different one.
+  std::string width_problem(const csv::Row& row, std::size_t width) const {
+    std::string text = "полей в строке " + std::to_string(row.fields.size()) + ", а в заголовке " + std::to_string(width);
+    if (row.fields.size() > width && separator_ == ',')
+      return text + ": если в строке десятичные запятые, то в файле, разделённом запятыми, дробная часть "
+                    "отделяется точкой; сохраните файл с разделителем «;»";
+    if (row.fields.size() > width) return text;
+    // The other separator that would split the row closest to the header's width.
+    char likely = 0;
+    std::size_t best = 0;
+    for (char other : {',', ';', '\t'}) {
+      if (other == separator_) continue;
+      std::size_t fields = row.fields.size();
+      for (const std::string& f : row.fields) fields += static_cast<std::size_t>(std::ranges::count(f, other));
+      if (fields == row.fields.size()) continue;
+      std::size_t off = fields > width ? fields - width : width - fields;
+      if (!likely || off < best) {
+        likely = other;
+        best = off;
+      }
+    }
+    if (!likely) return text;
+    return text + ": похоже, строка разделена знаком " + csv::separator_name(likely) + ", а заголовок — знаком " +
+           csv::separator_name(separator_) + "; разделитель во всём файле должен быть один";
+  }
+
+  void note_decimal_mark(std::string_view text) {
+    if (text.find('.') != std::string_view::npos) decimal_point_ = true;
+    else if (text.find(',') != std::string_view::npos) decimal_comma_ = true;
   }
 
   // A number already given in the file is a problem of the later line.
@@ -246,7 +288,11 @@ class TableImport {
       problems_.add(file(), line, violation.column, violation.message);
       imported_.refused.insert(key);
     }
-    if (crash_countdown_ > 0 && --crash_countdown_ == 0) std::raise(SIGKILL);
+    if (!imported_.refused.count(key))
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
+          imported_.named[&table_.columns[i]].emplace_back(key, values[i].integer);
+    if (kill_countdown_ > 0 && --kill_countdown_ == 0) std::raise(SIGKILL);
   }
 
   const Table& table_;
@@ -255,10 +301,33 @@ class TableImport {
   Problems& problems_;
   sql::Statement insert_;
   std::optional<sql::Statement> rules_;
-  long& crash_countdown_;
+  long& kill_countdown_;
+  char separator_ = ',';
+  DecimalMark mark_ = DecimalMark::Point;
+  bool decimal_point_ = false, decimal_comma_ = false;
   std::int64_t rows_ = 0;
   std::vector<std::size_t> unnamed_;  // header positions without a column name
+  std::vector<Value> values_;         // the row being taken
 };
+
+// The rows of one file naming records of another file that it does not give,
+// in the order of the rows' numbers (as the database would list them).
+template <typename Refused, typename Missing>
+void check_in_files(const Imported& child, const Column& column, const Imported& parent, Problems& problems,
+                    const Refused& refused, const Missing& missing) {
+  auto named = child.named.find(&column);
+  if (named == child.named.end()) return;
+  const Table& parent_table = table_named(column.references);
+  std::vector<std::pair<std::int64_t, std::int64_t>> absent;
+  for (const auto& [key, value] : named->second)
+    if (!parent.lines.count(value)) absent.emplace_back(key, value);
+  std::sort(absent.begin(), absent.end());
+  for (const auto& [key, value] : absent) {
+    if (problems.full()) return;
+    if (refused(parent_table, value)) continue;
+    problems.add(child.file, child.lines.at(key), column.name, missing(parent_table, value));
+  }
+}
 
 // Rows, imported or kept, that name a record no table holds after the import;
 // a record whose own row was refused is not called missing again.
@@ -278,11 +347,16 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
       if (column.references.empty() || problems.full()) continue;
       const Table& parent = table_named(column.references);
       std::string name(column.name);
-      sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " +
-                                       std::string(table.name) + " WHERE " + name + " IS NOT NULL AND " + name + " NOT IN (SELECT " +
-                                       schema::key_column(parent) + " FROM " + std::string(parent.name) +
-                                       ") ORDER BY 1");
       auto lines = imported.find(&table);
+      if (lines != imported.end() && imported.count(&parent)) {
+        check_in_files(lines->second, column, imported.at(&parent), problems, refused, missing);
+        continue;
+      }
+      const std::string child(table.name), parent_name(parent.name);
+      sql::Statement statement(db, "SELECT " + schema::key_column(table) + ", " + name + " FROM " + child +
+                                       " WHERE " + name + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent_name +
+                                       " WHERE " + parent_name + "." + schema::key_column(parent) + " = " + child +
+                                       "." + name + ") ORDER BY 1");
       while (statement.step() && !problems.full()) {
         if (refused(parent, statement.integer(1))) continue;
         std::string what = missing(parent, statement.integer(1));
@@ -309,7 +383,19 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
 
 }  // namespace
 
-ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
+std::string describe(const ImportedFile& file) {
+  std::string text = file.file + ": разделитель " + csv::separator_name(file.separator) + ", " +
+                     std::string(csv::encoding_name(file.encoding));
+  if (file.bom) text += " с меткой порядка байтов";
+  if (file.decimal_comma && file.decimal_point) text += ", десятичные точка и запятая";
+  else if (file.decimal_comma) text += ", десятичная запятая";
+  else if (file.decimal_point) text += ", десятичная точка";
+  const std::int64_t tens = file.rows % 100, ones = file.rows % 10;
+  const char* word = tens / 10 != 1 && ones == 1 ? "запись" : tens / 10 != 1 && ones >= 2 && ones <= 4 ? "записи" : "записей";
+  return text + ", " + std::to_string(file.rows) + " " + word;
+}
+
+ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) throw Refusal("Нет папки " + folder.string());
   ImportSummary summary;
@@ -324,26 +410,43 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
   sqlite3* handle = sql::connection(db);
+  // References are checked once every file is in (check_references()), all
+  // of them, with the line of each row: SQLite's own check of every insert
+  // would only repeat that, at a third of the import's time.
+  sql::ForeignKeysOff references_checked_below(handle);
   sql::Transaction transaction(handle, sql::Transaction::Write);
-  sql::exec(handle, "PRAGMA defer_foreign_keys = ON");
   std::int64_t version = records::next_input_version(handle);
-  long countdown = crash_after_rows();
+  long countdown = options.faults.kill_after_rows;
   Problems problems;
   std::unordered_map<const Table*, Imported> imported;
   for (const Table& table : tables()) {
     const std::filesystem::path& file = files_of_tables[static_cast<std::size_t>(&table - tables().data())];
     if (!std::filesystem::is_regular_file(file, ec) || problems.full()) continue;
-    std::string text = files::read(file);
+    std::string bytes = files::read(file);
     schema::drop_change_triggers(handle, table);
+    schema::drop_indexes(handle, table);
     sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported[&table];
     taken.file = file.filename().string();
     problems.begin_file(taken.file);
+    ImportedFile& found = summary.files.emplace_back();
+    found.file = taken.file;
+    csv::Decoded text;
+    try {
+      text = csv::decode(bytes, options.encoding);
+    } catch (const csv::SyntaxError& error) {
+      problems.add(taken.file, error.line, "", error.what());
+      continue;
+    }
+    bytes = {};
+    found.encoding = text.encoding;
+    found.bom = text.bom;
     TableImport import(handle, table, taken, version, problems, countdown);
-    summary.files.push_back({taken.file, import.run(text)});
+    found.rows = import.run(text.text, found);
   }
   if (summary.files.empty())
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
+  for (const auto& [table, taken] : imported) schema::create_indexes(handle, *table);
   check_references(handle, imported, problems);
   if (!problems.empty()) problems.refuse();
   for (const auto& [table, taken] : imported) schema::create_change_triggers(handle, *table);
@@ -352,8 +455,10 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder) {
   return summary;
 }
 
-std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder) {
+std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,
+                                       const ExportOptions& options) {
   files::make_folder(folder);
+  const char separator = options.excel ? ';' : ',';
   sqlite3* handle = sql::connection(db);
   std::vector<std::pair<std::string, std::string>> contents;
   {
@@ -361,11 +466,14 @@ std::vector<std::string> export_folder(const Database& db, const std::filesystem
     for (const Table& table : tables()) {
       std::vector<std::string> cells;
       for (const Column& column : table.columns) cells.emplace_back(column.name);
-      std::string text = csv::line(cells);
+      std::string text = (options.excel ? "\xEF\xBB\xBF" : "") + csv::line(cells, separator);
       sql::Statement statement(handle, records::select_sql(table) + " ORDER BY 1");
       while (statement.step()) {
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = records::stored_text(statement, static_cast<int>(i) + 2);
-        text += csv::line(cells);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          cells[i] = records::stored_text(statement, static_cast<int>(i) + 2);
+          if (options.excel && table.columns[i].type == ColumnType::Real) std::ranges::replace(cells[i], '.', ',');
+        }
+        text += csv::line(cells, separator);
       }
       contents.emplace_back(std::string(table.file), std::move(text));
     }

@@ -4,17 +4,40 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "netdesk/core/csv.hpp"
 #include "netdesk/core/database.hpp"
 
 namespace netdesk {
 
+// A test seam, passed in as dosrt's fault plan is: an import told to die
+// after some rows written kills its own process (SIGKILL) there, inside its
+// transaction, so that tests see what the next open finds.
+struct ImportFaults {
+  long kill_after_rows = 0;  // 0: never
+};
+
+struct ImportOptions {
+  std::optional<csv::Encoding> encoding;  // found from each file when not given
+  ImportFaults faults;
+};
+
 struct ImportedFile {
   std::string file;       // "nodes.csv"
   std::int64_t rows = 0;
+  char separator = ',';
+  csv::Encoding encoding = csv::Encoding::Utf8;
+  bool bom = false;
+  bool decimal_point = false;  // a number with a fraction marked by a point was read
+  bool decimal_comma = false;  // ... by a comma
 };
+
+// "sections.csv: разделитель «;», Windows-1251, десятичная запятая, 119 записей":
+// what the import found in the file.
+std::string describe(const ImportedFile& file);
 
 struct ImportSummary {
   std::vector<ImportedFile> files;   // the tables replaced, in the order of tables()
@@ -25,12 +48,22 @@ struct ImportSummary {
 // other tables stay as they are. Any bad row refuses the whole import, with
 // one "FILE:LINE: COLUMN: what is wrong" line per problem in Refusal::errors
 // (column empty) and all of them in what(); the database is then unchanged.
-ImportSummary import_folder(Database& db, const std::filesystem::path& folder);
+// Each file's separator and encoding are found as csv::find_separator() and
+// csv::decode() say; a header names columns as find_column_by_header() does.
+ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options = {});
 
 // Writes all seven files into the folder (made when missing), each replaced
 // whole; returns their names. Rows in record-number order, columns in the
 // table's order, numbers in their shortest exact form: exporting what was
 // imported from an export gives the same bytes.
-std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder);
+//
+// `excel`: the files as Russian Excel opens them by a double click, separated
+// by «;», numbers with a decimal comma, UTF-8 with a byte-order mark (which
+// Excel needs to tell UTF-8); import reads them back to the same values.
+struct ExportOptions {
+  bool excel = false;
+};
+std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,
+                                       const ExportOptions& options = {});
 
 }  // namespace netdesk

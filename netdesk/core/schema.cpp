@@ -118,18 +118,47 @@ void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 // Version 4: the pipe types of the last sizing applied, kept for its undo.
 void version_4(sqlite3* db) { sizing_record::create_table(db); }
 
+// Version 4: node numbers, coordinates and record numbers past the old work
+// files' columns (to 999,999,999), and a length limit on every name. SQLite
+// cannot change a CHECK in place: each table is made anew from the
+// description and its rows copied, with foreign keys off while the tables
+// change places (run_steps()).
+void version_4(sqlite3* db) {
+  for (const Table& table : tables()) {
+    const std::string name(table.name), fresh = "new_" + std::string(table.name);
+    std::string create = create_table_sql(table);
+    create.replace(0, ("CREATE TABLE " + name).size(), "CREATE TABLE " + fresh);
+    drop_change_triggers(db, table);
+    sql::exec(db, create.c_str());
+    sql::exec(db, ("INSERT INTO " + fresh + " SELECT * FROM " + name).c_str());
+    sql::exec(db, ("DROP TABLE " + name).c_str());
+    sql::exec(db, ("ALTER TABLE " + fresh + " RENAME TO " + name).c_str());
+    for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
+    create_change_triggers(db, table);
+  }
+}
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
   static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4};
   return all;
 }
 
+// Foreign keys are off while the steps run (a table made anew is dropped
+// and renamed under the others' references); the copied rows are checked
+// before the steps commit.
 void run_steps(sqlite3* db, int from) {
+  sql::ForeignKeysOff off(db);
   sql::Transaction transaction(db, sql::Transaction::Write);
   // Read again under the write lock: another connection may have upgraded.
   int now = static_cast<int>(sql::single_integer(db, "PRAGMA user_version"));
   if (now != from) return;
   for (int v = now; v < current_version(); ++v) steps()[static_cast<std::size_t>(v)](db);
+  sql::Statement broken(db, "PRAGMA foreign_key_check");
+  if (broken.step())
+    throw DatabaseError("База данных не обновлена до версии схемы " + std::to_string(current_version()) +
+                        ": записи таблицы " + broken.text(0) + " ссылаются на отсутствующие записи; "
+                        "исправьте их прежней версией netdesk (netdesk check)");
   sql::exec(db, ("PRAGMA user_version = " + std::to_string(current_version())).c_str());
   sql::exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
   transaction.commit();
@@ -145,6 +174,16 @@ void drop_change_triggers(sqlite3* db, const Table& table) {
 }
 
 void create_change_triggers(sqlite3* db, const Table& table) { sql::exec(db, trigger_sql(table).c_str()); }
+
+void drop_indexes(sqlite3* db, const Table& table) {
+  for (const Column& column : table.columns)
+    if (!column.references.empty() && column.name != table.key)
+      sql::exec(db, ("DROP INDEX IF EXISTS " + std::string(table.name) + "_" + std::string(column.name)).c_str());
+}
+
+void create_indexes(sqlite3* db, const Table& table) {
+  for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
+}
 
 std::string key_column(const Table& table) { return table.key.empty() ? "id" : std::string(table.key); }
 

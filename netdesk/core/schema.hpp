@@ -36,6 +36,10 @@ void upgrade(sqlite3* db);
 // time of a large import.
 void drop_change_triggers(sqlite3* db, const Table& table);
 void create_change_triggers(sqlite3* db, const Table& table);
+// The indexes of a table's references: an import drops them and makes them
+// again once its rows are in, a sort instead of a million scattered inserts.
+void drop_indexes(sqlite3* db, const Table& table);
+void create_indexes(sqlite3* db, const Table& table);
 
 // The CHECK constraint named by a failed statement's message, mapped back to
 // the column and Russian text of the rule it stands for.

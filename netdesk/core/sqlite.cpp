@@ -147,4 +147,8 @@ std::int64_t single_integer(sqlite3* db, const char* sql) {
   return statement.step() ? statement.integer(0) : 0;
 }
 
+ForeignKeysOff::ForeignKeysOff(sqlite3* db) : db_(db) { exec(db_, "PRAGMA foreign_keys = OFF"); }
+
+ForeignKeysOff::~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
+
 }  // namespace netdesk::sql

@@ -86,4 +86,18 @@ class Transaction {
 
 std::int64_t single_integer(sqlite3* db, const char* sql);
 
+// Foreign keys off on the connection while it lives (set outside any
+// transaction: SQLite ignores the pragma inside one), on again after,
+// whatever happened. For the writers that check references themselves.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(sqlite3* db);
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+  ~ForeignKeysOff();
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace netdesk::sql

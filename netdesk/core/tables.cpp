@@ -3,6 +3,7 @@
 #include "netdesk/core/tables.hpp"
 
 #include <array>
+#include <string>
 
 #include "netdesk/core/database.hpp"
 
@@ -56,15 +57,19 @@ constexpr Column one_of(std::string_view choices, std::string_view titles, Colum
   return c;
 }
 
-// Node numbers fill the four columns of a node line, coordinates its two
-// five-column fields (16-bit values of at most five characters).
-constexpr double kNodeMin = -999, kNodeMax = 9999;
-constexpr double kCoordMin = -9999, kCoordMax = 32767;
+// Node numbers, coordinates and the numbers of sections and consumers reach
+// past a city's million: only the work files of the old programs hold them to
+// four and five columns, and their writer refuses a network that does not fit.
+constexpr double kNodeMin = -999, kNodeMax = 999999999;
+constexpr double kCoordMin = -999999999, kCoordMax = 999999999;
 // A node line holds at most 98 characters; the name stands from byte 36.
 constexpr int kNodeNameChars = 98 - 36;
+// Every other name: a long street address, and still a page that loads
+// (a 50 MB name would make a 100 MB screen).
+constexpr int kNameChars = 200;
 // Pipe types stand in three columns of the pipe list.
 constexpr double kPipeTypeMax = 999;
-constexpr double kNumberMax = 999999;
+constexpr double kNumberMax = 999999999;
 // A section line carries the diameter in whole millimetres, 16 bits; no
 // street main is near it.
 constexpr double kLargestDiameterMm = 9999;
@@ -72,7 +77,7 @@ constexpr double kLargestDiameterMm = 9999;
 constexpr double kLongestSectionM = 1e6;
 
 constexpr std::array general_columns{
-    in_work_files(col("name", T::Text, false, "Название сети")),
+    in_work_files(at_most_chars(kNameChars, col("name", T::Text, false, "Название сети"))),
     one_of("low|medium|high", "низкое|среднее|высокое", col("category", T::Text, true, "Категория давления")),
     by_default("0.73", above(0, col("density_kg_m3", T::Real, true, "Плотность газа", "кг/м³"))),
     by_default("1.43e-05", above(0, col("viscosity_m2_s", T::Real, true, "Кинематическая вязкость", "м²/с"))),
@@ -82,7 +87,7 @@ constexpr std::array general_columns{
 
 constexpr std::array pipe_columns{
     within(1, kPipeTypeMax, col("type", T::Integer, true, "Тип трубы")),
-    in_work_files(col("name", T::Text, false, "Наименование")),
+    in_work_files(at_most_chars(kNameChars, col("name", T::Text, false, "Наименование"))),
     at_most(kLargestDiameterMm, above(0, col("outer_mm", T::Real, true, "Наружный диаметр", "мм"))),
     above(0, col("wall_mm", T::Real, true, "Толщина стенки", "мм")),
     at_least(0, col("roughness_mm", T::Real, true, "Шероховатость", "мм")),
@@ -94,7 +99,7 @@ constexpr std::array pipe_rules{
 
 constexpr std::array district_columns{
     within(1, 9999, col("number", T::Integer, true, "Номер района")),
-    col("name", T::Text, false, "Название"),
+    at_most_chars(kNameChars, col("name", T::Text, false, "Название")),
 };
 
 constexpr std::array node_columns{
@@ -119,14 +124,14 @@ constexpr std::array section_rules{
 constexpr std::array source_columns{
     key_of("nodes", col("node", T::Integer, true, "Узел")),
     above(0, col("pressure_kpa", T::Real, true, "Давление (избыточное)", "кПа")),
-    col("name", T::Text, false, "Название"),
+    at_most_chars(kNameChars, col("name", T::Text, false, "Название")),
 };
 
 constexpr std::array consumer_columns{
     within(1, kNumberMax, col("number", T::Integer, true, "Номер потребителя")),
     key_of("nodes", col("node", T::Integer, true, "Узел")),
     at_least(0, col("load_m3_h", T::Real, true, "Расход", "м³/ч")),
-    col("name", T::Text, false, "Название"),
+    at_most_chars(kNameChars, col("name", T::Text, false, "Название")),
 };
 
 constexpr std::array all_tables{
@@ -138,6 +143,38 @@ constexpr std::array all_tables{
     Table{"sections", "Участки сети", "sections.csv", "number", section_columns, section_rules},
     Table{"nodes", "Координаты узлов", "nodes.csv", "number", node_columns},
 };
+
+// A header as it is compared: spaces (also no-break ones) dropped, Latin
+// and Cyrillic letters in lower case.
+std::string header_key(std::string_view text) {
+  std::string key;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == ' ' || c == '\t') continue;
+    if (c == 0xC2 && next == 0xA0) {  // U+00A0
+      ++i;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      key += static_cast<char>(c + 32);
+    } else if (c == 0xD0 && next >= 0x90 && next <= 0x9F) {  // А–П
+      key += static_cast<char>(0xD0);
+      key += static_cast<char>(next + 0x20);
+      ++i;
+    } else if (c == 0xD0 && next >= 0xA0 && next <= 0xAF) {  // Р–Я
+      key += static_cast<char>(0xD1);
+      key += static_cast<char>(next - 0x20);
+      ++i;
+    } else if (c == 0xD0 && next == 0x81) {  // Ё
+      key += "\xD1\x91";
+      ++i;
+    } else {
+      key += static_cast<char>(c);
+    }
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -152,6 +189,18 @@ const Table* find_table(std::string_view name) {
 const Column* find_column(const Table& table, std::string_view name) {
   for (const Column& column : table.columns)
     if (column.name == name) return &column;
+  return nullptr;
+}
+
+const Column* find_column_by_header(const Table& table, std::string_view header) {
+  const std::string key = header_key(header);
+  for (const Column& column : table.columns) {
+    const std::string label = header_key(column.label);
+    const std::string unit = header_key(column.unit);
+    if (key == header_key(column.name) || key == label ||
+        (!unit.empty() && (key == label + "," + unit || key == label + "(" + unit + ")")))
+      return &column;
+  }
   return nullptr;
 }
 

@@ -54,6 +54,10 @@ struct Table {
 std::span<const Table> tables();
 const Table* find_table(std::string_view name);
 const Column* find_column(const Table& table, std::string_view name);
+// The column a file's header names: by its CSV name ("length_m"), its label
+// ("Длина") or its label with the unit ("Длина, м", "Длина (м)"), blind to
+// case and to spaces, as spreadsheets and people write headers.
+const Column* find_column_by_header(const Table& table, std::string_view header);
 // find_table() that throws Refusal naming the tables when there is none.
 const Table& table_named(std::string_view name);
 // The tables whose columns reference `table`, with those columns.

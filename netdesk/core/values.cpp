@@ -32,6 +32,19 @@ long utf8_chars(std::string_view text) {
   return chars;
 }
 
+// Whether every character of a (valid UTF-8) text has a CP866 byte; no copy
+// is made, the import asks it of every name.
+bool in_cp866(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (dosrt::cp866_detail::byte_of(dosrt::cp866_detail::next_code_point(text.data(), text.size(), i)) < 0) return false;
+  }
+  return true;
+}
+
 bool has_control(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -79,8 +92,15 @@ std::optional<std::string_view> choice_of(const Column& column, std::string_view
   return std::nullopt;
 }
 
-std::string parse_number(const Column& column, std::string_view text, Value& value) {
+std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
   std::string_view digits = text;
+  std::string pointed;  // "300,5" as "300.5"
+  if (mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
+      std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string_view::npos) {
+    pointed.assign(text);
+    pointed[pointed.find(',')] = '.';
+    digits = pointed;
+  }
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   const char* end = digits.data() + digits.size();
   if (column.type == ColumnType::Integer) {
@@ -95,8 +115,9 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   double number = 0;
   auto [ptr, ec] = std::from_chars(digits.data(), end, number);
   if (ec != std::errc() || ptr != end || digits.empty() || !std::isfinite(number)) {
-    if (text.find(',') != std::string_view::npos)
-      return quoted(text) + " — не число (дробная часть отделяется точкой)";
+    if (text.find(',') != std::string_view::npos && mark == DecimalMark::Point)
+      return quoted(text) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
+                            "десятичная запятая не ставится; сохраните его с разделителем «;»";
     return quoted(text) + " — не число";
   }
   value.kind = Value::Real;
@@ -110,8 +131,7 @@ std::string parse_text(const Column& column, std::string_view text, Value& value
   if (has_control(text)) return "управляющие знаки (перевод строки, табуляция) в тексте недопустимы";
   if (column.max_chars && chars > column.max_chars)
     return "текст длиннее " + std::to_string(column.max_chars) + " знаков";
-  if (column.cp866 && std::count(text.begin(), text.end(), '?') !=
-                          std::ranges::count(dosrt::utf8_to_cp866(text), '?'))
+  if (column.cp866 && !in_cp866(text))
     return "в тексте есть знаки, которых нет в кодировке рабочих файлов (CP866)";
   value.kind = Value::Text;
   value.text = std::string(text);
@@ -146,7 +166,7 @@ std::string format_value(const Value& value) {
   return "";
 }
 
-std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value) {
+std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
   value = Value{};
   std::string_view given = column.type == ColumnType::Text ? text : trimmed(text);
   if (given.empty()) given = column.default_value;
@@ -156,7 +176,7 @@ std::vector<FieldError> parse_field(const Column& column, std::string_view text,
     return {};
   }
   std::string problem =
-      column.type == ColumnType::Text ? parse_text(column, given, value) : parse_number(column, given, value);
+      column.type == ColumnType::Text ? parse_text(column, given, value) : parse_number(column, given, value, mark);
   if (problem.empty()) return {};
   return {{std::string(column.name), problem}};
 }

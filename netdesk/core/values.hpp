@@ -25,9 +25,16 @@ struct Value {
 std::string format_real(double value);
 std::string format_value(const Value& value);
 
+// How the fraction of a number may be marked: a point always, and a comma
+// (as Russian users type and Russian spreadsheets save it) wherever a comma
+// cannot be a field separator: a form field, a file separated by «;» or a
+// tab. The one rule for numbers typed and imported.
+enum class DecimalMark { Point, PointOrComma };
+
 // The value of one column from its text; an empty text is an absent value
 // (the column's default when it has one). Errors name the column.
-std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value);
+std::vector<FieldError> parse_field(const Column& column, std::string_view text, Value& value,
+                                    DecimalMark mark = DecimalMark::PointOrComma);
 
 // Every column of the table from `fields` (absent columns take their default
 // or stay empty), in the table's column order.

@@ -68,8 +68,7 @@ std::string node_file(sqlite3* db, WorkfilesSummary& summary) {
   return workfiles::node_file(file);
 }
 
-std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary& summary,
-                         std::vector<std::string>& problems) {
+std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary& summary) {
   std::vector<workfiles::SectionLine> lines;
   sql::Statement sections(db,
                           "SELECT s.number, s.node1, s.node2, s.pipe_type, p.outer_mm FROM sections s "
@@ -80,12 +79,6 @@ std::string section_file(sqlite3* db, const Sections& results, WorkfilesSummary&
   };
   while (sections.step()) {
     std::int64_t number = sections.integer(0);
-    if (number > kLargestSectionNumber) {
-      problems.push_back("sections " + std::to_string(number) +
-                         ": номер участка больше " + std::to_string(kLargestSectionNumber) +
-                         " не помещается в строку участка TALVO.WK2");
-      continue;
-    }
     workfiles::SectionLine& line = lines.emplace_back();
     line.number = static_cast<std::int16_t>(number);
     line.t1 = static_cast<std::int16_t>(sections.integer(1));
@@ -161,7 +154,47 @@ Sections current_results(const Database& db, const StoredResults* results, Workf
   return taken;
 }
 
+std::string misfit_advice() {
+  return "\nСтарые программы (ressplit, schemgeo, schemview) берут сеть с номерами узлов от " +
+         std::to_string(kLowestWorkfileNode) + " до " + std::to_string(kHighestWorkfileNode) + ", координатами от " +
+         std::to_string(kLowestWorkfileCoordinate) + " до " + std::to_string(kHighestWorkfileCoordinate) +
+         " и номерами участков до " + std::to_string(kLargestSectionNumber) +
+         ": перенумеруйте узлы и участки или пересчитайте координаты в меньшие единицы, "
+         "либо считайте сеть без рабочих файлов (netdesk calc, экран «Расчёт»)";
+}
+
+std::string misfit_in(sqlite3* h) {
+  sql::Statement node(h, "SELECT number, x, y FROM nodes WHERE number NOT BETWEEN ?1 AND ?2 OR x NOT BETWEEN ?3 AND ?4"
+                         " OR y NOT BETWEEN ?3 AND ?4 ORDER BY number LIMIT 1");
+  node.bind(1, kLowestWorkfileNode);
+  node.bind(2, kHighestWorkfileNode);
+  node.bind(3, kLowestWorkfileCoordinate);
+  node.bind(4, kHighestWorkfileCoordinate);
+  if (node.step()) {
+    const std::int64_t number = node.integer(0);
+    const std::string at = "nodes " + std::to_string(number) + ": ";
+    if (number < kLowestWorkfileNode || number > kHighestWorkfileNode)
+      return at + "номер узла " + std::to_string(number) + " не помещается в четыре столбца строки узла TALVO.WK1" +
+             misfit_advice();
+    const std::int64_t x = node.integer(1), y = node.integer(2);
+    const bool x_out = x < kLowestWorkfileCoordinate || x > kHighestWorkfileCoordinate;
+    return at + "координата " + (x_out ? "X " + std::to_string(x) : "Y " + std::to_string(y)) +
+           " не помещается в пять столбцов строки узла TALVO.WK1" + misfit_advice();
+  }
+  sql::Statement section(h, "SELECT number FROM sections WHERE number > ? ORDER BY number LIMIT 1");
+  section.bind(1, kLargestSectionNumber);
+  if (section.step())
+    return "sections " + std::to_string(section.integer(0)) + ": номер участка больше " +
+           std::to_string(kLargestSectionNumber) + " не помещается в строку участка TALVO.WK2" + misfit_advice();
+  return "";
+}
+
 }  // namespace
+
+std::string first_misfit(const Database& db) {
+  sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
+  return misfit_in(sql::connection(db));
+}
 
 std::string pipe_name_problem(const std::string& name) {
   if (name.find('*') != std::string::npos)
@@ -182,10 +215,12 @@ WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path
     // The results' version is checked in the same read as the lines are made
     // from, so that a write in between cannot pair old results with new input.
     sql::Transaction snapshot(sql::connection(db), sql::Transaction::Read);
+    if (std::string misfit = misfit_in(sql::connection(db)); !misfit.empty())
+      throw Refusal("Рабочие файлы не записаны:\n" + misfit);
     Sections taken = current_results(db, results, summary);
     try {
       nodes = node_file(sql::connection(db), summary);
-      sections = section_file(sql::connection(db), taken, summary, problems);
+      sections = section_file(sql::connection(db), taken, summary);
       pipes = pipe_file(sql::connection(db), summary, problems);
     } catch (const std::invalid_argument& error) {
       problems.push_back(std::string("строка рабочего файла не может быть записана: ") + error.what());

@@ -30,6 +30,15 @@ inline constexpr std::int16_t kHeaderLayout = 2;
 inline constexpr std::int16_t kHeaderVariant = 1;
 // A section line holds its number in 16 bits.
 inline constexpr std::int64_t kLargestSectionNumber = INT16_MAX;
+// A node line holds the node's number in four columns and its coordinates in
+// two five-column fields of 16-bit values; the database holds far more.
+inline constexpr std::int64_t kLowestWorkfileNode = -999, kHighestWorkfileNode = 9999;
+inline constexpr std::int64_t kLowestWorkfileCoordinate = -9999, kHighestWorkfileCoordinate = INT16_MAX;
+
+// The first record of a network that the old programs' files cannot hold
+// (nodes first, in number order, then sections), with what to do, or empty
+// when the whole network fits: "nodes 12000: номер узла 12000 ...".
+std::string first_misfit(const Database& db);
 
 // Why a pipe's name cannot stand in its row of the pipe list trub.wrk ("name:
 // ..."), or empty when it can; the blanks at its ends are no part of the row.
@@ -45,7 +54,7 @@ struct WorkfilesSummary {
 // under another case of its name, "talvo.wk1", is the one replaced). Flows
 // and pressures are taken from `results` when they belong to the database's
 // current input, and are 0 otherwise. Refused, with nothing written, when a
-// record cannot stand in the files (a section number over 32767, ...).
+// record cannot stand in the files (first_misfit(), a pipe's name, ...).
 WorkfilesSummary write_workfiles(const Database& db, const std::filesystem::path& dir,
                                  const StoredResults* results = nullptr);
 

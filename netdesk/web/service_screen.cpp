@@ -130,7 +130,7 @@ void import_csv(Exchange& ex) {
   try {
     ImportSummary summary = import_folder(*db, scratch.path());
     std::vector<std::string> lines;
-    for (const auto& f : summary.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
+    for (const auto& f : summary.files) lines.push_back(describe(f));
     send_report(ex, 200, "Загрузка CSV", "ok", "Загружено; таблицы из этих файлов заменены.", lines);
   } catch (const Refusal& refusal) {
     std::vector<std::string> lines;
@@ -198,7 +198,7 @@ void migrate(Exchange& ex) {
   try {
     MigrateReport report = migrate_workdir(*db, *source, ex.app.work_dir);
     std::vector<std::string> lines;
-    for (const auto& f : report.imported.files) lines.push_back(f.file + ": записей " + std::to_string(f.rows));
+    for (const auto& f : report.imported.files) lines.push_back(describe(f));
     for (const auto& line : report.not_taken) lines.push_back("не перенесено: " + line);
     for (const auto& line : report.to_check) lines.push_back("проверить: " + line);
     send_report(ex, 200, "Перенос рабочего каталога", "ok", "Рабочий каталог перенесён в базу данных.", lines);

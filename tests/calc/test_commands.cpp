@@ -2,12 +2,14 @@
 // exit codes, the files they leave, and the chain stopping at a failed step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <tuple>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/csv.hpp"
 #include "support.hpp"
 #include "workfiles/lines.hpp"
 
@@ -199,6 +201,9 @@ TEST_F(Commands, RunMakesEveryFileAndThePicture) {
   const std::string svg = testkit::read_file(dir / "work" / "schema.svg");
   EXPECT_NE(svg.find("давление в кПа"), std::string::npos);
   EXPECT_EQ(svg.find("кгс/см²"), std::string::npos);
+  // the network's category on the sheet, and pipe labels with the lengths of uch.wrk
+  EXPECT_NE(svg.find("газопровод среднего давления"), std::string::npos);
+  EXPECT_NE(svg.find(" l=400<"), std::string::npos);
 }
 
 // A working directory netdesk made states its pressure unit in TALVO.WK2's
@@ -256,6 +261,93 @@ TEST_F(Commands, RunStopsAtTheFailingStep) {
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "razbor.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "uch.wrk"));
 
+}
+
+// The sample renumbered as a city's GIS numbers it (nodes from 1,000,001,
+// coordinates in millimetres up to 3,300,000): stored, calculated to the same
+// pressures at the renumbered nodes, exported with the numbers as they are.
+TEST_F(Commands, TheSampleNumberedPastAMillionCalculatesAsTheSample) {
+  const std::map<std::string, std::vector<std::string>> node_columns{
+      {"nodes.csv", {"number"}}, {"sections.csv", {"node1", "node2"}}, {"sources.csv", {"node"}},
+      {"consumers.csv", {"node"}}};
+  testkit::ScratchDir big;
+  big.copy_from(ndtest::sample_csv());
+  for (const auto& [file, columns] : node_columns) {
+    const std::string text = testkit::read_file(ndtest::sample_csv() / file);
+    netdesk::csv::Reader reader(text);
+    netdesk::csv::Row row;
+    std::vector<std::string> header;
+    std::string out;
+    while (reader.next(row)) {
+      if (header.empty()) {
+        header = row.fields;
+      } else {
+        for (std::size_t i = 0; i < header.size(); ++i) {
+          if (std::find(columns.begin(), columns.end(), header[i]) != columns.end())
+            row.fields[i] = std::to_string(1000000 + std::stoll(row.fields[i]));
+          if (file == "nodes.csv" && (header[i] == "x" || header[i] == "y"))
+            row.fields[i] = std::to_string(1000 * std::stoll(row.fields[i]));
+        }
+      }
+      out += netdesk::csv::line(row.fields);
+    }
+    big.write(file, out);
+  }
+  const std::string file = (dir / "big.db").string();
+  ASSERT_EQ(netdesk({"init", file}).code, 0);
+  const ndtest::Run import = netdesk({"import", file, big.path().string()});
+  ASSERT_EQ(import.code, 0) << import.err;
+  const ndtest::Run sample = netdesk({"calc", db()});
+  const ndtest::Run renumbered = netdesk({"calc", file});
+  ASSERT_EQ(renumbered.code, 0) << renumbered.err;
+  const std::regex lowest("Наименьшее давление: ([0-9.]+) кПа в узле ([0-9]+)");
+  std::smatch a, b;
+  ASSERT_TRUE(std::regex_search(sample.out, a, lowest)) << sample.out;
+  ASSERT_TRUE(std::regex_search(renumbered.out, b, lowest)) << renumbered.out;
+  EXPECT_EQ(a[1], b[1]);
+  EXPECT_EQ(std::stoll(b[2]), 1000000 + std::stoll(a[2]));
+  ASSERT_EQ(netdesk({"export", file, (dir / "out").string()}).code, 0);
+  EXPECT_EQ(testkit::read_file(dir / "out" / "nodes.csv"), testkit::read_file(big / "nodes.csv"));
+}
+
+// The results for Russian Excel: «;», decimal commas, a byte-order mark; the
+// same figures as the plain files.
+TEST_F(Commands, ExportResultsForExcelSaysTheSameFigures) {
+  ASSERT_EQ(netdesk({"calc", db()}).code, 0);
+  ASSERT_EQ(netdesk({"export", "--results", db(), (dir / "plain").string()}).code, 0);
+  const ndtest::Run run = netdesk({"export", "--results", "--csv-excel", db(), (dir / "excel").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char* file : {"node_results.csv", "section_results.csv", "source_results.csv", "summary.csv"}) {
+    std::string plain = testkit::read_file(dir / "plain" / file);
+    const std::string excel = testkit::read_file(dir / "excel" / file);
+    EXPECT_EQ(excel.rfind("\xEF\xBB\xBF", 0), 0u) << file;
+    // Every comma of the plain file became a «;» and every decimal point a comma.
+    std::string expected = "\xEF\xBB\xBF";
+    for (char c : plain) expected += c == ',' ? ';' : c == '.' ? ',' : c;
+    EXPECT_EQ(excel, expected) << file;
+  }
+}
+
+// A network past the old programs' files (a node numbered 20000) is still
+// calculated and its results stored; the chain stops before the files,
+// naming the first record that does not fit and what to do.
+TEST_F(Commands, RunCalculatesANetworkPastTheWorkFilesAndStopsBeforeThem) {
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=20000", "x=3400", "y=1100"}).code, 0);
+  ASSERT_EQ(netdesk({"put", db(), "sections", "number=77", "node1=9", "node2=20000", "length_m=20", "pipe_type=1"}).code, 0);
+  std::filesystem::create_directory(dir / "work");
+  const ndtest::Run run = netdesk({"run", db(), "--dir", (dir / "work").string()});
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("[готово] расчёт"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[ОШИБКА] рабочие файлы"), std::string::npos) << run.out;
+  EXPECT_NE((run.out + run.err).find("nodes 20000: номер узла 20000 не помещается в четыре столбца строки узла TALVO.WK1"),
+            std::string::npos)
+      << run.out << run.err;
+  EXPECT_NE((run.out + run.err).find("netdesk calc"), std::string::npos) << run.out << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "work" / "TALVO.WK1"));
+  const ndtest::Run results = netdesk({"export", "--results", db(), (dir / "out").string()});
+  ASSERT_EQ(results.code, 0) << results.err;
+  EXPECT_NE(testkit::read_file(dir / "out" / "node_results.csv").find("\r\n20000,"), std::string::npos);
+  EXPECT_NE(testkit::read_file(dir / "out" / "summary.csv").find(",yes,yes,"), std::string::npos);
 }
 
 // The working directory: made with its parents when it does not exist; a path

@@ -10,8 +10,8 @@ using netdesk::csv::Reader;
 using netdesk::csv::Row;
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows read_all(std::string_view text, std::vector<int>* lines = nullptr) {
-  Reader reader(text);
+Rows read_all(std::string_view text, std::vector<int>* lines = nullptr, char separator = ',') {
+  Reader reader(text, separator);
   Row row;
   Rows rows;
   while (reader.next(row)) {
@@ -69,6 +69,52 @@ TEST(Csv, WrittenLinesReadBackAsTheSameFields) {
   std::string line = netdesk::csv::line(fields);
   EXPECT_EQ(line, "plain,\"with, comma\",\"with \"\"quotes\"\"\",\"two\nlines\",, blanks \r\n");
   EXPECT_EQ(read_all(line), Rows{fields});
+}
+
+// The limits hold at their edges: what fits is read, one byte or field more
+// is refused on the record's line.
+TEST(Csv, FieldsAndRecordsPastTheLimitsAreRefused) {
+  using netdesk::csv::kMaxFieldBytes;
+  using netdesk::csv::kMaxFields;
+  auto fields = [](std::size_t n) {
+    std::string text = "h\r\n";
+    for (std::size_t i = 0; i < n; ++i) text += i ? ",x" : "x";
+    return text + "\r\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"widest record", fields(kMaxFields), true},
+      {"one field more", fields(kMaxFields + 1), false},
+      {"longest field", "h\r\n" + std::string(kMaxFieldBytes, 'a') + "\r\n", true},
+      {"one byte more", "h\r\n" + std::string(kMaxFieldBytes + 1, 'a') + "\r\n", false},
+      {"longest quoted field", "h\r\n\"" + std::string(kMaxFieldBytes, 'a') + "\"\r\n", true},
+      {"quoted, one byte more", "h\r\n\"" + std::string(kMaxFieldBytes, 'a') + "\"\"\"\r\n", false},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(read_all(c.text).size(), 2u) << c.name;
+      EXPECT_TRUE(c.taken) << c.name;
+    } catch (const netdesk::csv::SyntaxError& error) {
+      EXPECT_FALSE(c.taken) << c.name << ": " << error.what();
+      EXPECT_EQ(error.line, 2) << c.name;
+    }
+  }
+}
+
+TEST(Csv, TheSeparatorIsFoundFromTheHeaderLine) {
+  const std::pair<std::string, char> cases[] = {
+      {"number,x,y\r\n1;2;3\r\n", ','},         {"number;x;y\r\n", ';'},
+      {"number\tx\ty\r\n", '\t'},                 {"\xEF\xBB\xBFnumber;x\r\n", ';'},
+      {"\"Длина; м\",number\r\n", ','},          {"\"Длина, м\";number\r\n", ';'},
+      {"number\r\n1;2\r\n", ','},                {"", ','},
+  };
+  for (const auto& [text, separator] : cases) EXPECT_EQ(netdesk::csv::find_separator(text), separator) << text;
+  EXPECT_EQ(read_all("a;\"b;c\";d\r\n", nullptr, ';'), (Rows{{"a", "b;c", "d"}}));
+  EXPECT_EQ(read_all("a\t\"b\tc\"\r\n", nullptr, '\t'), (Rows{{"a", "b\tc"}}));
+  EXPECT_EQ(netdesk::csv::line({"a;b", "c,d"}, ';'), "\"a;b\";c,d\r\n");
 }
 
 }  // namespace

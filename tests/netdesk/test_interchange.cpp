@@ -3,6 +3,11 @@
 // tables only, and a process killed in the middle of an import.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "netdesk/core/datacheck.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/tables.hpp"
@@ -124,7 +129,20 @@ struct BadFile {
 
 TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
   const BadFile cases[] = {
-      {"nodes.csv", "number,x,y,name\r\n1,1,1,a\r\n2,40000,1,b\r\n", "nodes.csv:3: x: значение должно быть от -9999 до 32767"},
+      {"nodes.csv", "number,x,y,name\r\n1,1,1,a\r\n2,1000000000,1,b\r\n",
+       "nodes.csv:3: x: значение должно быть от -999999999 до 999999999"},
+      // What no table needs is refused before anything is built for it.
+      {"nodes.csv", "number,x,y" + std::string(5000000, ',') + "\r\n", "nodes.csv:1: в строке больше 256 полей"},
+      {"nodes.csv", "number,x,y,name\r\n1,1,1," + std::string(5000, 'a') + "\r\n", "nodes.csv:2: поле длиннее 4096 байт"},
+      {"nodes.csv", "number,x,y,name\r\n1,1,1,\"" + std::string(5000, 'a') + "\"\r\n", "nodes.csv:2: поле длиннее 4096 байт"},
+      {"nodes.csv", [] {
+         std::string text = "number,x,y,name" + std::string(20, ',') + "\r\n1,1,1,a";
+         for (int i = 0; i < 20; ++i) text += "," + std::string(4000, ' ');
+         return text + "\r\n";
+       }(),
+       "nodes.csv:2: строка длиннее 65536 байт"},
+      {"districts.csv", "number,name\r\n1," + std::string(201, 'a') + "\r\n", "districts.csv:2: name: текст длиннее 200 знаков"},
+      {"nodes.csv", "number|x|y\r\n1|1|1\r\n", "nodes.csv:1: в строке заголовка «number|x|y» не найден разделитель столбцов"},
       {"nodes.csv", "number,x,y,colour\r\n", "nodes.csv:1: colour: неизвестный столбец"},
       {"nodes.csv", "number,x,name\r\n", "nodes.csv:1: y: нет обязательного столбца"},
       {"nodes.csv", "number,x,y,x\r\n", "nodes.csv:1: x: столбец повторяется"},
@@ -139,6 +157,9 @@ TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
        "sections.csv:3: node2: в файле nodes.csv нет записи 77"},
       {"sections.csv", "number,node1,node2,length_m,pipe_type\r\n1,1,2,\"12,5\",1\r\n",
        "sections.csv:2: length_m: «12,5» — не число (дробная часть отделяется точкой)"},
+      {"consumers.csv", "node,load_m3_h\r\n1,6,5\r\n",
+       "consumers.csv:2: полей в строке 3, а в заголовке 2: если в строке десятичные запятые, то в файле, разделённом "
+       "запятыми, дробная часть отделяется точкой; сохраните файл с разделителем «;»"},
       {"consumers.csv", "node,load_m3_h\r\n1,abc\r\n", "consumers.csv:2: load_m3_h: «abc» — не число"},
       {"general.csv", "category\r\nlow\r\nhigh\r\n", "general.csv:3: общие данные — одна строка"},
       {"sources.csv", "node,pressure_kpa\r\n1,\r\n", "sources.csv:2: pressure_kpa: обязательное поле не заполнено"},
@@ -306,9 +327,24 @@ TEST(Interchange, AnImportKilledHalfWayLeavesTheDatabaseAsItWas) {
   }
   std::string before = ndtest::snapshot(dir / "net.db");
   ndtest::write_city(dir / "city", 3000, 3);
-  ndtest::Run killed = ndtest::netdesk({"import", (dir / "net.db").string(), (dir / "city").string()}, dir.path(),
-                                       {"NETDESK_CRASH_AFTER_ROWS=2500"});
-  EXPECT_EQ(killed.code, 128 + 9) << killed.err;
+  // The import runs in a child of its own, told by its fault plan to die
+  // after 2,500 rows: as a power cut or `kill -9` would stop it.
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      Database db = Database::open(dir / "net.db");
+      netdesk::ImportOptions options;
+      options.faults.kill_after_rows = 2500;
+      netdesk::import_folder(db, dir / "city", options);
+    } catch (...) {
+    }
+    _exit(0);  // reached only when the plan did not fire
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
   EXPECT_TRUE(netdesk::check_database(Database::open(dir / "net.db")).empty());
   // And the same import, not killed, goes through.

@@ -38,10 +38,10 @@ struct RefusedCase {
 
 TEST_F(Records, EveryConstraintIsRefusedWithItsFieldAndNothingChanges) {
   const RefusedCase cases[] = {
-      {"nodes", {{"number", "10000"}, {"x", "1"}, {"y", "1"}}, true, "number", "от -999 до 9999"},
-      {"nodes", {{"number", "-1000"}, {"x", "1"}, {"y", "1"}}, true, "number", "от -999 до 9999"},
-      {"nodes", {{"number", "70"}, {"x", "32768"}, {"y", "1"}}, true, "x", "от -9999 до 32767"},
-      {"nodes", {{"number", "70"}, {"x", "1"}, {"y", "-10000"}}, true, "y", "от -9999 до 32767"},
+      {"nodes", {{"number", "1000000000"}, {"x", "1"}, {"y", "1"}}, true, "number", "от -999 до 999999999"},
+      {"nodes", {{"number", "-1000"}, {"x", "1"}, {"y", "1"}}, true, "number", "от -999 до 999999999"},
+      {"nodes", {{"number", "70"}, {"x", "1000000000"}, {"y", "1"}}, true, "x", "от -999999999 до 999999999"},
+      {"nodes", {{"number", "70"}, {"x", "1"}, {"y", "-1000000000"}}, true, "y", "от -999999999 до 999999999"},
       {"nodes", {{"number", "70"}, {"x", "1.5"}, {"y", "1"}}, true, "x", "не целое число"},
       {"nodes", {{"number", "70"}, {"y", "1"}}, true, "x", "обязательное поле"},
       {"nodes", {{"number", "70"}, {"x", "1"}, {"y", "1"}, {"name", std::string(63, 'a')}}, true, "name", "62"},
@@ -52,7 +52,10 @@ TEST_F(Records, EveryConstraintIsRefusedWithItsFieldAndNothingChanges) {
       {"nodes", {{"number", "1"}, {"colour", "red"}}, false, "colour", "нет такого поля"},
       {"sections", {{"number", "1"}, {"length_m", "0"}}, false, "length_m", "больше 0"},
       {"sections", {{"number", "1"}, {"length_m", "-3"}}, false, "length_m", "больше 0"},
-      {"sections", {{"number", "1"}, {"length_m", "12,5"}}, false, "length_m", "точкой"},
+      {"sections", {{"number", "1"}, {"length_m", "1.012,5"}}, false, "length_m", "не число"},
+      {"sections", {{"number", "1"}, {"length_m", "12,5,1"}}, false, "length_m", "не число"},
+      {"districts", {{"number", "1"}, {"name", std::string(201, 'a')}}, false, "name", "200"},
+      {"consumers", {{"number", "1"}, {"name", std::string(201, 'a')}}, false, "name", "200"},
       {"sections", {{"number", "1"}, {"length_m", "nan"}}, false, "length_m", "не число"},
       {"sections", {{"number", "1"}, {"node2", "1"}}, false, "node2", "одном узле"},
       {"sections", {{"number", "1"}, {"node2", "999"}}, false, "node2", "нет записи 999"},
@@ -206,14 +209,15 @@ TEST_F(Records, TheSchemaRefusesWhatAWriteRefuses) {
   sqlite3_open(file().c_str(), &other);
   sqlite3_exec(other, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   for (const char* sql : {
-           "INSERT INTO nodes (number, x, y, name, version) VALUES (10000, 0, 0, '', 1)",
-           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 40000, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (1000000000, 0, 0, '', 1)",
+           "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 1000000000, 0, '', 1)",
            "INSERT INTO nodes (number, x, y, name, version) VALUES (70, 'left', 0, '', 1)",
            "UPDATE pipes SET wall_mm = 40 WHERE type = 1",
            "UPDATE sections SET node2 = node1 WHERE number = 1",
            "UPDATE sections SET length_m = 0 WHERE number = 1",
            "UPDATE sections SET node1 = 4444 WHERE number = 1",
            "UPDATE general SET category = 'extreme'",
+           "UPDATE districts SET name = printf('%.*c', 201, 'a')",
            "INSERT INTO general (id, category, density_kg_m3, viscosity_m2_s, local_loss_percent, version) "
            "VALUES (2, 'low', 1, 1, 1, 1)",
            "DELETE FROM nodes WHERE number = 1",
@@ -294,6 +298,39 @@ TEST(DatabaseFile, ANewFileIsInWalModeAndAtTheCurrentVersion) {
   sqlite3_finalize(statement);
   EXPECT_EQ(db.input_version(), 0);
   EXPECT_TRUE(db.list("nodes", 1, 10).records.empty());
+}
+
+// A database made when node numbers and coordinates were held to the old
+// files' columns is upgraded on open: its tables carry the wider checks, its
+// records and references stay as they were.
+TEST(Schema, ADatabaseOfTheOldLimitsIsUpgradedAndTakesAMillionNodes) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  const std::string before = ndtest::snapshot(dir / "net.db");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const char* sql : {"PRAGMA writable_schema = ON",
+                          "UPDATE sqlite_schema SET sql = replace(sql, '999999999', '9999') WHERE name = 'nodes'",
+                          "PRAGMA user_version = 3"})
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(raw);
+  {
+    Database db = Database::open(dir / "net.db");
+    db.put("nodes", {{"number", "1000000"}, {"x", "500100"}, {"y", "6200300"}}, std::nullopt);
+    db.remove("nodes", 1000000, std::nullopt);
+    EXPECT_THROW(db.put("sections", {{"number", "1"}, {"node1", "4444"}}, db.get("sections", 1)->version), Refusal);
+  }
+  EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  EXPECT_NE(sqlite3_exec(raw, "DELETE FROM nodes WHERE number = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(raw, "INSERT INTO nodes (number, x, y, name, version) VALUES (1000000000, 0, 0, '', 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
 }
 
 }  // namespace

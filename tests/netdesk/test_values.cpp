@@ -34,7 +34,7 @@ TEST(Values, NumbersComeBackInOneExactForm) {
 
 TEST(Values, WhatIsNotANumberIsRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1,5", "точкой"}, {"inf", "не число"}, {"nan", "не число"}, {"0x10", "не число"},
+      {"1,5,0", "не число"}, {"1.000,5", "не число"}, {"inf", "не число"}, {"nan", "не число"}, {"0x10", "не число"},
       {"1e400", "не число"}, {"12abc", "не число"}, {"- 3", "не число"},
   };
   for (const auto& [given, reason] : cases) {
@@ -46,6 +46,37 @@ TEST(Values, WhatIsNotANumberIsRefused) {
   for (const char* given : {"1.0", "1e3", "99999999999999999999", "x"}) {
     netdesk::Value value;
     EXPECT_EQ(netdesk::parse_field(column("nodes", "number"), given, value).size(), 1u) << given;
+  }
+}
+
+// A decimal comma is a number's where a comma cannot be a separator (a form,
+// a file separated by «;» or a tab), and the one thing refused where it can.
+TEST(Values, ADecimalCommaIsTakenWhereItCannotBeASeparator) {
+  const struct {
+    const char* column;
+    const char* given;
+    netdesk::DecimalMark mark;
+    const char* stored;  // empty: refused
+    const char* reason;
+  } cases[] = {
+      {"length_m", "300,5", netdesk::DecimalMark::PointOrComma, "300.5", ""},
+      {"length_m", " -0,25 ", netdesk::DecimalMark::PointOrComma, "", "больше 0"},
+      {"length_m", "1,5e3", netdesk::DecimalMark::PointOrComma, "1500", ""},
+      {"length_m", "300.5", netdesk::DecimalMark::Point, "300.5", ""},
+      {"length_m", "300,5", netdesk::DecimalMark::Point, "", "отделяется точкой"},
+      {"number", "12,0", netdesk::DecimalMark::PointOrComma, "", "не целое"},
+  };
+  for (const auto& c : cases) {
+    netdesk::Value value;
+    const netdesk::Table& table = netdesk::table_named(std::string_view(c.column) == "number" ? "nodes" : "sections");
+    auto errors = netdesk::parse_field(*netdesk::find_column(table, c.column), c.given, value, c.mark);
+    if (*c.stored) {
+      EXPECT_TRUE(errors.empty()) << c.given;
+      EXPECT_EQ(netdesk::format_value(value), c.stored) << c.given;
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << c.given;
+      EXPECT_NE(errors[0].message.find(c.reason), std::string::npos) << c.given << ": " << errors[0].message;
+    }
   }
 }
 

@@ -462,6 +462,43 @@ TEST(Workfiles, PipeValuesFinerThanTheirColumnsAreRoundedAndSaid) {
   EXPECT_EQ(dir.read("trub.wrk"), before);
 }
 
+// The database holds networks past the old files' columns; the writer of
+// the files refuses them whole, naming the first record that does not fit.
+TEST(Workfiles, ANetworkPastTheColumnsIsRefusedByItsFirstRecordThatDoesNotFit) {
+  const struct {
+    const char* name;
+    std::vector<netdesk::Fields> nodes;
+    const char* expected;
+  } cases[] = {
+      {"node number", {{{"number", "12000"}, {"x", "1"}, {"y", "1"}}, {{"number", "10000"}, {"x", "1"}, {"y", "1"}}},
+       "nodes 10000: номер узла 10000 не помещается в четыре столбца строки узла TALVO.WK1"},
+      {"x", {{{"number", "70"}, {"x", "32768"}, {"y", "1"}}}, "nodes 70: координата X 32768 не помещается"},
+      {"y", {{{"number", "71"}, {"x", "-9999"}, {"y", "-10000"}}}, "nodes 71: координата Y -10000 не помещается"},
+      {"a metric grid", {{{"number", "62"}, {"x", "500100"}, {"y", "6200300"}}}, "nodes 62: координата X 500100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::ScratchDir dir;
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+    for (const netdesk::Fields& node : c.nodes) db.put("nodes", node, std::nullopt);
+    try {
+      netdesk::write_workfiles(db, dir.path());
+      ADD_FAILURE() << "written";
+    } catch (const netdesk::Refusal& refusal) {
+      const std::string what = refusal.what();
+      EXPECT_NE(what.find(c.expected), std::string::npos) << what;
+      EXPECT_NE(what.find("перенумеруйте узлы"), std::string::npos) << what;
+    }
+    EXPECT_FALSE(dir.exists("TALVO.WK1"));
+    EXPECT_EQ(netdesk::first_misfit(db).rfind(c.expected, 0), 0u);
+  }
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  EXPECT_EQ(netdesk::first_misfit(db), "");
+}
+
 TEST(Workfiles, WhatTheFilesCannotHoldIsRefusedAndNothingWritten) {
   testkit::ScratchDir dir;
   Database db = Database::create(dir / "net.db");

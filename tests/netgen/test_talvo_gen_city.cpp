@@ -15,6 +15,7 @@
 #include "netgen/csv.hpp"
 #include "workfiles/lines.hpp"
 #include "workfiles/splitfiles.hpp"
+#include "workfiles/units.hpp"
 #include "testkit.hpp"
 
 namespace {
@@ -67,15 +68,20 @@ TEST(TalvoGenCity, SchemgeoReadsTheWorkFilesAndFindsEveryNode) {
     ASSERT_GE(wk1[k + 1].size(), 36u);
     EXPECT_EQ(wk1[k + 1].substr(36), dosrt::utf8_to_cp866(city.nodes[k].name)) << k;
   }
-  const auto wk2 = crlf_lines(dir.read("TALVO.WK2"));
-  ASSERT_EQ(wk2.size(), city.sections.size());
+  // The caption that names the pressures' unit, then one line a section.
+  auto wk2 = crlf_lines(dir.read("TALVO.WK2"));
+  ASSERT_EQ(wk2.size(), city.sections.size() + 1);
+  EXPECT_EQ(wk2.front(), workfiles::section_caption(workfiles::PressureUnit::Kpa));
+  EXPECT_EQ(workfiles::stated_pressure_unit(dir.read("TALVO.WK2")), workfiles::PressureUnit::Kpa);
+  wk2.erase(wk2.begin());
   for (std::size_t k = 0; k < wk2.size(); ++k) ASSERT_EQ(wk2[k].size(), 125u) << k;
   EXPECT_EQ(crlf_lines(dir.read("trub.wrk")).size(), city.pipes.size() + 1);
 
   const Ran geo = run(SCHEMGEO, dir, "");
   ASSERT_EQ(geo.code, 0) << geo.err;
-  const auto done = crlf_lines(dir.read("TALVO.WK2"));
-  ASSERT_EQ(done.size(), wk2.size());
+  auto done = crlf_lines(dir.read("TALVO.WK2"));
+  ASSERT_EQ(done.size(), wk2.size() + 1);
+  done.erase(done.begin());
   for (std::size_t k = 0; k < city.sections.size(); ++k) {
     const netgen::Section& s = city.sections[k];
     const std::string& line = done[k];

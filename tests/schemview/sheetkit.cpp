@@ -146,6 +146,9 @@ Sheet read_sheet(const std::filesystem::path& svg) {
     const pugi::xml_node g = x.node();
     Label l;
     l.cls = g.attribute("class").value();
+    // Nodes on one spot share a group, its tooltip naming each ("узел 7, …; узел 8, …").
+    const std::string title = g.child("title").text().get();
+    for (std::size_t at = 0; (at = title.find("; узел ", at)) != std::string::npos; at += 2) ++l.nodes;
     if (const pugi::xml_node c = g.child("circle")) {
       l.symbol = {{num(c, "cx"), num(c, "cy")}, num(c, "r"), false};
     } else {

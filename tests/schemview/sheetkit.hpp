@@ -31,6 +31,7 @@ struct Symbol {
 struct Label {
   int number = 0;
   std::string cls;  // of the node's group
+  std::size_t nodes = 1;  // the nodes on this spot that the group stands for
   Symbol symbol;
   bool shown = false;
   Box ink;  // of the label's text lines, measured

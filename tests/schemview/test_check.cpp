@@ -20,6 +20,7 @@ struct CheckCase {
   std::string name;
   std::vector<std::string> wk1, wk2;
   std::vector<std::string> findings;  // standard output, line by line
+  bool unusable_header = false;       // nothing more is judged: no note that schemgeo has not run
   friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -77,7 +78,8 @@ std::vector<CheckCase> cases() {
       {"NodeCountBeyond16Bits",
        {pad("40000", 58), node(1, 0, 0), node(2, 10, 0)},
        kSections,
-       {"TALVO.WK1:1: число узлов 40000 не помещается в 16 бит"}},
+       {"TALVO.WK1:1: число узлов 40000 не помещается в 16 бит"},
+       true},
       {"CoordinateBeyond16Bits",
        {header(2), pad("   1 40000    0", 36), node(2, 10, 0)},
        kSections,
@@ -92,7 +94,8 @@ std::vector<CheckCase> cases() {
        {},
        {"TALVO.WK1:1: число узлов -1 отрицательно",
         "TALVO.WK2:1: в файле нет строк участков: schemgeo даст каждому узлу давление 0.00 и цифру 1, и рисовать "
-        "нечего; сначала запишите в него участки сети"}},
+        "нечего; сначала запишите в него участки сети"},
+       true},
       {"NumbersRunTogether",
        {header(3), node(1, 0, 0), node(2, 10, 0), pad("   732000   15", 36)},
        kSections,
@@ -126,7 +129,7 @@ std::vector<CheckCase> cases() {
        kSections,
        {"TALVO.WK1:3: строка длиннее 98 символов: её остаток прочитался бы как следующая строка узла и все "
         "дальнейшие строки узлов сдвинулись бы на одну, поэтому schemgeo её не примет; укоротите её до 98 символов"}},
-      {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: файл пуст: нет строки заголовка с числом узлов"}},
+      {"EmptyNodeFile", {}, kSections, {"TALVO.WK1:1: файл пуст: нет строки заголовка с числом узлов"}, true},
   };
 }
 
@@ -137,15 +140,25 @@ TEST_P(SchemviewCheck, ReportsEachProblemOnItsLine) {
   ScratchDir dir;
   dir.write("TALVO.WK1", viewkit::file(c.wk1));
   dir.write("TALVO.WK2", viewkit::file(c.wk2));
-  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
+  std::vector<std::string> args = {"-C", dir.path().string(), "--check"};
+  args.insert(args.end(), viewkit::kUnitGiven.begin(), viewkit::kUnitGiven.end());
+  const auto run = viewkit::schemview(args);
+  auto lines = run.out_lines();
+  // The fixtures are files before schemgeo: the check says so after its findings.
+  if (!c.unusable_header) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), viewkit::before_schemgeo_line());
+    lines.pop_back();
+  }
   if (c.findings.empty()) {
-    ASSERT_EQ(run.out_lines().size(), 1U) << run.out;
-    EXPECT_TRUE(run.out_lines()[0].ends_with("; ошибок не найдено")) << run.out;
+    ASSERT_EQ(lines.size(), 1U) << run.out;
+    EXPECT_TRUE(lines[0].ends_with("; ошибок не найдено")) << run.out;
   } else {
-    EXPECT_EQ(run.out_lines(), c.findings);
+    EXPECT_EQ(lines, c.findings);
   }
   EXPECT_EQ(run.code, c.findings.empty() ? 0 : 1);
   EXPECT_EQ(run.err, "");
+  viewkit::expect_one_judgement(dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchemviewCheck, ::testing::ValuesIn(cases()),
@@ -158,7 +171,7 @@ TEST(SchemviewCheckAfterSchemgeo, CleanFilesStayClean) {
   dir.write("TALVO.WK1", viewkit::file(kNodes));
   dir.write("TALVO.WK2", viewkit::file(kSections));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
-  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
+  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check", "--pressure-unit", "кгс/см²"});
   EXPECT_EQ(run.out_lines(), std::vector<std::string>{"TALVO.WK1: 2 узла, TALVO.WK2: 1 участок; ошибок не найдено"});
   EXPECT_EQ(run.code, 0);
 }
@@ -168,7 +181,7 @@ TEST(SchemviewCheckAfterSchemgeo, ProblemsStayProblems) {
   dir.write("TALVO.WK1", viewkit::file({header(3), node(1, 0, 0), node(2, 10, 0), node(1, 20, 0)}));
   dir.write("TALVO.WK2", viewkit::file(kSections));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
-  EXPECT_EQ(viewkit::schemview({"-C", dir.path().string(), "--check"}).out_lines(),
+  EXPECT_EQ(viewkit::schemview({"-C", dir.path().string(), "--check", "--pressure-unit", "кгс/см²"}).out_lines(),
             std::vector<std::string>{"TALVO.WK1:4: узел 1 есть и в строке 2: участки всегда находят ту, первую, а эту никогда; дайте узлу другой "
         "номер"});
 }

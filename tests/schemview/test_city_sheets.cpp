@@ -52,7 +52,10 @@ TEST_P(CitySheets, NoLabelOverAnotherOrASymbolAndNoPipeOverOneWherePlaceIsFree) 
   const auto run = viewkit::schemview(args);
   ASSERT_EQ(run.code, 0) << run.err;
   const sheetkit::Sheet sheet = sheetkit::read_sheet(out / "s.svg");
-  ASSERT_EQ(sheet.labels.size(), static_cast<std::size_t>(c.nodes));
+  std::size_t drawn = 0;
+  for (const auto& l : sheet.labels) drawn += l.nodes;
+  ASSERT_EQ(drawn, static_cast<std::size_t>(c.nodes));
+  EXPECT_LT(sheet.labels.size(), drawn) << "a generated town has coincident nodes, each pair one symbol";
   const auto found = sheetkit::faults(sheet);
   EXPECT_TRUE(found.empty()) << found.size() << " faults, the first: " << found.front();
   if (getenv("SHEET_FAULTS")) for (const auto& f : found) std::cerr << f << "\n";
@@ -78,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CitySheets, ::testing::ValuesIn(sheet_cases()), 
 });
 
 // An atlas at a fixed scale: every sheet keeps the guarantees, names its
-// neighbours both ways, and only the first carries the key map.
+// neighbours both ways, carries the key map and a match line a neighbour, and
+// shows a label only whole and only where its node stands; sheet 1 is the
+// overview, with every other sheet's outline and number.
 TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   ScratchDir out;
   const auto run = viewkit::schemview({"-C", city(2500).string(), "-o", (out / "atlas.svg").string(), "--sheet", "A3",
@@ -94,10 +99,33 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(files[i].filename().string(), "atlas-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".svg")
         << "fewer than 100 sheets are numbered in two digits";
+    if (i == 0) {
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_file(files[i].c_str()));
+      std::vector<int> numbers;
+      for (const auto& t : viewkit::with_class(doc, "tspan", "overview-number")) numbers.push_back(t.node().text().as_int());
+      std::vector<int> expected;
+      for (int n = 2; n <= static_cast<int>(files.size()); ++n) expected.push_back(n);
+      EXPECT_EQ(numbers, expected);
+      EXPECT_EQ(viewkit::with_class(doc, "rect", "overview-sheet").size(), files.size() - 1);
+      for (const auto& t : doc.select_nodes("//tspan"))
+        EXPECT_GE(viewkit::number_attr(t.node(), "font-size"), 2.5);
+      continue;
+    }
     const sheetkit::Sheet s = sheetkit::read_sheet(files[i]);
     const auto found = sheetkit::faults(s, false);
     EXPECT_TRUE(found.empty()) << files[i].filename() << ": " << found.size() << " faults, the first: " << found.front();
-    EXPECT_EQ(s.key_map, i == 0) << files[i].filename();
+    EXPECT_TRUE(s.key_map) << files[i].filename() << ": every sheet carries the key map";
+    bool something = false;
+    for (const auto& l : s.labels) {
+      const bool on_sheet = schemview::distance(l.symbol.centre, s.plot) <= l.symbol.radius;
+      something = something || on_sheet;
+      if (!l.shown) continue;
+      EXPECT_TRUE(on_sheet) << files[i].filename() << ": the label of node " << l.number << " without its node";
+      EXPECT_TRUE(schemview::inside(l.ink, s.plot.grown(0.05))) << files[i].filename() << ": node " << l.number << "'s label cut";
+    }
+    EXPECT_TRUE(something || !s.pipes.empty()) << files[i].filename() << " shows nothing";
+    EXPECT_EQ(testkit::read_file(files[i]).find("совмещать с листом") != std::string::npos, !s.neighbour_notes.empty());
     for (const auto& note : s.neighbour_notes) named[i + 1].push_back(std::stoi(note.substr(note.rfind(' ') + 1)));
   }
   for (const auto& [sheet, neighbours] : named)

@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"CheckWithOutput", {"--check", "-o", "x.svg"},
          "schemview: --check ничего не рисует, -o с ним не задают; см. schemview --help"},
         {"UnknownExtension", {"-o", "plan.jpg"},
-         "schemview: неизвестное расширение файла plan.jpg: schemview пишет .svg, .pdf или .png; см. schemview --help"},
+         "schemview: неизвестное расширение файла plan.jpg: schemview пишет .svg, .pdf, .png или .dxf; см. schemview --help"},
         {"NoExtension", {"-o", "plan"},
-         "schemview: неизвестное расширение файла plan: schemview пишет .svg, .pdf или .png; см. schemview --help"},
+         "schemview: неизвестное расширение файла plan: schemview пишет .svg, .pdf, .png или .dxf; см. schemview --help"},
         {"UnknownSheet", {"--sheet", "B4"},
          "schemview: неизвестный формат листа B4 (A4, A3, A2, A1 или A0); см. schemview --help"},
         {"ScaleWithoutRatio", {"--scale", "1:x"}, "schemview: масштаб 1:x не в виде 1:N; см. schemview --help"},
@@ -90,7 +90,7 @@ TEST(SchemviewCli, NeverWritesThePictureOverAWorkFile) {
   for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
            {"talvo.wk2", "неизвестное расширение файла talvo.wk2"},
            {"plan.svg", "не стану писать рисунок поверх рабочего файла"}}) {
-    const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", name});
+    const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", name, "--pressure-unit", "кгс/см²"});
     EXPECT_EQ(c.code, 2);
     EXPECT_EQ(c.err_lines().size(), 1U);
     EXPECT_NE(c.err.find(message), std::string::npos) << c.err;
@@ -101,7 +101,7 @@ TEST(SchemviewCli, NeverWritesThePictureOverAWorkFile) {
 TEST(SchemviewCli, AnImageThatCannotBeWrittenIsExitCode2) {
   ScratchDir dir;
   dir.copy_from(viewkit::worked_processed());
-  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "no/such/dir/plan.svg"});
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "no/such/dir/plan.svg", "--pressure-unit", "кгс/см²"});
   EXPECT_EQ(c.code, 2);
   EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: не удаётся записать " +
                                                     (dir.path() / "no/such/dir/plan.svg").string() +

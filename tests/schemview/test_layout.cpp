@@ -4,8 +4,11 @@
 // and left out rather than drawn over something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <set>
 
 #include "labels.hpp"
 #include "layout.hpp"
@@ -276,6 +279,141 @@ TEST(Layout, PipeClassesDifferInWidthOrShade) {
         << classes[i - 1] << " and " << classes[i] << " look alike";
   }
   EXPECT_EQ(schemview::stroke_width(-5), schemview::stroke_width(40));
+}
+
+}  // namespace
+
+namespace {
+
+double luminance(schemview::Rgb c) { return (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255.0; }
+
+// On a copier a line's weight is its width times its darkness: it rises with
+// the class, in colour and in black and white, and never falls.
+TEST(Layout, ALargerPipeNeverCarriesLessInk) {
+  const std::vector<std::int16_t> classes = {40, 50, 65, 80, 100, 125, 150, 200, 250, 300, 350, 400, 500, 600};
+  for (const bool mono : {false, true}) {
+    for (std::size_t i = 1; i < classes.size(); ++i) {
+      const auto ink = [&](std::int16_t k) {
+        return schemview::stroke_width(k) * (1 - luminance(schemview::class_colour(k, mono)));
+      };
+      EXPECT_GT(ink(classes[i]), ink(classes[i - 1])) << classes[i - 1] << " and " << classes[i] << (mono ? " in black and white" : "");
+      EXPECT_GE(schemview::stroke_width(classes[i]), schemview::stroke_width(classes[i - 1]));
+    }
+  }
+}
+
+// --mono: nothing on the sheet in a hue, only greys; --color pressure: the
+// pressures are never in a colour of the lines.
+TEST(Layout, MonoSheetsAndPressureTextAgainstTheLines) {
+  testkit::ScratchDir dir;
+  dir.copy_from(viewkit::sample_dir());
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  const auto colours = [&](const std::vector<std::string>& extra, const char* path) {
+    std::vector<std::string> args = {"-C", dir.path().string(), "-o", "m.svg"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(viewkit::schemview(args).code, 0);
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file((dir / "m.svg").c_str()));
+    std::set<std::string> found;
+    for (const auto& n : doc.select_nodes(path)) found.insert(n.attribute().value());
+    return found;
+  };
+  for (const std::string& c : colours({"--mono", "--color", "flow"}, "//@fill | //@stroke")) {
+    if (c == "none") continue;
+    ASSERT_EQ(c.size(), 7U) << c;
+    EXPECT_TRUE(c.substr(1, 2) == c.substr(3, 2) && c.substr(3, 2) == c.substr(5, 2)) << c << " is a hue";
+  }
+  const auto lines = colours({"--color", "pressure"}, "//line[contains(@class,'section')]/@stroke");
+  const auto texts = colours({"--color", "pressure"}, "//tspan[@class='pressure']/@fill");
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& t : texts) EXPECT_EQ(lines.count(t), 0U) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// A valve entered as two nodes on one spot: one symbol, one label with both
+// numbers, the tooltip naming both.
+TEST(Layout, CoincidentNodesAreOneSymbolWithBothNumbers) {
+  using viewkit::header;
+  using viewkit::node;
+  testkit::ScratchDir dir;
+  dir.write("TALVO.WK1", viewkit::file({header(3), node(1, 0, 0), node(2, 100, 0), node(3, 100, 0)}));
+  dir.write("TALVO.WK2", viewkit::file({viewkit::section(1, 2, 2.0, 1.9, 57), viewkit::section(3, 2, 1.9, 1.9, 57)}));
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "v.svg", "--pressure-unit", "кгс/см²", "--stats"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(c.out_lines().at(0), "подписи: размещено 2 (у узла 2, на выноске 0, поверх трубы 0), не показано 0");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file((dir / "v.svg").c_str()));
+  std::vector<std::string> numbers;
+  for (const auto& t : doc.select_nodes("//g[starts-with(@class,'node ')]//tspan[@class='number']"))
+    numbers.emplace_back(t.node().text().get());
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2, 3"}));
+  EXPECT_EQ(doc.select_nodes("//g[starts-with(@class,'node ')]").size(), 2U);
+}
+
+}  // namespace
+
+namespace {
+
+// The category marks along the pipes: from the highest pressure in a named
+// unit, from --category over it, none where the unit is only assumed or with
+// "none"; never on a node's symbol, on another mark or under a label.
+TEST(Layout, CategoryMarksAlongEveryLongPipe) {
+  testkit::ScratchDir dir;
+  dir.copy_from(viewkit::sample_dir());  // кгс/см², at most 3.00: 294 kPa, medium
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  dosrt::Runtime rt({.dir = dir.path()});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  struct Case {
+    std::optional<schemview::Category> given;
+    bool none, assumed;
+    std::optional<schemview::Category> drawn;
+    bool high = false;               // given as netdesk's "high"
+    std::string unit = "кгс/см²";
+  };
+  using schemview::Category;
+  for (const Case& k : std::vector<Case>{{std::nullopt, false, false, Category::G2},
+                                         {Category::G4, false, false, Category::G4},
+                                         {std::nullopt, false, true, std::nullopt},
+                                         {Category::G3, true, false, std::nullopt},
+                                         {Category::G3, false, false, Category::G3, true},
+                                         {Category::G3, false, false, Category::G4, true, "МПа"},  // 3 MPa
+                                         {std::nullopt, false, false, Category::G4, false, "МПа"}}) {
+    schemview::PlanOptions o;
+    o.date = "01.01.2027";
+    o.pressure_unit = k.unit;
+    o.category_high = k.high;
+    o.category = k.given;
+    o.no_marks = k.none;
+    o.unit_assumed = k.assumed;
+    const auto planned = schemview::lay_out(*loaded.network, o);
+    ASSERT_TRUE(planned.plan) << planned.error;
+    const schemview::Plan& plan = *planned.plan;
+    EXPECT_EQ(plan.category, k.drawn);
+    if (!k.drawn) {
+      EXPECT_TRUE(plan.category_marks.empty());
+      continue;
+    }
+    EXPECT_GE(plan.category_marks.size(), plan.pipes.size() / 2);
+    for (std::size_t i = 0; i < plan.category_marks.size(); ++i) {
+      const Box& m = plan.category_marks[i].box;
+      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(schemview::overlap(m, plan.category_marks[j].box));
+      for (const auto& n : plan.nodes) {
+        EXPECT_GT(schemview::distance(n.centre, m), n.radius);
+        const bool shown = n.label.how != schemview::Placement::LeftOut;
+        EXPECT_FALSE(shown && schemview::overlap(m, n.label.box)) << n.number;
+      }
+    }
+  }
+  EXPECT_EQ(schemview::category_of_pressure(5), Category::G1);
+  EXPECT_EQ(schemview::category_of_pressure(300), Category::G2);
+  EXPECT_EQ(schemview::category_of_pressure(600), Category::G3);
+  EXPECT_EQ(schemview::category_of_pressure(601), Category::G4);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "metrics.hpp"
+#include "furniture.hpp"
 #include "sheets.hpp"
 #include "viewkit.hpp"
 
@@ -136,10 +137,12 @@ TEST_F(SampleSheets, AnAtlasIsOnePdfWithAPageForEverySheet) {
   const auto c = view({"-o", "atlas.pdf", "--sheet", "A4", "--portrait", "--tiles", "--scale", "1:5000", "--stats"});
   ASSERT_EQ(c.code, 0) << c.err;
   const auto lines = c.out_lines();
-  ASSERT_EQ(lines.size(), 2U) << c.out;
+  ASSERT_EQ(lines.size(), 3U) << c.out;
   EXPECT_EQ(lines[0], "подписи: размещено 61 (у узла 61, на выноске 0, поверх трубы 0), не показано 0");
-  const std::string sheets = lines[1].substr(lines[1].find(", ") + 2, lines[1].find(' ', lines[1].find(", ") + 2) - lines[1].find(", ") - 2);
-  EXPECT_EQ(lines[1], "масштаб 1:5000, " + sheets + " листов A4");
+  EXPECT_EQ(lines[1].rfind("подписи участков: размещено ", 0), 0U) << lines[1];
+  const std::string sheets = lines[2].substr(lines[2].find(", ") + 2, lines[2].find(' ', lines[2].find(", ") + 2) - lines[2].find(", ") - 2);
+  EXPECT_EQ(lines[2].rfind("масштаб 1:5000, " + sheets + " лист", 0), 0U) << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 3), " A4");
   EXPECT_EQ(pdfinfo_pages(dir_ / "atlas.pdf"), sheets);
   EXPECT_GT(std::stoi(sheets), 4);
 }
@@ -157,10 +160,10 @@ TEST_F(SampleSheets, SvgAndPngGoOneFileASheet) {
 TEST_F(SampleSheets, TheTitleBlockNamesTheNetworkScaleDateAndSheet) {
   ASSERT_EQ(view({"-o", "t.svg", "--date", "01.02.2027"}).code, 0);
   const std::string svg = dir_.read("t.svg");
-  for (const std::string s : {">Заречный<", ">1:10000<", ">01.02.2027<", ">Лист<", ">Листов<", "кгс/см²", "м³/ч"})
+  for (const std::string s : {"«Заречный»<", "М 1:10000<", ">02.27<", ">Лист<", ">Листов<", "кгс/см²", "м³/ч"})
     EXPECT_NE(svg.find(s), std::string::npos) << s;
   ASSERT_EQ(view({"-o", "t.svg", "--title", "Посёлок <Новый>"}).code, 0);
-  EXPECT_NE(dir_.read("t.svg").find(">Посёлок &lt;Новый&gt;<"), std::string::npos);
+  EXPECT_NE(dir_.read("t.svg").find("«Посёлок &lt;Новый&gt;»<"), std::string::npos);
   // A low-pressure network's files in kPa: every pressure says so.
   ASSERT_EQ(view({"-o", "t.svg", "--pressure-unit", "кПа"}).code, 0);
   const std::string kpa = dir_.read("t.svg");
@@ -179,7 +182,7 @@ TEST_F(SampleSheets, RefusalsNameWhatToDo) {
   c = view({"--scale", "1:10", "--tiles"});
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(c.err_lines(), std::vector<std::string>{"schemview: в масштабе 1:10 схема заняла бы больше 1000 листов A3 "
-                                                    "(802735): возьмите масштаб мельче"});
+                                                    "(1138021): возьмите масштаб мельче"});
   // The sample's sections carry flows; without them there is nothing to colour.
   std::string wk2 = dir_.read("TALVO.WK2");
   for (std::size_t at = 0; (at = wk2.find("\r\n*", at)) != std::string::npos; at += 3)
@@ -202,6 +205,108 @@ TEST_F(SampleSheets, LabelsLeftOutAreListedAndCounted) {
   EXPECT_NE(c.out.find("не показано " + std::to_string(listed) + "\r\n"), std::string::npos) << c.out;
   EXPECT_NE(dir_.read("s.svg").find("не показано " + std::to_string(listed) + " "), std::string::npos);
   EXPECT_EQ(lines.back().rfind("TALVO.WK1:", 0), 0U);
+}
+
+}  // namespace
+
+namespace {
+
+// The map furniture and the band on single sheets of every size: the network
+// at the scale it gets keeps off the band's boxes (no node or label under the
+// legend, the scale bar's box or the main inscription), the scale bar is as
+// long on paper as its figure says at the sheet's scale, and the grid's figures
+// are round values one step apart.
+TEST_F(SampleSheets, FurnitureAndBandLeaveTheNetworkInSight) {
+  for (const std::string sheet : {"A4", "A3", "A1"}) {
+    SCOPED_TRACE(sheet);
+    const auto c = view({"-o", "f.svg", "--sheet", sheet, "--stats"});
+    ASSERT_EQ(c.code, 0) << c.err;
+    const std::string stats = c.out_lines().back();
+    const long scale = std::stol(stats.substr(stats.find("1:") + 2));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir_ / "f.svg").c_str()));
+    std::vector<Box> band;
+    for (const char* cls : {"legend-box", "furniture-box", "titleblock-box"})
+      for (const auto& r : viewkit::with_class(doc, "rect", cls)) {
+        const auto n = r.node();
+        const double x = viewkit::number_attr(n, "x"), y = viewkit::number_attr(n, "y");
+        band.push_back({x, y, x + viewkit::number_attr(n, "width"), y + viewkit::number_attr(n, "height")});
+      }
+    ASSERT_EQ(band.size(), 3U);
+    for (const auto& circle : doc.select_nodes("//g[contains(@class,'node')]/circle")) {
+      const double x = viewkit::number_attr(circle.node(), "cx"), y = viewkit::number_attr(circle.node(), "cy");
+      for (const Box& b : band) EXPECT_FALSE(x > b.left && x < b.right && y > b.top && y < b.bottom) << x << ", " << y;
+    }
+    // The bar: four parts, the figure at its end in metres.
+    double left = 1e9, right = -1e9;
+    for (const auto& r : viewkit::with_class(doc, "rect", "scale-bar")) {
+      left = std::min(left, viewkit::number_attr(r.node(), "x"));
+      right = std::max(right, viewkit::number_attr(r.node(), "x") + viewkit::number_attr(r.node(), "width"));
+    }
+    std::vector<std::string> figures;
+    for (const auto& t : viewkit::with_class(doc, "tspan", "scale-figure")) figures.emplace_back(t.node().text().get());
+    ASSERT_EQ(figures.size(), 2U);
+    const double metres = std::stod(figures[1]);
+    EXPECT_NEAR(right - left, metres * 1000.0 / static_cast<double>(scale), 0.02) << figures[1];
+    EXPECT_EQ(figures[1].substr(figures[1].size() - 3), " м");
+    EXPECT_EQ(viewkit::with_class(doc, "polygon", "north-arrow").size(), 2U);
+    std::vector<long> grid;
+    for (const auto& t : viewkit::with_class(doc, "tspan", "grid-figure")) grid.push_back(std::stol(t.node().text().get()));
+    ASSERT_GE(grid.size(), 2U);
+    const long step = grid[1] - grid[0];
+    EXPECT_GT(step, 0);
+    for (std::size_t k = 0; k + 1 < grid.size() && grid[k + 1] > grid[k]; ++k) {
+      EXPECT_EQ(grid[k] % step, 0) << grid[k];
+      EXPECT_EQ((grid[k + 1] - grid[k]) % step, 0);
+    }
+    EXPECT_FALSE(viewkit::with_class(doc, "line", "grid-cross").empty());
+  }
+}
+
+// The scale bar's length and the grid's step: round values at every scale.
+TEST(Furniture, RoundLengthsAtEveryScale) {
+  const struct {
+    long scale;
+    double most_mm, bar_m, step;
+  } cases[] = {{100, 28, 2, 5}, {1000, 28, 20, 50}, {2500, 28, 50, 100}, {10000, 28, 200, 500}, {25000, 40, 1000, 1000}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(schemview::scale_bar_metres(k.scale, k.most_mm), k.bar_m) << k.scale;
+    EXPECT_EQ(schemview::grid_step(k.scale, 1), k.step) << k.scale;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A network five times as tall as wide: without an orientation it is drawn on
+// a portrait sheet at a larger scale than landscape gives; --landscape keeps
+// landscape; --tiles on a network whose labels all fit one sheet gives one.
+TEST(Orientation, TheOneThatGivesTheLargerScale) {
+  using viewkit::header;
+  using viewkit::node;
+  ScratchDir dir;
+  dir.write("TALVO.WK1", viewkit::file({header(3), node(1, 0, 0), node(2, 0, 2700), node(3, 500, 2700)}));
+  dir.write("TALVO.WK2", viewkit::file({viewkit::section(1, 2, 2.0, 1.9, 57), viewkit::section(2, 3, 1.9, 1.8, 57)}));
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"-C", dir.path().string(), "-o", "o.svg", "--pressure-unit", "кгс/см²", "--stats"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto c = viewkit::schemview(args);
+    EXPECT_EQ(c.code, 0) << c.err;
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file((dir / "o.svg").c_str()));
+    const std::string width = doc.child("svg").attribute("width").value();
+    return std::pair{c.out_lines().back(), width};
+  };
+  const auto [turned, turned_width] = run({});
+  const auto [flat, flat_width] = run({"--landscape"});
+  EXPECT_EQ(turned_width, "297.00mm") << turned;
+  EXPECT_EQ(flat_width, "420.00mm") << flat;
+  const auto denominator = [](const std::string& s) { return std::stol(s.substr(s.find("1:") + 2)); };
+  EXPECT_LT(denominator(turned), denominator(flat)) << turned << " / " << flat;
+  const auto [atlas, atlas_width] = run({"--tiles"});
+  EXPECT_EQ(atlas, turned) << "a network that fits one sheet needs no atlas";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Drawn {
 // Draws the files of `from` (optionally changed by `edit`) and parses the picture.
 void draw(Drawn& d, const std::filesystem::path& from) {
   d.dir.copy_from(from);
-  d.console = viewkit::schemview({"-C", d.dir.path().string()});
+  d.console = viewkit::schemview({"-C", d.dir.path().string(), "--pressure-unit", "кгс/см²"});
   if (!d.dir.exists("schema.svg")) return;
   std::string error;
   EXPECT_TRUE(viewkit::well_formed(d.dir.read("schema.svg"), error)) << error;
@@ -94,20 +94,75 @@ TEST(SchemviewSvg, WorkedExampleDrawsEverySectionAndNode) {
   for (const auto& s : with_class(d.doc, "line", "sample")) legend.emplace_back(s.node().attribute("class").value());
   EXPECT_EQ(legend, (std::vector<std::string>{"sample dn40", "sample dn50", "sample dn65", "sample dn100", "sample dn600"}));
 
-  // The title block: a caption over each value.
+  // The main inscription: the value under each head of Стадия, Лист, Листов,
+  // the scale in the drawing's name, the counts with the units, the format
+  // under the frame.
   std::map<std::string, std::string> block;
   std::string caption;
-  for (const auto& t : d.doc.select_nodes("//g[@class='titleblock']//tspan")) {
+  for (const auto& t : d.doc.select_nodes("//g[contains(@class,'titleblock')]//tspan")) {
     const std::string cls = t.node().attribute("class").value();
     if (cls == "caption") caption = t.node().text().get();
-    if (cls == "value") block[caption] = t.node().text().get();
+    if (cls == "value" && !caption.empty()) block[caption] = t.node().text().get();
   }
-  EXPECT_EQ(block["Узлов"], "5");
-  EXPECT_EQ(block["Участков"], "5");
   EXPECT_EQ(block["Лист"], "1");
   EXPECT_EQ(block["Листов"], "1");
-  EXPECT_EQ(block["Масштаб"], "1:100");  // 30 x 20 m on an A3 sheet
-  EXPECT_EQ(block["Формат"], "A3");
+  const std::string text = d.dir.read("schema.svg");
+  EXPECT_NE(text.find("М 1:100<"), std::string::npos);  // 30 x 20 m on an A3 sheet
+  EXPECT_NE(text.find("узлов 5, участков 5<"), std::string::npos);
+  EXPECT_NE(text.find(">Формат A3<"), std::string::npos);
+}
+
+// The rectangles of the main inscription against the form's dimensions (mm,
+// from the block's top left corner), the block in the frame's bottom right
+// corner, and no text on the sheet smaller than 2.5 mm: on one sheet, and on
+// the first and a following sheet of an atlas.
+TEST(SchemviewSvg, TheMainInscriptionHasTheFormsDimensions) {
+  struct Cell {
+    const char* cls;
+    double x, y, w, h;
+  };
+  const std::vector<Cell> first = {
+      {"titleblock-box", 0, 0, 185, 55}, {"designation", 65, 0, 120, 15}, {"object", 65, 15, 120, 10},
+      {"network", 65, 25, 70, 15},       {"sheet-name", 65, 40, 70, 15},  {"organisation", 135, 40, 50, 15},
+      {"count-head", 135, 25, 15, 5},    {"count", 150, 30, 15, 10},      {"count", 165, 30, 20, 10},
+      {"change", 0, 10, 10, 5},          {"change", 40, 10, 15, 5},       {"signature", 0, 50, 20, 5},
+      {"signature", 55, 15, 10, 5}};
+  const std::vector<Cell> following = {{"titleblock-box", 0, 0, 185, 15}, {"designation", 65, 0, 110, 15},
+                                       {"sheet-head", 175, 0, 10, 7},     {"sheet", 175, 7, 10, 8},
+                                       {"change", 55, 10, 10, 5}};
+  ScratchDir dir;
+  dir.copy_from(viewkit::sample_dir());
+  ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "-o", "a.svg", "--sheet", "A4", "--tiles", "--scale",
+                                     "1:5000", "--designation", "123-2026-ГСН"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  for (const auto& [file, cells] : {std::pair{"a-01.svg", first}, std::pair{"a-02.svg", following}}) {
+    SCOPED_TRACE(file);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / file).c_str()));
+    const auto frame = with_class(doc, "rect", "frame");
+    ASSERT_EQ(frame.size(), 1U);
+    const double right = number_attr(frame[0].node(), "x") + number_attr(frame[0].node(), "width");
+    const double bottom = number_attr(frame[0].node(), "y") + number_attr(frame[0].node(), "height");
+    const auto box = with_class(doc, "rect", "titleblock-box");
+    ASSERT_EQ(box.size(), 1U);
+    const double x0 = number_attr(box[0].node(), "x"), y0 = number_attr(box[0].node(), "y");
+    EXPECT_NEAR(x0 + 185, right, 0.01);
+    EXPECT_NEAR(y0 + number_attr(box[0].node(), "height"), bottom, 0.01);
+    for (const Cell& cell : cells) {
+      bool found = false;
+      for (const auto& r : with_class(doc, "rect", cell.cls)) {
+        const pugi::xml_node n = r.node();
+        found = found || (std::abs(number_attr(n, "x") - x0 - cell.x) < 0.01 && std::abs(number_attr(n, "y") - y0 - cell.y) < 0.01 &&
+                          std::abs(number_attr(n, "width") - cell.w) < 0.01 && std::abs(number_attr(n, "height") - cell.h) < 0.01);
+      }
+      EXPECT_TRUE(found) << cell.cls << " at " << cell.x << ", " << cell.y << " of " << cell.w << " x " << cell.h;
+    }
+    double smallest = 1e9;
+    for (const auto& t : doc.select_nodes("//tspan")) smallest = std::min(smallest, number_attr(t.node(), "font-size"));
+    EXPECT_GE(smallest, 2.5);
+    EXPECT_NE(testkit::read_file(dir / file).find(">123-2026-ГСН<"), std::string::npos);
+  }
 }
 
 // Section A runs from node 5 to node 2, B 5-3, C 1-5, D 4-5, E 1-4: each line
@@ -220,12 +275,13 @@ TEST_P(SchemviewRefuses, WithOneLineAndNoPicture) {
   dir.copy_from(viewkit::worked_processed());
   if (!r.wk1.empty()) dir.write("TALVO.WK1", r.wk1);
   if (!r.wk2.empty()) dir.write("TALVO.WK2", r.wk2);
-  const auto c = viewkit::schemview({"-C", dir.path().string()});
+  const auto c = viewkit::schemview({"-C", dir.path().string(), "--pressure-unit", "кгс/см²"});
   EXPECT_EQ(c.code, 1);
   ASSERT_EQ(c.err_lines().size(), 1U) << c.err;
   EXPECT_NE(c.err.find(r.message), std::string::npos) << c.err;
   EXPECT_EQ(c.err.rfind("schemview: ", 0), 0U);
   EXPECT_FALSE(dir.exists("schema.svg"));
+  viewkit::expect_one_judgement(dir.path());
 }
 
 std::vector<Refusal> refusals() {
@@ -235,13 +291,14 @@ std::vector<Refusal> refusals() {
   std::string garbled = out1;
   garbled.replace(garbled.find("2.10 2"), 6, "2.1x 2");
   return {
-      {"BothUnprocessed", in1, in2, "не обработаны schemgeo: в TALVO.WK1, строка 1"},
-      {"SectionsUnprocessed", "", in2, "в TALVO.WK2, строка 2, нет координат концов"},
+      {"BothUnprocessed", in1, in2, "TALVO.WK1:1: рабочие файлы ещё не обработаны schemgeo"},
+      {"SectionsUnprocessed", "", in2,
+       "TALVO.WK2:2: нет координат концов и класса диаметра в байтах 85-124 (и так ещё в 4 строках)"},
       {"NodesUnprocessed", out1.substr(0, out1.find('\n') + 1) + in1.substr(in1.find('\n') + 1), "",
-       "в TALVO.WK1, строка 2, нет давления"},
-      {"GarbledPressure", garbled, "", "TALVO.WK1, строка 2: не читаются давление и цифра свободного квадранта"},
-      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1 пуст"},
-      {"NoNodeCount", "\r\n", "", "нет пригодного числа узлов"},
+       "TALVO.WK1:2: нет давления и цифры свободного квадранта в байтах 26-35"},
+      {"GarbledPressure", garbled, "", "TALVO.WK1:2: не читаются давление и цифра свободного квадранта"},
+      {"EmptyNodeFile", "\x1A", "", "TALVO.WK1:1: файл пуст"},
+      {"NoNodeCount", "\r\n", "", "TALVO.WK1:1: в начале строки заголовка нет числа узлов"},
   };
 }
 
@@ -271,9 +328,16 @@ TEST(SchemviewSvg, DegenerateExtentsStillDrawInsideTheFrame) {
     ASSERT_TRUE(doc.load_file((dir / "schema.svg").c_str()));
     const auto n = nodes_of(doc);
     ASSERT_EQ(n.size(), wk1.size() - 1);
+    // Inside the frame (whichever way the sheet is turned) and above the main inscription.
+    const auto frame = with_class(doc, "rect", "frame");
+    const auto block = with_class(doc, "rect", "titleblock-box");
+    ASSERT_EQ(frame.size(), 1U);
+    ASSERT_EQ(block.size(), 1U);
+    const double left = number_attr(frame[0].node(), "x"), top = number_attr(frame[0].node(), "y");
+    const double right = left + number_attr(frame[0].node(), "width"), bottom = number_attr(block[0].node(), "y");
     for (const auto& [number, drawn] : n) {
-      EXPECT_TRUE(drawn.cx > 20 && drawn.cx < 415 && drawn.cy > 5 && drawn.cy < 260) << number;
-      EXPECT_TRUE(drawn.x > 20 && drawn.x < 415 && drawn.y > 5 && drawn.y < 260) << number;
+      EXPECT_TRUE(drawn.cx > left && drawn.cx < right && drawn.cy > top && drawn.cy < bottom) << number;
+      EXPECT_TRUE(drawn.x > left && drawn.x < right && drawn.y > top && drawn.y < bottom) << number;
     }
   }
 }

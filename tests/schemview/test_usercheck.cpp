@@ -95,15 +95,25 @@ TEST_P(SchemviewUserCheck, NamesTheLineAndWhatToDo) {
   ScratchDir dir;
   dir.write("TALVO.WK1", c.wk1);
   dir.write("TALVO.WK2", c.wk2);
-  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
+  std::vector<std::string> args = {"-C", dir.path().string(), "--check"};
+  args.insert(args.end(), viewkit::kUnitGiven.begin(), viewkit::kUnitGiven.end());
+  const auto run = viewkit::schemview(args);
+  auto lines = run.out_lines();
+  // Files before schemgeo, but for a header without its count: the note after the findings.
+  if (c.name != "ByteOrderMark") {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), viewkit::before_schemgeo_line());
+    lines.pop_back();
+  }
   if (c.lines.empty()) {
-    EXPECT_EQ(run.out_lines().size(), 1U) << run.out;
+    EXPECT_EQ(lines.size(), 1U) << run.out;
     EXPECT_EQ(run.code, 0);
   } else {
-    EXPECT_EQ(run.out_lines(), c.lines);
+    EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(run.code, 1);
   }
   EXPECT_EQ(run.err, "");
+  viewkit::expect_one_judgement(dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchemviewUserCheck, ::testing::ValuesIn(cases()),
@@ -117,7 +127,7 @@ TEST(SchemviewUserCheck, GeometryOlderThanTheNodes) {
   dir.write("TALVO.WK2", viewkit::file({section(1, 2, 2.0, 1.9, 57), section(2, 3, 1.9, 1.8, 57)}));
   ASSERT_EQ(viewkit::schemgeo_in(dir.path()), 0);
   dir.write("TALVO.WK1", replaced(dir.read("TALVO.WK1"), "   2   10    0", "   2   12    5"));
-  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
+  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check", "--pressure-unit", "кгс/см²"});
   EXPECT_EQ(run.out_lines(),
             (std::vector<std::string>{
                 "TALVO.WK2:1: координаты концов в байтах 85-124 ставят узел 2 в точку (10.00, 0.00), а в TALVO.WK1, "
@@ -133,12 +143,13 @@ TEST(SchemviewUserCheck, WorkFilesTwiceWithNamesThatDifferInCase) {
   dir.write("TALVO.WK1", kWk1);
   dir.write("talvo.wk1", kWk1);
   dir.write("TALVO.WK2", kWk2);
-  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check"});
-  EXPECT_EQ(run.out_lines(), std::vector<std::string>{
+  const auto run = viewkit::schemview({"-C", dir.path().string(), "--check", "--pressure-unit", "кгс/см²"});
+  EXPECT_EQ(run.out_lines(), (std::vector<std::string>{
                                  "TALVO.WK1: в каталоге есть TALVO.WK1, talvo.wk1 — имена, которые различаются только "
                                  "регистром: schemview и schemgeo читают TALVO.WK1, но в системе, не различающей "
                                  "регистр (DOS, Windows), может быть только один из них; удалите или переименуйте "
-                                 "остальные"});
+                                 "остальные",
+                                 viewkit::before_schemgeo_line()}));
   EXPECT_EQ(run.code, 1);
 }
 
@@ -149,8 +160,10 @@ TEST(SchemviewUserCheck, TabsOnManyLinesAreCounted) {
   ScratchDir dir;
   dir.write("TALVO.WK1", viewkit::file(lines));
   dir.write("TALVO.WK2", kWk2);
-  const auto out = viewkit::schemview({"-C", dir.path().string(), "--check"}).out_lines();
-  ASSERT_EQ(out.size(), 11U);
+  auto out = viewkit::schemview({"-C", dir.path().string(), "--check", "--pressure-unit", "кгс/см²"}).out_lines();
+  ASSERT_EQ(out.size(), 12U);
+  EXPECT_EQ(out.back(), viewkit::before_schemgeo_line());
+  out.pop_back();
   EXPECT_EQ(out.front().rfind("TALVO.WK1:2: табуляция в байте 36", 0), 0U);
   EXPECT_EQ(out[9].rfind("TALVO.WK1:11: табуляция", 0), 0U);
   EXPECT_EQ(out.back(), "TALVO.WK1:12: табуляции есть и в этой строке, и ещё в 19 строках после неё");

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "checks.hpp"
 #include "schemgeo.hpp"
 #include "schemview.hpp"
 
@@ -83,6 +88,38 @@ pugi::xpath_node_set with_class(const pugi::xml_node& root, std::string_view ele
 }
 
 double number_attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_double(); }
+
+std::string before_schemgeo_line() { return "TALVO.WK1:1: " + std::string(schemview::kBeforeSchemgeo); }
+
+void expect_one_judgement(const std::filesystem::path& dir) {
+  std::vector<std::string> args = {"-C", dir.string()};
+  args.insert(args.end(), kUnitGiven.begin(), kUnitGiven.end());
+  std::vector<std::string> check_args = args;
+  check_args.push_back("--check");
+  const Console check = schemview(check_args);
+  const std::filesystem::path out = dir / "judged.svg";
+  std::vector<std::string> draw_args = args;
+  draw_args.insert(draw_args.end(), {"-o", out.string()});
+  const Console drawn = schemview(draw_args);
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  if (check.code == 2) return;  // a file that cannot be read: neither judges
+  if (drawn.code == 0) {
+    EXPECT_EQ(drawn.err, "");
+    return;
+  }
+  ASSERT_EQ(drawn.code, 1) << drawn.err;
+  const auto said = drawn.err_lines();
+  ASSERT_EQ(said.size(), 1U) << drawn.err;
+  ASSERT_EQ(said[0].rfind("schemview: ", 0), 0U) << said[0];
+  const std::string refusal = said[0].substr(std::string("schemview: ").size());
+  const auto lines = check.out_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end())
+      << "the drawing refuses with \"" << refusal << "\", the check says:\n" << check.out;
+  if (refusal != before_schemgeo_line()) {
+    EXPECT_EQ(check.code, 1) << check.out;
+  }
+}
 
 }  // namespace viewkit
 

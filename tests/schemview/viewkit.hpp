@@ -40,6 +40,18 @@ std::filesystem::path worked_processed();
 std::filesystem::path worked_unprocessed();
 std::filesystem::path sample_dir();
 
+// The line --check prints after its findings for files schemgeo has not yet
+// processed at all.
+std::string before_schemgeo_line();
+// The unit given to runs whose fixtures name none, so that only the tests of
+// the unit see its note.
+inline const std::vector<std::string> kUnitGiven = {"--pressure-unit", "кгс/см²"};
+
+// Runs --check and the drawing on the work files of `dir` and checks that they
+// judge alike: whatever the drawing refuses, the check prints in the same words,
+// as a finding (exit 1), or, before schemgeo, as the note after them.
+void expect_one_judgement(const std::filesystem::path& dir);
+
 // Whether a document is well-formed XML, by a strict parser; the parser's
 // complaint in `error` when not.
 bool well_formed(std::string_view xml, std::string& error);

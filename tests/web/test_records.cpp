@@ -98,6 +98,19 @@ TEST_F(Records, WriteStoresTheFormAndShowsIt) {
   EXPECT_NE(shown->body.find("записана"), std::string::npos);
 }
 
+// A number typed with a decimal comma, as Russian users type it, is the
+// number: the form follows the one rule of the core.
+TEST_F(Records, ANumberTypedWithADecimalCommaIsWritten) {
+  auto sections = open().list("sections", 1, 1);
+  ASSERT_FALSE(sections.records.empty());
+  const long long n = sections.records.front().number;
+  auto form = form_of("sections", n);
+  set(form, "length_m", " 300,5 ");
+  form.emplace("write", "1");
+  ASSERT_EQ(browser->post("/table/sections", form)->status, 303);
+  EXPECT_EQ(open().get("sections", n)->fields.at("length_m"), "300.5");
+}
+
 TEST_F(Records, ARefusedWriteChangesNothingAndSaysWhyBesideTheField) {
   long long n = nodes[4];
   const struct {

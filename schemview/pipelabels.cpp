@@ -1,0 +1,162 @@
+#include "pipelabels.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <unordered_map>
+
+#include "layout.hpp"
+#include "metrics.hpp"
+
+namespace schemview {
+
+namespace {
+
+constexpr double kCell = 20;     // mm of the grid of labels and marks; twice that for the pipes
+constexpr double kFromEnd = 4;   // mm of a pipe kept clear at each end
+constexpr double kBeside = 0.3;  // mm between the line and its label
+
+double dot(Point p, Point q) { return p.x * q.x + p.y * q.y; }
+
+// The projection's half length of a turned box on the axis `n`.
+double reach(const Turned& t, Point n) { return t.a * std::abs(dot(t.u, n)) + t.b * std::abs(dot(t.v, n)); }
+
+Box bounds(const Turned& t) {
+  const double rx = reach(t, {1, 0}), ry = reach(t, {0, 1});
+  return {t.centre.x - rx, t.centre.y - ry, t.centre.x + rx, t.centre.y + ry};
+}
+
+class Grid {
+ public:
+  explicit Grid(double cell) : cell_(cell) {}
+  void add(const Turned& t) {
+    shapes_.push_back(t);
+    const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
+    each_cell(bounds(t), [&](long long k) { cells_[k].push_back(index); });
+  }
+  // A pipe in the cells it passes only, column by column: a long diagonal pipe
+  // in the cells of its bounding box would fill the grid.
+  void add_segment(Point a, Point b, double half_width) {
+    shapes_.push_back(segment(a, b, half_width));
+    const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
+    if (a.x > b.x) std::swap(a, b);
+    const auto column = [this](double v) { return static_cast<long>(std::floor(v / cell_)); };
+    for (long cx = column(a.x - half_width); cx <= column(b.x + half_width); ++cx) {
+      const double left = static_cast<double>(cx) * cell_;
+      const double x0 = std::max(a.x, left), x1 = std::min(b.x, left + cell_);
+      const auto y_at = [&](double x) { return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y; };
+      double lo = std::min(y_at(std::min(x0, x1)), y_at(std::max(x0, x1))), hi = std::max(y_at(std::min(x0, x1)), y_at(std::max(x0, x1)));
+      if (b.x == a.x) lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      const Box strip{left + cell_ / 2, lo - half_width, left + cell_ / 2, hi + half_width};
+      each_cell(strip, [&](long long k) { cells_[k].push_back(index); });
+    }
+  }
+  bool hits(const Turned& t) const {
+    bool hit = false;
+    each_cell(bounds(t), [&](long long k) {
+      if (hit) return;
+      const auto it = cells_.find(k);
+      if (it == cells_.end()) return;
+      for (const std::size_t i : it->second)
+        if (overlap(shapes_[i], t)) {
+          hit = true;
+          return;
+        }
+    });
+    return hit;
+  }
+
+ private:
+  template <typename F>
+  void each_cell(const Box& b, F f) const {
+    for (auto x = static_cast<long>(std::floor(b.left / cell_)); x <= static_cast<long>(std::floor(b.right / cell_)); ++x)
+      for (auto y = static_cast<long>(std::floor(b.top / cell_)); y <= static_cast<long>(std::floor(b.bottom / cell_)); ++y)
+        f((static_cast<long long>(x) << 32) ^ static_cast<long long>(static_cast<std::uint32_t>(y)));
+  }
+  double cell_;
+  std::vector<Turned> shapes_;
+  std::unordered_map<long long, std::vector<std::uint32_t>> cells_;
+};
+
+double upright_degrees(Point a, Point b) {
+  double d = std::atan2(-(b.y - a.y), b.x - a.x) * 180 / std::numbers::pi;
+  if (d > 90) d -= 180;
+  if (d <= -90) d += 180;
+  return d;
+}
+
+}  // namespace
+
+Turned turned(Point centre, double width, double height, double degrees) {
+  const double r = degrees * std::numbers::pi / 180;
+  return {centre, {std::cos(r), -std::sin(r)}, {std::sin(r), std::cos(r)}, width / 2, height / 2};
+}
+
+Turned upright(const Box& b) { return {b.centre(), {1, 0}, {0, 1}, b.width() / 2, b.height() / 2}; }
+
+Turned segment(Point a, Point b, double half_width) {
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  const Point u = len > 0 ? Point{(b.x - a.x) / len, (b.y - a.y) / len} : Point{1, 0};
+  return {{(a.x + b.x) / 2, (a.y + b.y) / 2}, u, {-u.y, u.x}, len / 2, half_width};
+}
+
+bool overlap(const Turned& p, const Turned& q) {
+  const Point d{q.centre.x - p.centre.x, q.centre.y - p.centre.y};
+  for (const Point n : {p.u, p.v, q.u, q.v})
+    if (std::abs(dot(d, n)) >= reach(p, n) + reach(q, n)) return false;
+  return true;
+}
+
+PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::string>& texts) {
+  PipeLabelResult out;
+  Grid taken(kCell), pipes(2 * kCell);
+  for (const NodeMark& n : plan.nodes) {
+    taken.add(upright(Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius + 0.3)));
+    if (n.label.how == Placement::LeftOut || n.merged_into) continue;
+    taken.add(upright(n.label.box));
+    if (n.label.how == Placement::Leader) taken.add(segment(n.label.leader_from, n.label.leader_to, 0.2));
+  }
+  for (const Arrow& a : plan.arrows) taken.add(upright(arrow_box(a)));
+  // The marks as the turned boxes they are: a pipe's own stand on its axis, and
+  // its label keeps beyond their reach.
+  std::vector<bool> marked(plan.pipes.size(), false);
+  double mark_reach = 0;
+  for (const CategoryMark& m : plan.category_marks) {
+    taken.add(turned(m.centre, m.width, m.height, m.degrees));
+    marked[m.pipe] = true;
+    mark_reach = std::max(mark_reach, m.height / 2);
+  }
+  for (const Box& b : plan.covered) taken.add(upright(b));
+  for (const PipeStroke& p : plan.pipes) pipes.add_segment(p.a, p.b, p.width / 2);
+  const double height = kPipeLabelSize * (kCapHeight + kDescent) + 2 * Style::kHalo;
+  for (std::size_t k = 0; k < plan.pipes.size() && k < texts.size(); ++k) {
+    if (texts[k].empty()) continue;
+    const PipeStroke& p = plan.pipes[k];
+    const double width = text_width(texts[k], kPipeLabelSize, false) + 2 * Style::kHalo;
+    const double len = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
+    bool placed = false;
+    if (len >= width + 2 * kFromEnd) {
+      const double degrees = upright_degrees(p.a, p.b);
+      const Turned axis = turned({0, 0}, 1, 1, degrees);
+      const double off = height / 2 + std::max(p.width / 2, marked[k] ? mark_reach : 0.0) + kBeside;
+      for (const double t : {0.5, 0.32, 0.68, 0.18, 0.82}) {
+        const double along = std::clamp(t * len, kFromEnd + width / 2, len - kFromEnd - width / 2);
+        const Point on{p.a.x + (p.b.x - p.a.x) * along / len, p.a.y + (p.b.y - p.a.y) * along / len};
+        for (const double side : {-1.0, 1.0}) {  // above the line first: against its "down" axis
+          const Point c{on.x + axis.v.x * off * side, on.y + axis.v.y * off * side};
+          const Turned box = turned(c, width, height, degrees);
+          if (!inside(bounds(box), plan.area) || taken.hits(box) || pipes.hits(box)) continue;
+          taken.add(box);
+          out.labels.push_back({k, texts[k], c, degrees, width, height});
+          placed = true;
+          break;
+        }
+        if (placed) break;
+      }
+    }
+    if (!placed) ++out.left_out;
+  }
+  return out;
+}
+
+}  // namespace schemview

@@ -1,0 +1,49 @@
+// The labels of the pipes, placed once the nodes' labels stand: each along its
+// pipe, upright, beside the line (above it, else below), at its middle or
+// farther along, wherever it overlaps no symbol, label, leader, arrow,
+// category mark, band box or other pipe label and no other pipe crosses it;
+// a label that finds no such place is left out and counted. Overlaps are
+// tested on the turned boxes themselves (separating axes), found through a
+// grid of 20 mm cells.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "geometry.hpp"
+
+namespace schemview {
+
+struct Plan;
+
+struct PipeLabel {
+  std::size_t pipe = 0;  // index into Plan::pipes
+  std::string text;
+  Point centre;          // of the text's box
+  double degrees = 0;    // counterclockwise, upright
+  double width = 0, height = 0;  // of the box, halo included
+};
+
+inline constexpr double kPipeLabelSize = 2.5;
+
+struct PipeLabelResult {
+  std::vector<PipeLabel> labels;
+  std::size_t left_out = 0;
+};
+
+// `texts` holds one text a pipe of the plan, empty for none.
+PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::string>& texts);
+
+// A box turned by `degrees` about its centre, as four corners.
+struct Turned {
+  Point centre;
+  Point u, v;  // unit axes: along and across
+  double a = 0, b = 0;  // half extents along u and v
+};
+Turned turned(Point centre, double width, double height, double degrees);
+Turned upright(const Box& box);
+Turned segment(Point a, Point b, double half_width);
+bool overlap(const Turned& p, const Turned& q);
+
+}  // namespace schemview

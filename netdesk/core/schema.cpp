@@ -115,9 +115,6 @@ void version_1(sqlite3* db) {
 // and figure (the results' module owns their tables).
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
-// Version 4: the pipe types of the last sizing applied, kept for its undo.
-void version_4(sqlite3* db) { sizing_record::create_table(db); }
-
 // Version 4: node numbers, coordinates and record numbers past the old work
 // files' columns (to 999,999,999), and a length limit on every name. SQLite
 // cannot change a CHECK in place: each table is made anew from the
@@ -138,9 +135,12 @@ void version_4(sqlite3* db) {
   }
 }
 
+// Version 5: the pipe types of the last sizing applied, kept for its undo.
+void version_5(sqlite3* db) { sizing_record::create_table(db); }
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5};
   return all;
 }
 

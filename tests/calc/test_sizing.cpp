@@ -5,6 +5,11 @@
 
 #include <fstream>
 
+#include <cmath>
+#include <numbers>
+#include <regex>
+
+#include "netdesk/calc/sizing.hpp"
 #include "netdesk/core/database.hpp"
 #include "netgen/city.hpp"
 #include "netgen/csv.hpp"
@@ -102,6 +107,39 @@ TEST_F(Size, RefusesByNameAndChangesNothing) {
   }
 }
 
+TEST(PipeLabel, OuterAndWallWithADecimalComma) {
+  const struct {
+    double outer, wall;
+    const char* label;
+  } cases[] = {{108, 4, "Ø108×4,0"}, {57, 3, "Ø57×3,0"}, {21.3, 2.8, "Ø21,3×2,8"}, {110, 10, "Ø110×10,0"}};
+  for (const auto& c : cases) EXPECT_EQ(netdesk::calc::pipe_label(c.outer, c.wall), c.label);
+}
+
+// Steel weighs 7850 kg/m³; a type whose name says ПЭ, 950 kg/m³.
+TEST_F(Size, MetalWeightByMaterial) {
+  netdesk::Database d = netdesk::Database::open(db());
+  d.put_over("general", {{"min_pressure_kpa", "280"}});
+  d.put("pipes", {{"type", "20"}, {"name", "ПЭ 110x10.0"}, {"outer_mm", "110"}, {"wall_mm", "10"},
+                  {"roughness_mm", "0.007"}}, std::nullopt);
+  netdesk::calc::SizingRequest request;
+  request.sections = {1, 2, 3, 30, 31, 40};
+  request.types = {8, 20};
+  const netdesk::calc::SizingReport r = netdesk::calc::size_pipes(d, request);
+  ASSERT_TRUE(r.ok) << r.errors.at(0).text;
+  ASSERT_FALSE(r.after.empty());
+  double total = 0;
+  for (const netdesk::calc::TypeTotal& t : r.after) {
+    const bool pe = t.type == 20;
+    EXPECT_EQ(r.pipes.at(t.type).polyethylene, pe);
+    const double outer = pe ? 0.110 : 0.325, wall = pe ? 0.010 : 0.008;
+    const double area = std::numbers::pi / 4 * (outer * outer - (outer - 2 * wall) * (outer - 2 * wall));
+    EXPECT_NEAR(t.mass_kg, t.length_m * area * (pe ? 950 : 7850), 1e-6 * t.mass_kg) << "type " << t.type;
+    total += t.mass_kg;
+  }
+  EXPECT_NEAR(r.mass_after_kg, total, 1e-9 * total);
+  EXPECT_FALSE(r.applied);
+}
+
 // A generated town (dense centre, outskirts, parallel pipes): one district's
 // sections sized and applied keep every node at or above the minimum.
 TEST(SizeTown, ADistrictSizedKeepsTheMinimumPressure) {
@@ -126,10 +164,16 @@ TEST(SizeTown, ADistrictSizedKeepsTheMinimumPressure) {
   ASSERT_FALSE(sections.empty());
   const ndtest::Run sized = netdesk({"size", db, "--sections", sections, "--apply"});
   ASSERT_EQ(sized.code, 0) << sized.err;
+  std::smatch change;
+  ASSERT_TRUE(std::regex_search(sized.out, change, std::regex("участок (\\d+): тип (\\d+) «[^»]+» → тип (\\d+)")))
+      << sized.out;
+  const std::int64_t section = std::stoll(change[1]);
+  EXPECT_EQ(pipe_type(db, section), change[3].str());
   const ndtest::Run calc = netdesk({"calc", db});
   EXPECT_EQ(calc.code, 0) << calc.err;
   EXPECT_EQ(calc.err.find("давление ниже наименьшего допустимого"), std::string::npos) << calc.err;
   EXPECT_EQ(netdesk({"size", db, "--undo"}).code, 0);
+  EXPECT_EQ(pipe_type(db, section), change[2].str());
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 // diameter (the smaller pipe is the cheaper). No I/O.
 //
 // The method (docs/calculation.md): every chosen section at its largest type
-// first, which must be feasible; then a greedy descent that steps down the
-// section whose step loses the least pressure and velocity margin per unit of
-// cost saved, with full network solves warm-started from the current state
-// and the candidates evaluated on a pool of threads; then a local
-// improvement: every section one step down again, and pairs, one section up a
-// step and another down, while that saves. Every state handed out is a solved
-// feasible one.
+// first, which must be feasible; for a large set, groups of sections a type
+// down at once while that stays feasible; then a greedy descent that steps
+// down the section whose step lets a node's head fall least per unit of cost
+// saved, with full network solves warm-started from the current state (none
+// for a section on a tree the solver folds) and the candidates evaluated on a
+// pool of threads; then a local improvement: single steps down again, and
+// pairs, one section up a step and another down, while that saves. Every
+// state handed out is a solved feasible one; the choice does not depend on
+// the count of threads.
 //
 // Exports size_pipes(); imports calculate() for the final state and the model
 // and Newton solver (model.hpp, newton.hpp) for the candidates.

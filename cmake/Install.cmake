@@ -55,6 +55,34 @@ if(NOT WIN32)
   endif()
 endif()
 
+# The Windows ZIP: the manual pages as text (groff, UTF-8 with CR LF, as
+# Notepad shows it), the sample network with its CSV folder, demo.cmd, and the
+# licences of the libraries built into netdesk.exe.
+if(WIN32)
+  find_program(TALVO_GROFF groff REQUIRED)
+  set(manual_texts "")
+  foreach(program IN LISTS talvo_programs)
+    set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+    if(NOT EXISTS ${page})
+      continue()
+    endif()
+    set(text ${PROJECT_BINARY_DIR}/manual/${program}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
+      COMMAND sh -c "'${TALVO_GROFF}' -k -man -Tutf8 -P-cbou \"$0\" | sed 's/$/\\r/' >\"$1\"" ${page} ${text}
+      DEPENDS ${page}
+      COMMENT "Manual page ${program}.1 as text"
+      VERBATIM)
+    list(APPEND manual_texts ${text})
+  endforeach()
+  add_custom_target(talvo_manual_texts ALL DEPENDS ${manual_texts})
+  install(FILES ${manual_texts} DESTINATION manual)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/demo.cmd DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/sample/ DESTINATION sample)
+  install(FILES ${TALVO_DEBIAN_SOURCES}/sqlite3/LICENSE.md DESTINATION licenses RENAME sqlite.txt)
+  install(FILES ${TALVO_DEBIAN_SOURCES}/cpp-httplib/LICENSE DESTINATION licenses RENAME cpp-httplib.txt)
+endif()
+
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()

@@ -13,6 +13,10 @@ set(TALVO_MINGW_TRIPLET x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER
   NAMES ${TALVO_MINGW_TRIPLET}-g++-posix ${TALVO_MINGW_TRIPLET}-g++ ${TALVO_MINGW_TRIPLET}-g++-win32
   REQUIRED)
+# netdesk's SQLite is C, compiled with the matching C compiler.
+find_program(CMAKE_C_COMPILER
+  NAMES ${TALVO_MINGW_TRIPLET}-gcc-posix ${TALVO_MINGW_TRIPLET}-gcc ${TALVO_MINGW_TRIPLET}-gcc-win32
+  REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${TALVO_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TALVO_MINGW_TRIPLET})

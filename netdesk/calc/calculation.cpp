@@ -5,14 +5,14 @@
 
 #include "gascalc/calculate.hpp"
 #include "netdesk/calc/input.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk {
 namespace {
 
 std::string utc_now() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  const std::tm tm = system::utc_time(t);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;

@@ -1,7 +1,5 @@
 #include "netdesk/calc/chain.hpp"
 
-#include <unistd.h>
-
 #include "netdesk/calc/console.hpp"
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/process.hpp"
@@ -40,10 +38,11 @@ struct Child {
 
 Step child_step(const Child& child, const std::filesystem::path& bin, const std::filesystem::path& dir) {
   const std::string& name = child.name;
-  const std::filesystem::path program = bin / name;
-  if (::access(program.c_str(), X_OK) != 0)
+  const std::filesystem::path program = program_file(bin, name);
+  if (!can_start(program))
     return failed(name, "программа " + name + " не найдена рядом с netdesk (" + bin.string() +
-                            "): соберите все программы комплекса (cmake --build build)");
+                            "): программы комплекса должны лежать в одной папке — соберите их все "
+                            "(cmake --build build) или распакуйте архив для Windows целиком");
   const ChildRun run = run_program(program, child.args, dir, child.encoding);
   std::string said = shorten(run.output);
   const int expected = child.expected;

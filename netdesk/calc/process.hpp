@@ -24,6 +24,11 @@ struct ChildRun {
 ChildRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, OutputEncoding encoding);
 
+// The file of the complex's program `name` in `folder` (name.exe on Windows),
+// and whether it is there to be started.
+std::filesystem::path program_file(const std::filesystem::path& folder, const std::string& name);
+bool can_start(const std::filesystem::path& program);
+
 // The folder of the programs of the complex: the one netdesk's executable
 // lies in. Empty when it cannot be told.
 std::filesystem::path programs_folder();

@@ -65,6 +65,12 @@ ChildRun run_program(const std::filesystem::path& program, const std::vector<std
   return out;
 }
 
+std::filesystem::path program_file(const std::filesystem::path& folder, const std::string& name) {
+  return folder / name;
+}
+
+bool can_start(const std::filesystem::path& program) { return ::access(program.c_str(), X_OK) == 0; }
+
 std::filesystem::path programs_folder() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);

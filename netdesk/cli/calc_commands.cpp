@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/process.hpp"
@@ -11,13 +12,14 @@
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/words.hpp"
 #include "netdesk/cli/commands.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::cli {
 namespace {
 
 struct CalcArgs {
-  std::string file;
-  std::string dir = ".";
+  std::filesystem::path file;
+  std::filesystem::path dir = ".";
   bool results = false;
   bool excel = false;  // export's --csv-excel
 };
@@ -63,7 +65,7 @@ void run(const CalcArgs& args) {
     std::cerr << "netdesk: цепочка остановлена на шаге «" << out.steps.back().name << "»\n";
     throw Exit{out.refused ? kExitRefused : kExitFailed};
   }
-  std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir << "\n";
+  std::cout << "Готово: рабочие файлы, razbor.txt и схема schema.svg в папке " << args.dir.string() << "\n";
 }
 
 void export_results(const CalcArgs& args) {
@@ -80,14 +82,14 @@ void register_calc_commands(CLI::App& app) {
   auto args = std::make_shared<CalcArgs>();
   CLI::App* calc_command = app.add_subcommand(
       "calc", "рассчитать расходы и давления сети и сохранить результаты в базе данных");
-  calc_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(calc_command, "DB", args->file, "файл базы данных")->required();
   calc_command->callback([args] { calc(*args); });
 
   CLI::App* run_command = app.add_subcommand(
       "run", "весь комплекс одной командой: рабочие файлы, расчёт, razbor.txt, ressplit, schemgeo, schemview "
              "и проверка файлов ressplit");
-  run_command->add_option("DB", args->file, "файл базы данных")->required();
-  run_command->add_option("--dir", args->dir, "рабочая папка (по умолчанию текущая)");
+  add_path(run_command, "DB", args->file, "файл базы данных")->required();
+  add_path(run_command, "--dir", args->dir, "рабочая папка (по умолчанию текущая)");
   run_command->callback([args] { run(*args); });
 
   // export takes --results: then the result tables are written instead of
@@ -98,8 +100,8 @@ void register_calc_commands(CLI::App& app) {
                            "source_results.csv, summary.csv");
   export_command->parse_complete_callback([export_command, args] {
     if (!args->results) return;
-    args->file = export_command->get_option("DB")->as<std::string>();
-    args->dir = export_command->get_option("DIR")->as<std::string>();
+    args->file = dosrt::path_from_utf8(export_command->get_option("DB")->as<std::string>());
+    args->dir = dosrt::path_from_utf8(export_command->get_option("DIR")->as<std::string>());
     args->excel = export_command->get_option("--csv-excel")->count() > 0;
     export_results(*args);
     throw Exit{kExitDone};

@@ -5,7 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace netdesk::cli {
 
@@ -21,8 +24,15 @@ struct Exit {
   int code;
 };
 
+// An argument naming a file or folder: its UTF-8 text made a path the same
+// way on every host (on Windows a path from plain text would go through the
+// ANSI code page and lose Cyrillic letters).
+CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesystem::path& path,
+                      const std::string& description);
+
 void prepare(CLI::App& app);
-int run(CLI::App& app, int argc, char** argv);
+// `args`: the arguments after the program's name, as UTF-8.
+int run(CLI::App& app, std::vector<std::string> args);
 
 void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export

@@ -10,14 +10,14 @@ namespace netdesk::cli {
 namespace {
 
 struct DatabaseArgs {
-  std::string file;
-  std::string copy;
+  std::filesystem::path file;
+  std::filesystem::path copy;
   bool replace = false;
 };
 
 void init(const DatabaseArgs& args) {
   Database::create(args.file);
-  std::cout << "Создана база данных " << args.file << "\n";
+  std::cout << "Создана база данных " << args.file.string() << "\n";
 }
 
 void check(const DatabaseArgs& args) {
@@ -34,7 +34,7 @@ void check(const DatabaseArgs& args) {
 void backup(const DatabaseArgs& args) {
   const Database db = Database::open(args.file);
   backup_database(db, args.copy, args.replace);
-  std::cout << "Резервная копия базы данных " << args.file << " записана в " << args.copy << "\n";
+  std::cout << "Резервная копия базы данных " << args.file.string() << " записана в " << args.copy.string() << "\n";
 }
 
 }  // namespace
@@ -42,18 +42,18 @@ void backup(const DatabaseArgs& args) {
 void register_database_commands(CLI::App& app) {
   auto args = std::make_shared<DatabaseArgs>();
   CLI::App* init_command = app.add_subcommand("init", "создать новую базу данных (существующий файл не трогается)");
-  init_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(init_command, "DB", args->file, "файл базы данных")->required();
   init_command->callback([args] { init(*args); });
 
   CLI::App* check_command =
       app.add_subcommand("check", "проверить базу данных: целостность файла и данные (по строке на ошибку)");
-  check_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_path(check_command, "DB", args->file, "файл базы данных")->required();
   check_command->callback([args] { check(*args); });
 
   CLI::App* backup_command = app.add_subcommand(
       "backup", "снять резервную копию базы данных, также пока с ней работают экраны или другая команда");
-  backup_command->add_option("DB", args->file, "файл базы данных")->required();
-  backup_command->add_option("FILE", args->copy, "файл копии (существующий не заменяется без --replace)")->required();
+  add_path(backup_command, "DB", args->file, "файл базы данных")->required();
+  add_path(backup_command, "FILE", args->copy, "файл копии (существующий не заменяется без --replace)")->required();
   backup_command->add_flag("--replace", args->replace, "заменить существующий файл копии");
   backup_command->callback([args] { backup(*args); });
 }

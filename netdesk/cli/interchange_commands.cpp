@@ -8,8 +8,8 @@ namespace netdesk::cli {
 namespace {
 
 struct FolderArgs {
-  std::string file;
-  std::string folder;
+  std::filesystem::path file;
+  std::filesystem::path folder;
   std::string encoding;
   bool excel = false;
 };
@@ -30,8 +30,8 @@ void import(const FolderArgs& args) {
   for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
   // Users copy the file: say when a copy of it alone would lack the import.
   if (!db.checkpoint())
-    std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file
-              << "-wal, не в самом " << args.file
+    std::cerr << "netdesk: предупреждение: импорт сохранён, но пока в файле " << args.file.string()
+              << "-wal, не в самом " << args.file.string()
               << " (другая программа читает базу или на диске нет места); копию снимайте командой "
                  "«netdesk backup», а не копированием файла\n";
 }
@@ -48,15 +48,15 @@ void register_interchange_commands(CLI::App& app) {
   CLI::App* import_command = app.add_subcommand(
       "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
-  import_command->add_option("DB", args->file, "файл базы данных")->required();
-  import_command->add_option("DIR", args->folder, "папка с файлами CSV")->required();
+  add_path(import_command, "DB", args->file, "файл базы данных")->required();
+  add_path(import_command, "DIR", args->folder, "папка с файлами CSV")->required();
   import_command->add_option("--encoding", args->encoding,
                              "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
-  export_command->add_option("DB", args->file, "файл базы данных")->required();
-  export_command->add_option("DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  add_path(export_command, "DB", args->file, "файл базы данных")->required();
+  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
   export_command->add_flag("--csv-excel", args->excel,
                            "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
   export_command->callback([args] { export_(*args); });

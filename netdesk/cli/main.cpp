@@ -1,8 +1,11 @@
 // netdesk: the network's input data in a database, its records, CSV folders
 // and the work files of the utilities.
+#include "dosrt/arguments.hpp"
 #include "netdesk/cli/commands.hpp"
+#include "netdesk/cli/host.hpp"
 
 int main(int argc, char** argv) {
+  netdesk::cli::prepare_console();
   CLI::App app{"netdesk — исходные данные газовой сети в базе данных SQLite", "netdesk"};
   netdesk::cli::prepare(app);
   netdesk::cli::register_database_commands(app);
@@ -12,5 +15,5 @@ int main(int argc, char** argv) {
   netdesk::cli::register_calc_commands(app);
   netdesk::cli::register_size_commands(app);
   netdesk::cli::register_serve_commands(app);
-  return netdesk::cli::run(app, argc, argv);
+  return netdesk::cli::run(app, dosrt::utf8_arguments(argc, argv));
 }

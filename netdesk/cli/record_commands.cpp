@@ -11,7 +11,7 @@ namespace netdesk::cli {
 namespace {
 
 struct RecordArgs {
-  std::string file;
+  std::filesystem::path file;
   std::string table;
   std::int64_t number = 0;
   int page = 1;
@@ -93,7 +93,7 @@ std::string table_names() {
 }
 
 void add_table(CLI::App* command, RecordArgs& args) {
-  command->add_option("DB", args.file, "файл базы данных")->required();
+  add_path(command, "DB", args.file, "файл базы данных")->required();
   command->add_option("TABLE", args.table, "таблица: " + table_names())->required();
 }
 

@@ -1,14 +1,22 @@
 // What every command shares: the Russian help, and one place where failures
 // become a message on standard error and an exit code.
+#include <algorithm>
 #include <iostream>
 #include <regex>
 #include <string>
 #include <string_view>
 
 #include "netdesk/cli/commands.hpp"
+#include "dosrt/filename.hpp"
 #include "netdesk/core/database.hpp"
 
 namespace netdesk::cli {
+
+CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesystem::path& path,
+                      const std::string& description) {
+  return command->add_option_function<std::string>(
+      name, [&path](const std::string& text) { path = dosrt::path_from_utf8(text); }, description);
+}
 
 void prepare(CLI::App& app) {
   auto formatter = app.get_formatter();
@@ -28,6 +36,9 @@ void prepare(CLI::App& app) {
   app.set_help_flag("-h,--help", "показать эту справку и выйти")->group("Параметры");
   app.set_version_flag("--version", std::string("netdesk ") + TALVO_VERSION, "показать версию и выйти")
       ->group("Параметры");
+  // The same command line on every host: on Windows CLI11 would read an
+  // argument starting with "/" (a path from the drive's root) as an option.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.option_defaults()->group("Параметры");
   app.footer(
@@ -94,13 +105,15 @@ std::string usage_text(const CLI::App& app, const CLI::ParseError& error) {
 
 }  // namespace
 
-int run(CLI::App& app, int argc, char** argv) {
+int run(CLI::App& app, std::vector<std::string> args) {
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     command->group("Команды");
     if (CLI::Option* help = command->get_help_ptr()) help->group("Параметры");
   }
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first.
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
     return kExitDone;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();

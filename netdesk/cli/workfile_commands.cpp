@@ -11,8 +11,8 @@ namespace netdesk::cli {
 namespace {
 
 struct WorkdirArgs {
-  std::string file;
-  std::string dir;
+  std::filesystem::path file;
+  std::filesystem::path dir;
 };
 
 void migrate(const WorkdirArgs& args) {
@@ -26,7 +26,7 @@ void migrate(const WorkdirArgs& args) {
     // A database made for this migration goes with it.
     if (created) {
       db.reset();
-      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(args.file + suffix, ec);
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(std::filesystem::path(args.file) += suffix, ec);
     }
     throw;
   }
@@ -53,19 +53,19 @@ void register_workfile_commands(CLI::App& app) {
   auto args = std::make_shared<WorkdirArgs>();
   CLI::App* migrate_command = app.add_subcommand(
       "migrate", "перенести рабочую папку комплекса (TALVO.WK1, TALVO.WK2, trub.wrk, razbor.txt) в новую базу данных");
-  migrate_command->add_option("DB", args->file, "файл базы данных (создаётся; существующий должен быть пуст)")->required();
-  migrate_command->add_option("WORKDIR", args->dir, "рабочая папка")->required();
+  add_path(migrate_command, "DB", args->file, "файл базы данных (создаётся; существующий должен быть пуст)")->required();
+  add_path(migrate_command, "WORKDIR", args->dir, "рабочая папка")->required();
   migrate_command->callback([args] { migrate(*args); });
 
   CLI::App* workfiles_command = app.add_subcommand(
       "workfiles", "записать TALVO.WK1, TALVO.WK2 и trub.wrk для schemgeo и ressplit");
-  workfiles_command->add_option("DB", args->file, "файл базы данных")->required();
-  workfiles_command->add_option("DIR", args->dir, "рабочая папка")->required();
+  add_path(workfiles_command, "DB", args->file, "файл базы данных")->required();
+  add_path(workfiles_command, "DIR", args->dir, "рабочая папка")->required();
   workfiles_command->callback([args] { workfiles(*args); });
 
   CLI::App* header_command = app.add_subcommand(
       "header", "подготовить строку заголовка TALVO.WK1 для ressplit после schemgeo (байты 5–57 пустые)");
-  header_command->add_option("DIR", args->dir, "рабочая папка")->required();
+  add_path(header_command, "DIR", args->dir, "рабочая папка")->required();
   header_command->callback([args] {
     prepare_header(args->dir);
     std::cout << "Заголовок TALVO.WK1 подготовлен\n";

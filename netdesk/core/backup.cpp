@@ -1,48 +1,54 @@
 #include "netdesk/core/backup.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The new file, removed unless it got its name.
+// The new file under a name nobody can guess beside the copy, made
+// exclusively (never through a link); removed unless it got its name.
 class TempFile {
  public:
   explicit TempFile(const fs::path& beside) {
-    std::string pattern = (beside.parent_path() / ("." + beside.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0)
-      throw Refusal("Копия " + beside.string() + " не записана: " + files::error_text(errno));
-    path_ = pattern;
+    for (int attempt = 0;; ++attempt) {
+      unsigned char bytes[6];
+      system::random_bytes(bytes);
+      std::string tag;
+      for (unsigned char b : bytes) tag += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+      const fs::path name = beside.parent_path() / dosrt::path_from_utf8("." + dosrt::utf8_of(beside.filename()) + "." + tag);
+      const system::Written made = system::write_new(name, {}, true, false, true);
+      if (made.opened && made.error == 0) {
+        path_ = name;
+        return;
+      }
+      if (made.opened) system::remove_quietly(name);
+      if (made.error != EEXIST || attempt == 16)
+        throw Refusal("Копия " + beside.string() + " не записана: " + files::error_text(made.error));
+    }
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) system::remove_quietly(path_);
   }
   const fs::path& path() const { return path_; }
-  int fd() const { return fd_; }
   void kept() { path_.clear(); }
 
  private:
-  int fd_ = -1;
   fs::path path_;
 };
 
 void copy_pages(sqlite3* from, const fs::path& to) {
   sqlite3* copy = nullptr;
-  int rc = sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(dosrt::utf8_of(to).c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(copy, "main", from, "main") : nullptr;
   if (backup) {
     // The source's lock is taken for each step only, so writers go on between steps.
@@ -65,14 +71,7 @@ void copy_pages(sqlite3* from, const fs::path& to) {
 
 // Takes the name; without `replace` a file that took it meanwhile is kept.
 void give_name(const TempFile& temp, const fs::path& file, bool replace) {
-  const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-  int error = ::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, file.c_str(), flags) == 0 ? 0 : errno;
-  if (error == EINVAL && !replace) {
-    // A file system that cannot refuse in the rename itself: looked at first.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) error = EEXIST;
-    else error = ::rename(temp.path().c_str(), file.c_str()) == 0 ? 0 : errno;
-  }
+  const int error = replace ? system::rename_over(temp.path(), file) : system::rename_new(temp.path(), file);
   if (error == 0) return;
   if (error == EEXIST)
     throw Refusal("Файл " + file.string() + " уже есть: укажите другое имя или --replace, чтобы заменить его");
@@ -97,8 +96,8 @@ void backup_database(const Database& db, const fs::path& file, bool replace) {
   check_target(db, file, replace);
   TempFile temp(file);
   copy_pages(sql::connection(db), temp.path());
-  if (::fsync(temp.fd()) != 0)
-    throw Refusal("Копия " + file.string() + " не записана на диск: " + files::error_text(errno));
+  if (const int error = system::sync_file(temp.path()))
+    throw Refusal("Копия " + file.string() + " не записана на диск: " + files::error_text(error));
   give_name(temp, file, replace);
   temp.kept();
 }

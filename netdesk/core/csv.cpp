@@ -1,6 +1,6 @@
 #include "netdesk/core/csv.hpp"
+#include "netdesk/core/system.hpp"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,19 +50,19 @@ bool looks_like_1251(std::string_view text) {
 }
 
 std::string from_1251(std::string_view bytes) {
-  std::unique_ptr<void, int (*)(iconv_t)> cd(iconv_open("UTF-8", "WINDOWS-1251"), iconv_close);
-  if (cd.get() == reinterpret_cast<iconv_t>(-1)) throw SyntaxError(1, "перекодировка из Windows-1251 недоступна в системе");
-  std::string out(bytes.size() * 3, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size(), out_left = out.size();
-  char* to = out.data();
-  if (iconv(cd.get(), &in, &in_left, &to, &out_left) == static_cast<std::size_t>(-1))
-    throw SyntaxError(line_of(bytes, bytes.size() - in_left),
-                      "байт 0x" + std::string{"0123456789ABCDEF"[static_cast<unsigned char>(*in) >> 4],
-                                             "0123456789ABCDEF"[static_cast<unsigned char>(*in) & 15]} +
-                          " не знак кодировки Windows-1251; сохраните файл в UTF-8 («CSV UTF-8» в Excel)");
-  out.resize(out.size() - out_left);
-  return out;
+  system::Recoded recoded = system::utf8_from_1251(bytes);
+  switch (recoded.result) {
+    case system::Recoded::unavailable:
+      throw SyntaxError(1, "перекодировка из Windows-1251 недоступна в системе");
+    case system::Recoded::bad_byte: {
+      const auto bad = static_cast<unsigned char>(bytes[recoded.at]);
+      throw SyntaxError(line_of(bytes, recoded.at),
+                        "байт 0x" + std::string{"0123456789ABCDEF"[bad >> 4], "0123456789ABCDEF"[bad & 15]} +
+                            " не знак кодировки Windows-1251; сохраните файл в UTF-8 («CSV UTF-8» в Excel)");
+    }
+    case system::Recoded::done: break;
+  }
+  return std::move(recoded.text);
 }
 
 }  // namespace

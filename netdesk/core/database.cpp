@@ -1,16 +1,14 @@
 #include "netdesk/core/database.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/values.hpp"
 
 namespace netdesk {
@@ -50,7 +48,9 @@ std::string errors_text(const Table& table, const std::vector<FieldError>& error
 
 sqlite3* open_file(const std::filesystem::path& file, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  // SQLite takes file names as UTF-8 on every host (on Windows it opens them
+  // through the wide calls).
+  int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -70,26 +70,18 @@ constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating NUL,
 constexpr std::size_t kApplicationIdAt = 68;          // big-endian, as PRAGMA application_id
 
 std::string read_header(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
+  const system::Start start = system::read_start(file, kHeaderBytes);
+  switch (start.failed) {
+    case system::Start::missing:
       throw DatabaseError("Нет файла базы данных " + file.string() +
                           ": проверьте путь; новую базу создаёт команда init");
-    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(errno));
+    case system::Start::not_opened:
+      throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(start.error));
+    case system::Start::not_read:
+      throw DatabaseError("Не удалось прочитать базу данных " + file.string() + ": " + files::error_text(start.error));
+    case system::Start::none: break;
   }
-  if (S_ISDIR(info.st_mode))
-    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(EISDIR));
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw DatabaseError("Не удалось открыть базу данных " + file.string() + ": " + files::error_text(errno));
-  std::string header(kHeaderBytes, '\0');
-  ssize_t got = ::pread(fd, header.data(), header.size(), 0);
-  int error = errno;
-  ::close(fd);
-  if (got < 0)
-    throw DatabaseError("Не удалось прочитать базу данных " + file.string() + ": " + files::error_text(error));
-  header.resize(static_cast<std::size_t>(got));
-  return header;
+  return start.bytes;
 }
 
 std::uint32_t big_endian(std::string_view bytes) {
@@ -102,7 +94,7 @@ std::uint32_t big_endian(std::string_view bytes) {
 // its marks in the write-ahead log only, while another connection has it open.
 std::uint32_t application_id_read_only(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::uint32_t id = 0;
   if (rc == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
@@ -214,12 +206,12 @@ Database::~Database() { sqlite3_close(db_); }
 Database Database::create(const std::filesystem::path& file) {
   // Made exclusively, so that an existing file, a network or anything else,
   // is never taken over.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
-    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(errno));
+  const system::Written made = system::write_new(file, {}, true, false);
+  if (made.error != 0) {
+    if (made.opened) system::remove_quietly(file);
+    if (made.error == EEXIST) throw DatabaseError("Файл " + file.string() + " уже существует");
+    throw DatabaseError("Не удалось создать файл " + file.string() + ": " + files::error_text(made.error));
   }
-  ::close(fd);
   try {
     Database database(open_file(file, SQLITE_OPEN_READWRITE));
     schema::configure(database.db_);

@@ -1,9 +1,5 @@
 #include "netdesk/core/files.hpp"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <sstream>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::files {
 namespace {
@@ -24,7 +21,10 @@ std::string advice(int error) {
     case EPERM: return "; дайте право записи или выберите другую папку";
     case EROFS: return "; выберите папку на диске, доступном для записи";
     case ENOSPC:
-    case EDQUOT: return "; освободите место на диске и повторите";
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "; освободите место на диске и повторите";
     case EISDIR: return "; уберите папку с этим именем или выберите другую папку";
     default: return "";
   }
@@ -44,7 +44,9 @@ std::string error_text(int error) {
     case EPERM: return "нет прав доступа";
     case EROFS: return "файловая система только для чтения";
     case ENOSPC: return "нет места на диске";
+#ifdef EDQUOT
     case EDQUOT: return "превышена дисковая квота";
+#endif
     case EISDIR: return "на этом месте папка";
     case EEXIST: return "файл уже существует";
     case ENAMETOOLONG: return "слишком длинное имя";
@@ -90,12 +92,10 @@ namespace {
 // advance (a symlink leading out of the folder) can take the new content.
 std::filesystem::path random_name_beside(const std::filesystem::path& file) {
   unsigned char bytes[8];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed("Не удалось создать файл", file, errno);
-    got += static_cast<std::size_t>(n);
+  try {
+    system::random_bytes(bytes);
+  } catch (const std::exception&) {
+    failed("Не удалось создать файл", file, EIO);
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string tag;
@@ -105,53 +105,31 @@ std::filesystem::path random_name_beside(const std::filesystem::path& file) {
   return temporary;
 }
 
-// A new file made for this write alone: O_EXCL refuses any name that exists,
-// a symlink included, and O_NOFOLLOW says so twice.
-int create_exclusive(const std::filesystem::path& file, std::filesystem::path& temporary) {
-  for (int attempt = 0;; ++attempt) {
-    temporary = random_name_beside(file);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt == 16) failed("Не удалось создать файл", file, errno);
-  }
-}
-
-// The new content beside the file; returns its name, or throws with it removed.
+// The new content in a file made for this write alone beside the file
+// (system::write_new's exclusive creation refuses any name that exists, a
+// symlink included); returns its name, or throws with it removed.
 std::filesystem::path write_temporary(const std::filesystem::path& file, std::string_view content, bool durable) {
-  std::filesystem::path temporary;
-  int fd = create_exclusive(file, temporary);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int written = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      failed("Не удалось записать файл", file, written);
+  for (int attempt = 0;; ++attempt) {
+    const std::filesystem::path temporary = random_name_beside(file);
+    const system::Written written = system::write_new(temporary, content, true, durable);
+    if (!written.opened) {
+      if (written.error == EEXIST && attempt < 16) continue;
+      failed("Не удалось создать файл", file, written.error);
     }
-    done += static_cast<std::size_t>(n);
+    if (written.error != 0) {
+      system::remove_quietly(temporary);
+      failed("Не удалось записать файл", file, written.error);
+    }
+    return temporary;
   }
-  int synced = durable ? ::fsync(fd) : 0;
-  int error = errno;
-  if (::close(fd) != 0 && synced == 0) {
-    synced = -1;
-    error = errno;
-  }
-  if (synced != 0) {
-    ::unlink(temporary.c_str());
-    failed("Не удалось записать файл", file, error);
-  }
-  return temporary;
 }
 
 // rename() replaces the name itself: a symlink standing at `file` is
 // replaced, never followed.
 void rename_into_place(const std::filesystem::path& temporary, const std::filesystem::path& file) {
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    int renamed = errno;
-    ::unlink(temporary.c_str());
-    failed("Не удалось заменить файл", file, renamed);
+  if (const int error = system::rename_over(temporary, file)) {
+    system::remove_quietly(temporary);
+    failed("Не удалось заменить файл", file, error);
   }
 }
 
@@ -173,14 +151,14 @@ void replace_all(const std::vector<Content>& contents) {
   try {
     for (const Content& c : contents) temporaries.push_back(write_temporary(c.file, c.text, true));
   } catch (...) {
-    for (const std::filesystem::path& t : temporaries) ::unlink(t.c_str());
+    for (const std::filesystem::path& t : temporaries) system::remove_quietly(t);
     throw;
   }
   for (std::size_t k = 0; k < contents.size(); ++k) {
     try {
       rename_into_place(temporaries[k], contents[k].file);
     } catch (...) {
-      for (std::size_t rest = k + 1; rest < contents.size(); ++rest) ::unlink(temporaries[rest].c_str());
+      for (std::size_t rest = k + 1; rest < contents.size(); ++rest) system::remove_quietly(temporaries[rest]);
       throw;
     }
   }

@@ -1,7 +1,7 @@
 #include "netdesk/core/interchange.hpp"
 
 #include <algorithm>
-#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -13,6 +13,7 @@
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -292,7 +293,7 @@ class TableImport {
       for (std::size_t i = 0; i < values.size(); ++i)
         if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
           imported_.named[&table_.columns[i]].emplace_back(key, values[i].integer);
-    if (kill_countdown_ > 0 && --kill_countdown_ == 0) std::raise(SIGKILL);
+    if (kill_countdown_ > 0 && --kill_countdown_ == 0) system::die_now();
   }
 
   const Table& table_;

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -18,6 +17,7 @@
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/grouped.hpp"
 #include "netdesk/core/sqlite.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
 #include "workfiles/diameter.hpp"
@@ -451,9 +451,12 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
     for (const std::string& line : report.not_taken) message += "\n" + line;
     throw Refusal(message);
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "netdesk-migrate-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw Refusal("Не удалось создать временную папку для переноса");
-  std::filesystem::path folder = pattern;
+  std::filesystem::path folder;
+  try {
+    folder = system::make_private_folder("netdesk-migrate");
+  } catch (const std::exception&) {
+    throw Refusal("Не удалось создать временную папку для переноса");
+  }
   try {
     migration.write_csv(folder);
     report.imported = import_folder(db, folder);

@@ -4,6 +4,7 @@
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::sql {
 
@@ -17,7 +18,7 @@ void raise(sqlite3* db, int code, const std::string& sqlite_message) {
   // What the host said, where SQLite's own code is as general as "I/O error".
   const int host = db ? sqlite3_system_errno(db) : 0;
   const bool full =
-      (code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && (host == ENOSPC || host == EDQUOT));
+      (code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && system::is_disk_full(host));
   if (full)
     throw Refusal("Нет места на диске для базы данных " + file +
                   ": ничего не записано, база осталась прежней; освободите место на диске и повторите");

@@ -1,12 +1,5 @@
 #include "netdesk/web/connections.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -14,51 +7,28 @@
 #include <system_error>
 #include <thread>
 
+#include "netdesk/web/sockets.hpp"
+
 namespace netdesk::web {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = net::Clock;
 
-int poll_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
-}
-
-// 0: nothing by the deadline; 1: the socket is ready; -1: the wake fd fired
+// 0: nothing by the deadline; 1: the socket is ready; -1: the wake fired
 // or the socket failed.
-int wait_for(int sock, short events, int wake_fd, Clock::time_point deadline) {
-  for (;;) {
-    pollfd fds[2] = {{sock, events, 0}, {wake_fd, POLLIN, 0}};
-    int n = ::poll(fds, wake_fd >= 0 ? 2 : 1, poll_ms(deadline));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (wake_fd >= 0 && (fds[1].revents & POLLIN)) return -1;
-    if (fds[0].revents) return 1;
-    if (Clock::now() >= deadline) return 0;
+int wait_on(net::Socket sock, bool write, const net::Wake* wake, Clock::time_point deadline) {
+  switch (net::wait_for(sock, write, wake, deadline)) {
+    case net::Ready::timeout: return 0;
+    case net::Ready::ready: return 1;
+    case net::Ready::woken_or_failed: break;
   }
+  return -1;
 }
 
-void address_text(const sockaddr_storage& addr, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (addr.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(addr);
-    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    port = ntohs(a.sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<const sockaddr_in6&>(addr);
-    ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-    port = ntohs(a.sin6_port);
-  }
-  ip = text;
-}
-
-std::string peer_of(int sock) {
-  sockaddr_storage addr{};
-  socklen_t length = sizeof addr;
-  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &length) != 0) return {};
+std::string peer_of(net::Socket sock) {
   std::string ip;
   int port = 0;
-  address_text(addr, ip, port);
+  net::peer_address(sock, ip, port);
   return ip;
 }
 
@@ -66,21 +36,21 @@ std::string peer_of(int sock) {
 // and nobody read is read away first: a close with unread bytes resets the
 // connection, and the client may then lose the answer. On the accept thread
 // (`wait` false) nothing is waited for.
-void answer_and_close(int sock, int status, std::string_view reason, std::string_view text, bool wait) {
+void answer_and_close(net::Socket sock, int status, std::string_view reason, std::string_view text, bool wait) {
   std::string body = std::string(text) + "\n";
   std::string message = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
                         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\nConnection: close\r\n" + (status == 503 ? "Retry-After: 1\r\n" : "") + "\r\n" + body;
-  [[maybe_unused]] auto sent = ::send(sock, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  ::shutdown(sock, SHUT_WR);
+  [[maybe_unused]] auto sent = net::send(sock, message.data(), message.size(), true);
+  net::shutdown_write(sock);
   auto deadline = Clock::now() + (wait ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(0));
   char sink[4096];
   for (;;) {
-    ssize_t n = ::recv(sock, sink, sizeof sink, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-    if (n < 0 && (Clock::now() >= deadline || wait_for(sock, POLLIN, -1, deadline) <= 0)) break;
+    long n = net::receive(sock, sink, sizeof sink, true);
+    if (n == 0 || (n < 0 && !net::would_block())) break;
+    if (n < 0 && (Clock::now() >= deadline || wait_on(sock, false, nullptr, deadline) <= 0)) break;
   }
-  ::close(sock);
+  net::close(sock);
 }
 
 }  // namespace
@@ -104,7 +74,8 @@ class GuardedServer::Queue final : public httplib::TaskQueue {
 // answer written, with a time limit on each read and write.
 class GuardedServer::Connection final : public httplib::Stream {
  public:
-  Connection(int sock, const ConnectionLimits& limits, int wake_fd) : sock_(sock), limits_(limits), wake_fd_(wake_fd) {}
+  Connection(net::Socket sock, const ConnectionLimits& limits, const net::Wake* wake)
+      : sock_(sock), limits_(limits), wake_(wake) {}
 
   enum class Head { ready, idle, late, too_large, gone };
 
@@ -119,19 +90,21 @@ class GuardedServer::Connection final : public httplib::Stream {
         started = true;
         deadline = Clock::now() + limits_.head_timeout;
       }
-      int ready = wait_for(sock_, POLLIN, wake_fd_, deadline);
+      int ready = wait_on(sock_, false, wake_, deadline);
       if (ready < 0) return Head::gone;
       if (ready == 0) return started ? Head::late : Head::idle;
       if (!fill()) return Head::gone;
     }
   }
 
-  bool is_readable() const override { return start_ < buffer_.size() || wait_for(sock_, POLLIN, -1, io_deadline()) > 0; }
-  bool is_writable() const override { return wait_for(sock_, POLLOUT, -1, io_deadline()) > 0; }
+  bool is_readable() const override {
+    return start_ < buffer_.size() || wait_on(sock_, false, nullptr, io_deadline()) > 0;
+  }
+  bool is_writable() const override { return wait_on(sock_, true, nullptr, io_deadline()) > 0; }
 
   ssize_t read(char* ptr, size_t size) override {
     if (start_ == buffer_.size()) {
-      if (wait_for(sock_, POLLIN, -1, io_deadline()) <= 0 || !fill()) return -1;
+      if (wait_on(sock_, false, nullptr, io_deadline()) <= 0 || !fill()) return -1;
     }
     std::size_t n = std::min(size, buffer_.size() - start_);
     std::memcpy(ptr, buffer_.data() + start_, n);
@@ -141,14 +114,11 @@ class GuardedServer::Connection final : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    ssize_t n;
-    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return net::send(sock_, ptr, size, false);
   }
 
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { name_of(::getpeername, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { name_of(::getsockname, ip, port); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { net::peer_address(sock_, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { net::local_address(sock_, ip, port); }
   socket_t socket() const override { return sock_; }
 
  private:
@@ -165,9 +135,7 @@ class GuardedServer::Connection final : public httplib::Stream {
 
   bool fill() {
     char chunk[4096];
-    ssize_t n;
-    do n = ::recv(sock_, chunk, sizeof chunk, 0);
-    while (n < 0 && errno == EINTR);
+    long n = net::receive(sock_, chunk, sizeof chunk, false);
     if (n <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(n));
     return true;
@@ -181,33 +149,24 @@ class GuardedServer::Connection final : public httplib::Stream {
 
   Clock::time_point io_deadline() const { return Clock::now() + limits_.io_timeout; }
 
-  template <class Get>
-  void name_of(Get get, std::string& ip, int& port) const {
-    sockaddr_storage addr{};
-    socklen_t length = sizeof addr;
-    if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &length) == 0) address_text(addr, ip, port);
-  }
-
-  int sock_;
+  net::Socket sock_;
   const ConnectionLimits& limits_;
-  int wake_fd_;
+  const net::Wake* wake_;
   std::string buffer_;  // bytes received and not yet read by the parser
   std::size_t start_ = 0;
   std::size_t scanned_ = 0;  // of the pending bytes, how many were searched for the head's end
 };
 
-GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
-  wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits), wake_(std::make_unique<net::Wake>()) {
   new_task_queue = [this] { return new Queue(*this); };
 }
 
-GuardedServer::~GuardedServer() { ::close(wake_fd_); }
+GuardedServer::~GuardedServer() = default;
 
 void GuardedServer::deepen_backlog() {
   // The library listens with a backlog of 5: a browser opening its six
   // connections at once while others connect would see some refused.
-  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+  if (svr_sock_ != INVALID_SOCKET) net::deepen_backlog(svr_sock_);
 }
 
 bool GuardedServer::admit(const std::string& peer) {
@@ -250,7 +209,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
 }
 
 void GuardedServer::serve(socket_t sock, const std::string& peer) {
-  Connection connection(sock, limits_, wake_fd_);
+  Connection connection(sock, limits_, wake_.get());
   for (std::size_t left = limits_.keep_alive_requests; left > 0; --left) {
     Connection::Head head = connection.await_head();
     if (head == Connection::Head::late) {
@@ -272,20 +231,18 @@ void GuardedServer::serve(socket_t sock, const std::string& peer) {
     }
     if (!process_request(connection, last, closed, nullptr) || closed) break;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  net::shutdown_both(sock);
+  net::close(sock);
   release(peer);
 }
 
 void GuardedServer::close_all() {
   std::unique_lock lock(mutex_);
   stopping_ = true;
-  std::uint64_t one = 1;
-  [[maybe_unused]] auto written = ::write(wake_fd_, &one, sizeof one);
+  wake_->raise();
   done_.wait(lock, [this] { return open_ == 0; });
-  // The server may listen again after a stop: the wake fd is quiet again.
-  std::uint64_t count = 0;
-  [[maybe_unused]] auto got = ::read(wake_fd_, &count, sizeof count);
+  // The server may listen again after a stop: the wake is quiet again.
+  wake_->clear();
   stopping_ = false;
 }
 

@@ -16,10 +16,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "netdesk/web/server.hpp"
+#include "netdesk/web/sockets.hpp"
 
 namespace netdesk::web {
 
@@ -45,7 +47,7 @@ class GuardedServer : public httplib::Server {
   void close_all();
 
   ConnectionLimits limits_;
-  int wake_fd_ = -1;  // readable once the server stops
+  std::unique_ptr<net::Wake> wake_;  // raised once the server stops
   std::mutex mutex_;
   std::condition_variable done_;
   bool stopping_ = false;

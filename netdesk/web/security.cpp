@@ -1,7 +1,11 @@
 #include "netdesk/web/security.hpp"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,19 +13,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "netdesk/core/system.hpp"
+
 namespace netdesk::web {
 
 std::string random_token() {
   std::array<unsigned char, 16> bytes{};
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    got += static_cast<std::size_t>(n);
-  }
+  system::random_bytes(bytes);
   static constexpr char digits[] = "0123456789abcdef";
   std::string text;
   for (unsigned char b : bytes) {

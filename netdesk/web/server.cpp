@@ -1,8 +1,5 @@
 #include "netdesk/web/server.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 #include "netdesk/web/scratch.hpp"
+#include "netdesk/web/sockets.hpp"
 
 namespace netdesk::web {
 
@@ -198,15 +196,9 @@ struct Server::Impl final : Routes {
 
   void configure() {
     http.set_payload_max_length(app.options.max_upload_bytes);
-    // The library would set SO_REUSEPORT, and the kernel would then split the
-    // requests between this server and any other of the same user on the
-    // port: one user's screens would show another's database. SO_REUSEADDR
-    // alone still refuses a port somebody listens on, and lets a stopped
-    // server be started again at once.
-    http.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // Never the library's SO_REUSEPORT: a port somebody listens on is refused,
+    // not shared (net::listen_options says how on each host).
+    http.set_socket_options([](socket_t sock) { net::listen_options(sock); });
     // HTTP/1.1: a request with two Host headers is malformed; answering it by
     // the first would let a proxy and this server disagree on its target.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -11,6 +11,7 @@
 
 #include <set>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/calc/chain.hpp"
 #include "netdesk/calc/process.hpp"
 #include "netdesk/calc/report.hpp"
@@ -19,6 +20,7 @@
 #include "netdesk/core/migrate.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/calc_messages.hpp"
 #include "netdesk/web/exchange.hpp"

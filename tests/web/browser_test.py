@@ -8,6 +8,7 @@ irregular generated one (the map: labels, find, click). Every page's console
 is read: a JavaScript error fails the test.
 
     browser_test.py --netdesk build/bin/netdesk --out build/web-browser
+    browser_test.py --netdesk build-win/bin/netdesk.exe --emulator wine --out ...
 
 Exit 0: passed; 1: failed; 77: chromium, chromedriver or selenium missing
 (CTest reports that as skipped).
@@ -131,11 +132,12 @@ def irregular_network(folder, seed=11, centre=(36, 24)):
 
 class Netdesk:
     def __init__(self, program, work, name, csv_folder):
-        self.program = program
+        self.program = program  # the command: the program, after its emulator when it has one
         self.db = work / (name + ".sqlite")
         self.run("init", str(self.db))
         self.run("import", str(self.db), str(csv_folder))
-        self.process = subprocess.Popen([program, "serve", str(self.db), "--port", "0", "--quiet"],
+        # --no-browser: where serve opens the user's browser (Windows), a test opens none.
+        self.process = subprocess.Popen([*program, "serve", str(self.db), "--port", "0", "--quiet", "--no-browser"],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.url = None
         deadline = time.time() + 60
@@ -152,7 +154,7 @@ class Netdesk:
             raise RuntimeError("netdesk serve printed no address: " + self.process.stderr.read())
 
     def run(self, *args, check=True):
-        return subprocess.run([self.program, *args], capture_output=True, text=True, check=check)
+        return subprocess.run([*self.program, *args], capture_output=True, text=True, check=check)
 
     def record(self, table, number):
         """The stored record as a dict, or None."""
@@ -221,7 +223,9 @@ class Check:
 
     # Generous: CI runs the suite's other tests beside this one.
     def wait(self, condition, seconds=60):
-        return WebDriverWait(self.d, seconds).until(condition)
+        # An element the condition looks at may be replaced while it looks (a
+        # popup redrawn, a page swapped): the wait looks again.
+        return WebDriverWait(self.d, seconds, ignored_exceptions=(StaleElementReferenceException,)).until(condition)
 
     def settled(self, action):
         """Runs an action on elements looked up afresh, once more when the
@@ -539,6 +543,7 @@ def screenshots(c, out):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--netdesk", required=True)
+    parser.add_argument("--emulator", help="runs the program, e.g. wine for netdesk.exe")
     parser.add_argument("--out", required=True, help="folder for the screenshots")
     args = parser.parse_args()
     missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(p)]
@@ -555,9 +560,10 @@ def main():
     try:
         city_csv = scratch / "city"
         numbers = irregular_network(city_csv)
-        sample = Netdesk(args.netdesk, scratch, "sample", SOURCE / "examples" / "sample" / "csv")
+        program = [args.emulator, args.netdesk] if args.emulator else [args.netdesk]
+        sample = Netdesk(program, scratch, "sample", SOURCE / "examples" / "sample" / "csv")
         servers.append(sample)
-        city = Netdesk(args.netdesk, scratch, "city", city_csv)
+        city = Netdesk(program, scratch, "city", city_csv)
         servers.append(city)
         driver = browser(scratch / "profile")
         on_sample, on_city = Check(driver, sample), Check(driver, city)

@@ -1,7 +1,5 @@
 // size: the pipe sizing of chosen sections, its report, its write with
 // --apply and its undo.
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -9,6 +7,7 @@
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/sizing.hpp"
 #include "netdesk/cli/commands.hpp"
+#include "netdesk/core/system.hpp"
 
 namespace netdesk::cli {
 namespace {
@@ -86,7 +85,7 @@ void print_report(const calc::SizingReport& r) {
 
 // A line that rewrites itself on a terminal; nothing when redirected.
 struct Progress {
-  bool shown = isatty(STDERR_FILENO) != 0;
+  bool shown = system::stderr_is_terminal();
   void operator()(std::size_t done, std::size_t total) const {
     if (shown) std::cerr << "\rподбор диаметров: шагов " << done << " из не более чем " << total << std::flush;
   }

@@ -168,6 +168,8 @@ std::tm utc_time(std::time_t t) {
   return tm;
 }
 
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
+
 void die_now() noexcept {
   std::raise(SIGKILL);
   ::_exit(137);

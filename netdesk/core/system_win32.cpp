@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -203,6 +204,8 @@ std::tm utc_time(std::time_t t) {
   ::gmtime_s(&tm, &t);
   return tm;
 }
+
+bool stderr_is_terminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 void die_now() noexcept {
   TerminateProcess(GetCurrentProcess(), 137);

@@ -34,6 +34,11 @@ void prepare(CLI::App& app);
 // `args`: the arguments after the program's name, as UTF-8.
 int run(CLI::App& app, std::vector<std::string> args);
 
+// export --gis and import --gis (gis_commands.cpp): refused where netdesk is built without GDAL.
+void export_gis(const std::filesystem::path& db_file, const std::filesystem::path& file);
+void import_gis(const std::filesystem::path& db_file, const std::vector<std::filesystem::path>& files,
+                const std::string& mapping, double snap);
+
 void register_database_commands(CLI::App& app);     // init, check, backup
 void register_interchange_commands(CLI::App& app);  // import, export
 void register_record_commands(CLI::App& app);       // list, get, put, delete

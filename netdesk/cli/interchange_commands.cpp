@@ -1,6 +1,7 @@
-// import and export: the network's CSV folder.
+// import and export: the network's CSV folder, or with --gis its GIS layers.
 #include <iostream>
 
+#include "dosrt/filename.hpp"
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/interchange.hpp"
 
@@ -12,9 +13,20 @@ struct FolderArgs {
   std::filesystem::path folder;
   std::string encoding;
   bool excel = false;
+  bool gis = false;
+  std::vector<std::string> more;  // import --gis: further files of layers
+  std::string mapping;
+  double snap = 0.5;
 };
 
 void import(const FolderArgs& args) {
+  if (args.gis) {
+    std::vector<std::filesystem::path> files{args.folder};
+    for (const std::string& more : args.more) files.push_back(dosrt::path_from_utf8(more));
+    return import_gis(args.file, files, args.mapping, args.snap);
+  }
+  if (!args.more.empty()) throw Refusal("Лишний аргумент «" + args.more.front() + "»: импорт CSV читает одну папку");
+  if (!args.mapping.empty()) throw Refusal("--map относится только к импорту слоёв ГИС (--gis)");
   ImportOptions options;
   if (!args.encoding.empty()) {
     options.encoding = csv::encoding_named(args.encoding);
@@ -37,6 +49,7 @@ void import(const FolderArgs& args) {
 }
 
 void export_(const FolderArgs& args) {
+  if (args.gis) return export_gis(args.file, args.folder);
   Database db = Database::open(args.file);
   for (const std::string& name : export_folder(db, args.folder, {.excel = args.excel})) std::cout << name << "\n";
 }
@@ -49,16 +62,29 @@ void register_interchange_commands(CLI::App& app) {
       "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
   add_path(import_command, "DB", args->file, "файл базы данных")->required();
-  add_path(import_command, "DIR", args->folder, "папка с файлами CSV")->required();
+  add_path(import_command, "DIR", args->folder, "папка с файлами CSV (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
   import_command->add_option("--encoding", args->encoding,
                              "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
+  import_command->add_option("FILE", args->more, "с --gis: ещё файлы слоёв (Shapefile и GeoJSON держат по слою)");
+  import_command->add_flag("--gis", args->gis,
+                           "загрузить узлы и участки из слоёв ГИС: точки — узлы, линии — участки; таблицы nodes и "
+                           "sections заменяются целиком");
+  import_command->add_option("--map", args->mapping,
+                             "с --gis: поля файла для столбцов, number=ID,name=NAME (nodes.number=…, sections.number=… "
+                             "для одного вида слоёв); по умолчанию — имена столбцов CSV");
+  import_command->add_option("--snap", args->snap,
+                             "с --gis: концы линий привязываются к узлу ближе этого расстояния (в единицах координат, "
+                             "по умолчанию 0.5); где узла нет, он создаётся");
   import_command->callback([args] { import(*args); });
 
   CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
   add_path(export_command, "DB", args->file, "файл базы данных")->required();
-  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет)")->required();
+  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет); с --gis: файл слоёв")->required();
   export_command->add_flag("--csv-excel", args->excel,
                            "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
+  export_command->add_flag("--gis", args->gis,
+                           "выгрузить слои ГИС nodes (точки) и sections (линии) с результатами расчёта; формат по "
+                           "расширению: .gpkg (по умолчанию), .geojson, .shp");
   export_command->callback([args] { export_(*args); });
 }
 

@@ -32,6 +32,40 @@ void add_warning_kinds(sqlite3* db) {
             "ALTER TABLE calc_warnings ADD COLUMN value REAL NOT NULL DEFAULT 0");
 }
 
+// What the results screens sort and filter by stands in the results'
+// tables, indexed: each node's load and each section's end pressures as the
+// calculation had them, so that a page sorted by any of them is read through
+// an index instead of sorting 10⁵ joined rows.
+void add_report_columns(sqlite3* db) {
+  sql::exec(db,
+            "ALTER TABLE node_results ADD COLUMN load_m3_h REAL NOT NULL DEFAULT 0;"
+            "ALTER TABLE section_results ADD COLUMN p1_kpa REAL;"
+            "ALTER TABLE section_results ADD COLUMN p2_kpa REAL;"
+            "CREATE INDEX node_results_pressure ON node_results (pressure_kpa);"
+            "CREATE INDEX node_results_load ON node_results (load_m3_h);"
+            "CREATE INDEX section_results_flow ON section_results (flow_m3_h);"
+            "CREATE INDEX section_results_velocity ON section_results (velocity_m_s);"
+            "CREATE INDEX section_results_dp ON section_results (dp_kpa);"
+            "CREATE INDEX section_results_reynolds ON section_results (reynolds);"
+            "CREATE INDEX section_results_lambda ON section_results (lambda);"
+            "CREATE INDEX section_results_p1 ON section_results (p1_kpa);"
+            "CREATE INDEX section_results_p2 ON section_results (p2_kpa);"
+            "CREATE INDEX section_results_boundary ON section_results (at_regime_boundary)");
+  fill_report_columns(db);
+}
+
+// From the input as it stands in the results' own write transaction.
+void fill_report_columns(sqlite3* db) {
+  sql::exec(db,
+            "UPDATE node_results SET load_m3_h ="
+            " (SELECT total(c.load_m3_h) FROM consumers c WHERE c.node = node_results.node);"
+            "UPDATE section_results SET"
+            " p1_kpa = (SELECT r.pressure_kpa FROM sections s JOIN node_results r ON r.node = s.node1"
+            " WHERE s.number = section_results.number),"
+            " p2_kpa = (SELECT r.pressure_kpa FROM sections s JOIN node_results r ON r.node = s.node2"
+            " WHERE s.number = section_results.number)");
+}
+
 }  // namespace results
 
 namespace {
@@ -62,13 +96,15 @@ void store_warnings(sqlite3* h, const std::vector<CalcMessage>& warnings) {
 }
 
 void store_values(sqlite3* h, const StoredResults& r) {
-  sql::Statement node(h, "INSERT INTO node_results VALUES (?, ?)");
+  sql::Statement node(h, "INSERT INTO node_results (node, pressure_kpa) VALUES (?, ?)");
   for (const NodeResult& n : r.nodes) {
     node.bind(1, n.node);
     node.bind(2, n.pressure_kpa);
     node.run();
   }
-  sql::Statement section(h, "INSERT INTO section_results VALUES (?, ?, ?, ?, ?, ?, ?)");
+  sql::Statement section(h,
+                         "INSERT INTO section_results (number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda,"
+                         " at_regime_boundary) VALUES (?, ?, ?, ?, ?, ?, ?)");
   for (const SectionResult& x : r.sections) {
     section.bind(1, x.number);
     section.bind(2, x.flow_m3_h);
@@ -98,6 +134,7 @@ void store_results(Database& db, const StoredResults& r) {
   store_summary(h, r.summary);
   store_warnings(h, r.warnings);
   store_values(h, r);
+  results::fill_report_columns(h);
   write.commit();
 }
 

@@ -80,9 +80,14 @@ std::optional<StoredResults> load_results(const Database& db);
 
 namespace results {
 // The schema's steps that made the result tables: version 2 made them,
-// version 3 gave each warning its kind and figure.
+// version 3 gave each warning its kind and figure, version 5 the
+// columns and indexes the results screens read.
 void create_tables(sqlite3* db);
 void add_warning_kinds(sqlite3* db);
+// Version 5: each node's load and each section's end pressures beside the
+// results, and an index on every column the results screens sort by.
+void add_report_columns(sqlite3* db);
+void fill_report_columns(sqlite3* db);
 }  // namespace results
 
 }  // namespace netdesk

@@ -112,7 +112,8 @@ void version_1(sqlite3* db) {
 }
 
 // Version 2: the results of the calculation; version 3: each warning's kind
-// and figure (the results' module owns their tables).
+// and figure; version 5: the columns and indexes the results screens read
+// (the results' module owns their tables).
 void version_2(sqlite3* db) { results::create_tables(db); }
 void version_3(sqlite3* db) { results::add_warning_kinds(db); }
 // Version 4: node numbers, coordinates and record numbers past the old work
@@ -135,12 +136,13 @@ void version_4(sqlite3* db) {
   }
 }
 
-// Version 5: the pipe types of the last sizing applied, kept for its undo.
-void version_5(sqlite3* db) { sizing_record::create_table(db); }
+void version_5(sqlite3* db) { results::add_report_columns(db); }
+// Version 6: the pipe types of the last sizing applied, kept for its undo.
+void version_6(sqlite3* db) { sizing_record::create_table(db); }
 
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
-  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5};
+  static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6};
   return all;
 }
 

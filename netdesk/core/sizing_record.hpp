@@ -33,7 +33,7 @@ void apply_pipe_changes(Database& db, const std::vector<PipeChange>& changes, st
 std::vector<PipeChange> undo_pipe_changes(Database& db);
 
 namespace sizing_record {
-// The schema's step that made the table (version 5).
+// The schema's step that made the table (version 6).
 void create_table(sqlite3* db);
 }  // namespace sizing_record
 

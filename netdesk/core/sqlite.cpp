@@ -83,6 +83,8 @@ void Statement::bind_null(int index) {
   if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) fail(db_, rc);
 }
 
+int Statement::parameter(const char* name) const { return sqlite3_bind_parameter_index(stmt_, name); }
+
 bool Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

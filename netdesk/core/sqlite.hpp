@@ -44,6 +44,8 @@ class Statement {
   void bind(int index, double value);
   void bind(int index, std::string_view text);
   void bind_null(int index);
+  // The index of a named parameter (":min"), 0 when the statement has none of that name.
+  int parameter(const char* name) const;
   // A row is there (true) or the statement is done (false).
   bool step();
   // Runs a statement that returns no rows, then makes it ready again.

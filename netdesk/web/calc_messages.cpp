@@ -45,4 +45,9 @@ std::string warning_list(const std::vector<CalcMessage>& warnings) {
   return html + "</ul>\n";
 }
 
+std::string stale_results_box() {
+  return message_box("warning", "Исходные данные изменены после этого расчёта: результаты устарели, выполните расчёт заново.",
+                     "stale");
+}
+
 }  // namespace netdesk::web

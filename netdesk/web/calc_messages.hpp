@@ -16,5 +16,8 @@ std::string message_list(const std::vector<CalcMessage>& messages, std::string_v
 // One item per kind of warning, its records as links; a warning of no known
 // kind as an item of its own.
 std::string warning_list(const std::vector<CalcMessage>& warnings);
+// The box that says the stored results are of an older input (#stale): the
+// calculation screen and the results screens say it alike.
+std::string stale_results_box();
 
 }  // namespace netdesk::web

@@ -26,9 +26,14 @@ std::string summary_table(const CalcSummary& s, std::int64_t current_input) {
                                       std::to_string(s.lowest_node) + "\">" + std::to_string(s.lowest_node) + "</a>)");
   html += "</tbody></table>\n";
   if (s.input_version != current_input) {
-    html += message_box("warning", "Исходные данные изменены после этого расчёта: результаты устарели, выполните расчёт заново.", "stale");
+    html += stale_results_box();
   }
   return html;
+}
+
+std::string results_links() {
+  return "<p class=\"results-links\"><a href=\"/results/nodes\">Результаты по узлам</a> · "
+         "<a href=\"/results/sections\">Результаты по участкам</a> · <a href=\"/map\">Результаты на карте</a></p>";
 }
 
 std::string run_form(const Exchange& ex) {
@@ -42,7 +47,7 @@ void show(Exchange& ex) {
   if (auto results = load_results(*db)) {
     body += "<h2>Последний расчёт</h2>" + summary_table(results->summary, db->input_version());
     if (!results->warnings.empty()) body += "<h2>Предупреждения</h2>" + warning_list(results->warnings);
-    body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+    body += results_links();
   } else {
     body += message_box("info", "Результатов нет: расчёт ещё не выполнялся.", "no-results");
   }
@@ -61,7 +66,7 @@ void run(Exchange& ex) {
   }
   if (!outcome.errors.empty()) body += "<h2>Ошибки</h2>" + message_list(outcome.errors, "error", "errors");
   if (!outcome.warnings.empty()) body += "<h2>Предупреждения</h2>" + warning_list(outcome.warnings);
-  if (outcome.ok) body += "<p><a href=\"/map\">Результаты на карте</a></p>";
+  if (outcome.ok) body += results_links();
   send_page(ex, outcome.ok ? 200 : 422, "Расчёт", body);
 }
 

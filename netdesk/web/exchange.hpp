@@ -52,6 +52,7 @@ class Routes {
 void add_menu_routes(Routes& routes);
 void add_record_routes(Routes& routes);
 void add_calc_routes(Routes& routes);
+void add_results_routes(Routes& routes);
 void add_service_routes(Routes& routes);
 void add_map_routes(Routes& routes);
 

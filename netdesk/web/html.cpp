@@ -49,6 +49,7 @@ std::string page(std::string_view title, std::string_view body, std::string_view
           "<a href=\"/\">Главное меню</a>"
           "<a href=\"/#input\">Исходные данные</a>"
           "<a href=\"/calc\">Расчёт</a>"
+          "<a href=\"/results/nodes\">Результаты</a>"
           "<a href=\"/map\">Карта</a>"
           "<a href=\"/service\">Сервис</a></nav>\n<main>\n";
   html += "<h1>" + esc(title) + "</h1>\n";

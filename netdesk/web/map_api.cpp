@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/table_rows.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -20,18 +21,6 @@ namespace netdesk::web {
 namespace {
 
 using nlohmann::json;
-
-constexpr int read_page = 1000;  // the largest page the core lends
-
-// Every record of a table, read a page at a time.
-template <typename F>
-void each_record(const Database& db, std::string_view table, F&& f) {
-  for (int page = 1;; ++page) {
-    Page p = db.list(table, page, read_page);
-    for (const Record& r : p.records) f(r);
-    if (static_cast<std::int64_t>(page) * read_page >= p.total || p.records.empty()) break;
-  }
-}
 
 double number_of(const Fields& fields, std::string_view column, double otherwise = NAN) {
   auto it = fields.find(column);
@@ -86,21 +75,28 @@ json results_json(const Database& db) {
   return out;
 }
 
+// A stored value of a row of read_tables() as a number (NaN when empty).
+double cell_number(const std::vector<std::string>& row, std::size_t at) {
+  return row[at].empty() ? NAN : std::strtod(row[at].c_str(), nullptr);
+}
+
 void network(Exchange& ex) {
   auto db = ex.app.pool.lease();
   json nodes = json::array(), sections = json::array(), sources = json::array(), consumers = json::array();
-  each_record(*db, "nodes", [&](const Record& r) {
-    nodes.push_back({r.number, nullable(number_of(r.fields, "x")), nullable(number_of(r.fields, "y"))});
-  });
-  each_record(*db, "sections", [&](const Record& r) {
-    sections.push_back({r.number, nullable(number_of(r.fields, "node1")), nullable(number_of(r.fields, "node2"))});
-  });
-  each_record(*db, "sources", [&](const Record& r) { sources.push_back(r.number); });
+  // The four tables in one snapshot, without paging: a city's 10⁵ sections
+  // read a thousand at a time cost OFFSET scans of the whole table.
+  const TablesRead read = read_tables(*db, {&table_named("nodes"), &table_named("sections"), &table_named("sources"),
+                                            &table_named("consumers")});
+  for (const auto& r : read.tables[0].rows)
+    nodes.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2))});
+  for (const auto& r : read.tables[1].rows)
+    sections.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2))});
+  for (const auto& r : read.tables[2].rows) sources.push_back(std::strtoll(r[0].c_str(), nullptr, 10));
   std::map<std::int64_t, double> load;
-  each_record(*db, "consumers", [&](const Record& r) {
-    double node = number_of(r.fields, "node");
-    if (std::isfinite(node)) load[static_cast<std::int64_t>(node)] += number_of(r.fields, "load_m3_h", 0.0);
-  });
+  for (const auto& r : read.tables[3].rows) {  // number, node, load_m3_h, name
+    const double node = cell_number(r, 1), m3_h = cell_number(r, 2);
+    if (std::isfinite(node)) load[static_cast<std::int64_t>(node)] += std::isfinite(m3_h) ? m3_h : 0.0;
+  }
   for (auto [node, total] : load) consumers.push_back({node, total});
   json columns = json::object();
   for (const Table& t : tables()) {

@@ -15,6 +15,8 @@ void add_menu_routes(Routes& routes) {
     body += "</ol></section>\n";
     body += "<section id=\"calculation\"><h2>Расчёт</h2><ul class=\"screens\">"
             "<li><a href=\"/calc\">Расчёт потокораспределения</a></li>"
+            "<li><a href=\"/results/nodes\">Результаты по узлам</a></li>"
+            "<li><a href=\"/results/sections\">Результаты по участкам</a></li>"
             "<li><a href=\"/map\">Карта результатов</a></li></ul></section>\n";
     body += "<section id=\"service\"><h2>Сервис</h2><ul class=\"screens\">"
             "<li><a href=\"/service\">Обмен данными, рабочие файлы, комплекс, резервная копия</a></li></ul></section>\n";

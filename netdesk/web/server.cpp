@@ -214,6 +214,7 @@ struct Server::Impl final : Routes {
     add_menu_routes(*this);
     add_record_routes(*this);
     add_calc_routes(*this);
+    add_results_routes(*this);
     add_service_routes(*this);
     add_map_routes(*this);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

@@ -12,6 +12,7 @@
 #include "netdesk/calc/report.hpp"
 #include "netdesk/calc/splitcheck.hpp"
 #include "netdesk/core/network.hpp"
+#include "netdesk/core/result_pages.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/workfiles.hpp"
 #include "netgen/csv.hpp"
@@ -107,6 +108,39 @@ TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
   EXPECT_TRUE(netdesk::load_results(reopened));
 }
 
+// Results stored by a version before the results screens get the loads and
+// end pressures those screens sort by, from the input they stand beside.
+TEST_F(Calculation, OlderStoredResultsGetTheirLoadsAndEndPressures) {
+  ASSERT_TRUE(netdesk::calculate(*db).ok);
+  db.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const std::string& sql : ndtest::results_before_version_5())
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_exec(raw, "DROP TABLE sizing_undo", nullptr, nullptr, nullptr);
+  sqlite3_exec(raw, "PRAGMA user_version = 4", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  Database reopened = Database::open(dir / "net.db");
+  const auto stored = netdesk::load_results(reopened);
+  netdesk::ResultQuery q;
+  q.size = 0;
+  const netdesk::ResultPage sections = netdesk::result_page(reopened, netdesk::ResultKind::Sections, q);
+  ASSERT_EQ(sections.rows.size(), stored->sections.size());
+  auto pressure = [&](double node) {
+    for (const auto& n : stored->nodes)
+      if (n.node == static_cast<std::int64_t>(node)) return n.pressure_kpa;
+    return std::nan("");
+  };
+  for (const auto& row : sections.rows) {  // number, node1, node2, ..., P1 (6), P2 (7)
+    EXPECT_EQ(row[6].number, pressure(row[1].number)) << row[0].number;
+    EXPECT_EQ(row[7].number, pressure(row[2].number)) << row[0].number;
+  }
+  const netdesk::ResultPage nodes = netdesk::result_page(reopened, netdesk::ResultKind::Nodes, q);
+  double total = 0;
+  for (const auto& row : nodes.rows) total += row[4].number;
+  EXPECT_NEAR(total, stored->summary.total_load_m3_h, 1e-9);
+}
+
 // A file of schema version 2 keeps its stored warnings (without a kind, so
 // shown one by one) and stores the kinds of the next run's.
 TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
@@ -119,6 +153,8 @@ TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
   db.reset();
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const std::string& sql : ndtest::results_before_version_5())
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   for (const char* sql : {"ALTER TABLE calc_warnings DROP COLUMN kind", "ALTER TABLE calc_warnings DROP COLUMN value",
                           "DROP TABLE sizing_undo", "PRAGMA user_version = 2"})
     ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;

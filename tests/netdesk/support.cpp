@@ -73,6 +73,21 @@ void write_city(const std::filesystem::path& folder, int nodes, unsigned seed) {
   if (nodes > 100) sources << nodes - 1 - 999 << ",3,ГРП-2\r\n";
 }
 
+const std::vector<std::string>& results_before_version_5() {
+  static const std::vector<std::string> sql = [] {
+    std::vector<std::string> all;
+    for (const char* index : {"node_results_pressure", "node_results_load", "section_results_flow", "section_results_velocity",
+                              "section_results_dp", "section_results_reynolds", "section_results_lambda",
+                              "section_results_p1", "section_results_p2", "section_results_boundary"})
+      all.push_back(std::string("DROP INDEX ") + index);
+    for (const char* column : {"node_results DROP COLUMN load_m3_h", "section_results DROP COLUMN p1_kpa",
+                               "section_results DROP COLUMN p2_kpa"})
+      all.push_back(std::string("ALTER TABLE ") + column);
+    return all;
+  }();
+  return sql;
+}
+
 std::string snapshot(const netdesk::Database& db) {
   testkit::ScratchDir dir;
   std::string all;

@@ -43,6 +43,12 @@ class RawConnection {
   sqlite3* db_ = nullptr;
 };
 
+// The SQL that takes a database of today's schema back to what a file of
+// schema version 4 or older holds of the results' tables (no stored loads
+// and end pressures, none of their indexes): for the tests that fake an
+// older file from a new one.
+const std::vector<std::string>& results_before_version_5();
+
 struct Run {
   int code = -1;
   std::string out, err;

@@ -312,6 +312,8 @@ TEST(Schema, ADatabaseOfTheOldLimitsIsUpgradedAndTakesAMillionNodes) {
   const std::string before = ndtest::snapshot(dir / "net.db");
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const std::string& sql : ndtest::results_before_version_5())
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   for (const char* sql : {"PRAGMA writable_schema = ON",
                           "UPDATE sqlite_schema SET sql = replace(sql, '999999999', '9999') WHERE name = 'nodes'",
                           "PRAGMA writable_schema = OFF", "DROP TABLE sizing_undo", "PRAGMA user_version = 3"})

@@ -509,6 +509,39 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
+def results_screens(c, out):
+    """Sort the sections by velocity from the column's header, filter them,
+    and follow a row to the map centred on it and to its record."""
+    c.open("/results/sections")
+    c.click("th[data-column=velocity_m_s] a")
+    c.click("th[data-column=velocity_m_s] a")  # a second click: the fastest first
+    expect(c.el("th[data-column=velocity_m_s]").get_attribute("aria-sort") == "descending", "sorted by velocity, descending")
+    column = [th.get_attribute("data-column") for th in c.els("#results thead th")].index("velocity_m_s")
+    def velocities():
+        return [float(r.find_elements(By.CSS_SELECTOR, "td")[column].text) for r in c.els("#results tbody tr")]
+    shown = velocities()
+    expect(len(shown) > 1 and shown == sorted(shown, reverse=True), "velocities descending: %s" % shown[:5])
+    limit = shown[len(shown) // 2]
+    c.type("#f-velocity", ("%.3f" % limit).replace(".", ","))  # as a Russian user types it
+    c.click("#apply")
+    kept = velocities()
+    expect(kept and all(v > limit - 0.0005 for v in kept), "only faster sections kept: %s > %s" % (kept[:5], limit))
+    expect(kept == sorted(kept, reverse=True), "the filter keeps the order")
+    c.d.save_screenshot(str(out / "results-sections.png"))
+    first = c.el("#results tbody tr").get_attribute("data-number")
+    c.click("#results tbody tr a.map-link")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    c.wait(lambda d: d.execute_script("return window.netdeskMap.found"))
+    found = c.d.execute_script("return window.netdeskMap.found")
+    expect(found["kind"] == "section" and str(found["number"]) == first, "the map is centred on section %s: %s" % (first, found))
+    c.open("/results/sections?number=" + first)
+    c.click("#results tbody tr a.record-link")
+    expect(c.el("input[name=original]").get_attribute("value") == first, "the row's link opens record " + first)
+    c.open("/results/nodes?sort=pressure_kpa")
+    pressures = [float(r.find_elements(By.CSS_SELECTOR, "td")[5].text) for r in c.els("#results tbody tr")]
+    expect(pressures == sorted(pressures), "node pressures ascending: %s" % pressures[:5])
+
+
 def map_colours(c):
     """One ramp with one meaning: red the lowest, blue the highest, for node
     pressures and section flows alike, and the legend shows that ramp."""
@@ -583,6 +616,7 @@ def main():
             ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
+            ("results screens: sort, filter, follow a row", lambda: results_screens(on_city, out)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
         ]
         for name, step in steps:

@@ -349,7 +349,7 @@
   }
 
   function find(event) {
-    event.preventDefault();
+    if (event) { event.preventDefault(); }
     var kind = $('find-kind').value, number = parseInt($('find-number').value, 10);
     var found = kind === 'node' ? state.nodes.get(number) : state.sections.get(number);
     if (isNaN(number) || !found || (kind === 'section' && !found.layer)) {
@@ -407,6 +407,14 @@
     });
     $('find-form').addEventListener('submit', find);
     if (!points.length) { status('В сети нет узлов с координатами.'); }
+    // /map?node=N or /map?section=N (the results screens' links): centred on it, as a find.
+    var params = new URLSearchParams(window.location.search);
+    ['node', 'section'].forEach(function (kind) {
+      if (!params.has(kind)) { return; }
+      $('find-kind').value = kind;
+      $('find-number').value = params.get(kind);
+      find();
+    });
     api.map = map;
     api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? n.latlng : null; };
     // The colour a node is filled or a section drawn with (for the tests).

@@ -103,7 +103,7 @@ done
   if "$nd_bin" --version >"$nd/version.out" 2>&1 && grep -qx "netdesk $(dpkg-deb --field "$deb" Version)" "$nd/version.out" &&
      "$nd_bin" init "$nd/town.db" >"$nd/init.out" 2>&1 &&
      "$nd_bin" import "$nd/town.db" "$repo/examples/sample/csv" >"$nd/import.out" 2>&1 &&
-     grep -qx "nodes.csv: записей 61" "$nd/import.out" &&
+     grep -qx "nodes.csv: разделитель «,», UTF-8, 61 запись" "$nd/import.out" &&
      "$nd_bin" check "$nd/town.db" >"$nd/check.out" 2>&1 &&
      "$nd_bin" workfiles "$nd/town.db" "$nd/work" >"$nd/workfiles.out" 2>&1 &&
      cmp -s "$nd/work/trub.wrk" "$repo/examples/sample/trub.wrk"; then

@@ -26,6 +26,13 @@
 // a scratch table, then INSERT ... SELECT with the version column added, in
 // one transaction, the change-counting triggers off and the page cache as
 // netdesk sets them: what netdesk's import does without checking a value).
+//
+//   bench-netdesk --xlsx [--dir DIR] [--reps N]
+//
+// export --xlsx of a town of 100,000 nodes, 100,000 sections and 100,000
+// consumers with results of its current input (stored as a calculation
+// stores them; their values do not change the work): the seven input
+// sheets and the two results' sheets, the median of N.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +44,9 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/calc/export.hpp"
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/workfiles.hpp"
 
 namespace {
@@ -153,19 +162,51 @@ int million(const std::filesystem::path& dir, int reps) {
   return 0;
 }
 
+int workbook(const std::filesystem::path& dir, int reps) {
+  const int nodes = 100000, sections = 100000, consumers = 100000;
+  write_network(dir / "town", sections, consumers, nodes);
+  netdesk::Database db = netdesk::Database::create(fresh_database(dir, "town.db"));
+  netdesk::import_folder(db, dir / "town");
+  netdesk::StoredResults r;
+  r.summary.converged = true;
+  r.summary.input_version = db.input_version();
+  r.summary.computed_at = "2026-01-01T00:00:00Z";
+  for (int i = 0; i < nodes; ++i) r.nodes.push_back({node_number(i, nodes), 3.0 - i * 1e-5});
+  for (int k = 1; k <= sections; ++k)
+    r.sections.push_back({k, 0.37 * k, 0.011 * (k % 700), 0.0013 * (k % 97), 31.7 * k, 0.021 + (k % 50) * 1e-4});
+  for (int i = 0; i < nodes; i += 1000) r.warnings.push_back({"nodes", node_number(i, nodes), "ниже", "below_min_pressure", 1});
+  netdesk::store_results(db, r);
+  double ms = median_ms(reps, [&] { netdesk::calc::export_workbook(db, dir / "town.xlsx"); });
+  // where the time goes: the sheets read from the database, then written
+  std::vector<netdesk::workbook::Sheet> sheets;
+  const double read_ms = median_ms(reps, [&] {
+    sheets = netdesk::input_sheets(db);
+    for (auto& sheet : netdesk::calc::result_sheets(db, *netdesk::load_results(db))) sheets.push_back(std::move(sheet));
+  });
+  const double write_ms = median_ms(reps, [&] { netdesk::workbook::write(dir / "town.xlsx", sheets); });
+  std::printf("bench-netdesk --xlsx: %d nodes, %d sections, %d consumers with results; median of %d runs\n", nodes,
+              sections, consumers, reps);
+  std::printf("  export --xlsx  %8.1f ms  (%.1f MB)\n", ms,
+              static_cast<double>(std::filesystem::file_size(dir / "town.xlsx")) / 1e6);
+  std::printf("    the sheets read %8.1f ms, written (libxlsxwriter) %8.1f ms\n", read_ms, write_ms);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-netdesk";
   int reps = 5;
-  bool big = false;
+  bool big = false, xlsx = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--million") big = true;
+    else if (option == "--xlsx") xlsx = true;
     else if (option == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (option == "--reps" && i + 1 < argc) reps = std::max(1, std::stoi(argv[++i]));
   }
   if (big) return million(dir, reps);
+  if (xlsx) return workbook(dir, reps);
   const int sections = 100000, consumers = 100000;
   write_network(dir / "csv", sections, consumers);
   write_network(dir / "csv-workfiles", 32767, consumers);

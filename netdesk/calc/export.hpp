@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/results.hpp"
+#include "netdesk/core/workbook.hpp"
 
 namespace netdesk::calc {
 
@@ -24,5 +26,22 @@ struct ResultsExport {
 // Refusal when the database holds no results; the folder is created.
 // `excel`: the files as Russian Excel opens them (csv::for_excel()).
 ResultsExport export_results(const Database& db, const std::filesystem::path& dir, bool excel = false);
+
+// `netdesk export --xlsx`: the seven input tables' sheets (input_sheets())
+// and, where the stored results belong to the current input, two more:
+//   node_results     node, pressure_kpa, then name, x, y, load, below the minimum
+//   section_results  the columns of section_results.csv, then node1, node2,
+//                    length, pipe type, outer diameter × wall, P1, P2
+// headed in Russian with units, numbers with the decimals of the CSV files.
+struct WorkbookExport {
+  std::vector<std::string> sheets;
+  bool results = false;   // the results' sheets are in it
+  bool stale = false;     // results are stored, but of an older input: left out
+};
+WorkbookExport export_workbook(const Database& db, const std::filesystem::path& file);
+
+// The results' sheets alone, for a workbook of its own (a screen's selection
+// is one of them with fewer rows).
+std::vector<workbook::Sheet> result_sheets(const Database& db, const StoredResults& results);
 
 }  // namespace netdesk::calc

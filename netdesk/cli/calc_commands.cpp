@@ -100,6 +100,11 @@ void register_calc_commands(CLI::App& app) {
                            "source_results.csv, summary.csv");
   export_command->parse_complete_callback([export_command, args] {
     if (!args->results) return;
+    if (export_command->get_option("--xlsx")->count() > 0) {
+      std::cerr << "netdesk: --results и --xlsx вместе не задаются: книга (--xlsx) уже содержит листы результатов "
+                   "node_results и section_results\n";
+      throw Exit{kExitUsage};
+    }
     args->file = dosrt::path_from_utf8(export_command->get_option("DB")->as<std::string>());
     args->dir = dosrt::path_from_utf8(export_command->get_option("DIR")->as<std::string>());
     args->excel = export_command->get_option("--csv-excel")->count() > 0;

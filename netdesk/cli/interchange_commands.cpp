@@ -1,9 +1,12 @@
-// import and export: the network's CSV folder, or with --gis its GIS layers.
+// import and export: the network's CSV folder, its workbook (.xlsx, .ods), or
+// with --gis its GIS layers.
 #include <iostream>
 
 #include "dosrt/filename.hpp"
+#include "netdesk/calc/export.hpp"
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/interchange.hpp"
+#include "netdesk/core/sheets.hpp"
 
 namespace netdesk::cli {
 namespace {
@@ -13,11 +16,22 @@ struct FolderArgs {
   std::filesystem::path folder;
   std::string encoding;
   bool excel = false;
+  bool xlsx = false;
   bool gis = false;
   std::vector<std::string> more;  // import --gis: further files of layers
   std::string mapping;
   double snap = 0.5;
 };
+
+// A workbook's sheets that hold no input data: the results of an export are
+// named as such, anything else as not the network's.
+void say_ignored_sheets(const FolderArgs& args, const ImportSummary& summary) {
+  for (const std::string& name : summary.ignored)
+    std::cerr << "netdesk: лист «" << name << "» книги " << args.folder.string()
+              << (name == "node_results" || name == "section_results"
+                      ? " — результаты расчёта, не исходные данные: не прочитан\n"
+                      : " — не таблица данных сети, не прочитан\n");
+}
 
 void import(const FolderArgs& args) {
   if (args.gis) {
@@ -36,8 +50,10 @@ void import(const FolderArgs& args) {
     }
   }
   Database db = Database::open(args.file);
-  ImportSummary summary = import_folder(db, args.folder, options);
-  for (const std::string& name : summary.ignored)
+  const bool workbook = sheets::is_workbook(args.folder);
+  ImportSummary summary = workbook ? import_workbook(db, args.folder, options) : import_folder(db, args.folder, options);
+  if (workbook) say_ignored_sheets(args, summary);
+  for (const std::string& name : workbook ? std::vector<std::string>{} : summary.ignored)
     std::cerr << "netdesk: " << name << " — не файл данных сети, не прочитан\n";
   for (const ImportedFile& file : summary.files) std::cout << describe(file) << "\n";
   // Users copy the file: say when a copy of it alone would lack the import.
@@ -51,6 +67,14 @@ void import(const FolderArgs& args) {
 void export_(const FolderArgs& args) {
   if (args.gis) return export_gis(args.file, args.folder);
   Database db = Database::open(args.file);
+  if (args.xlsx) {
+    const calc::WorkbookExport out = calc::export_workbook(db, args.folder);
+    for (const std::string& name : out.sheets) std::cout << name << "\n";
+    if (out.stale)
+      std::cerr << "netdesk: результаты расчёта устарели (исходные данные изменены после расчёта) и в книгу не "
+                   "вошли; рассчитайте сеть заново (netdesk calc)\n";
+    return;
+  }
   for (const std::string& name : export_folder(db, args.folder, {.excel = args.excel})) std::cout << name << "\n";
 }
 
@@ -59,12 +83,13 @@ void export_(const FolderArgs& args) {
 void register_interchange_commands(CLI::App& app) {
   auto args = std::make_shared<FolderArgs>();
   CLI::App* import_command = app.add_subcommand(
-      "import", "загрузить папку CSV: каждая таблица, файл которой есть в папке, заменяется целиком; "
+      "import", "загрузить папку CSV или книгу Excel / OpenDocument: каждая таблица, файл которой есть в папке, заменяется целиком; "
                 "при любой ошибке не меняется ничего");
   add_path(import_command, "DB", args->file, "файл базы данных")->required();
-  add_path(import_command, "DIR", args->folder, "папка с файлами CSV (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
+  add_path(import_command, "DIR", args->folder,
+           "папка с файлами CSV, книга .xlsx / .ods (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
   import_command->add_option("--encoding", args->encoding,
-                             "кодировка файлов: utf-8 или windows-1251 (без неё находится по каждому файлу)");
+                             "кодировка файлов CSV: utf-8 или windows-1251 (без неё находится по каждому файлу)");
   import_command->add_option("FILE", args->more, "с --gis: ещё файлы слоёв (Shapefile и GeoJSON держат по слою)");
   import_command->add_flag("--gis", args->gis,
                            "загрузить узлы и участки из слоёв ГИС: точки — узлы, линии — участки; таблицы nodes и "
@@ -77,11 +102,15 @@ void register_interchange_commands(CLI::App& app) {
                              "по умолчанию 0.5); где узла нет, он создаётся");
   import_command->callback([args] { import(*args); });
 
-  CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV");
+  CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV или в книгу Excel (--xlsx)");
   add_path(export_command, "DB", args->file, "файл базы данных")->required();
-  add_path(export_command, "DIR", args->folder, "папка для файлов CSV (создаётся, если её нет); с --gis: файл слоёв")->required();
+  add_path(export_command, "DIR", args->folder,
+           "папка для файлов CSV (создаётся, если её нет); с --xlsx: файл книги; с --gis: файл слоёв")->required();
   export_command->add_flag("--csv-excel", args->excel,
                            "файлы для русского Excel: разделитель «;», десятичная запятая, UTF-8 с меткой BOM");
+  export_command->add_flag("--xlsx", args->xlsx,
+                           "книга Excel: лист на таблицу и, если результаты расчёта относятся к текущим данным, "
+                           "листы node_results и section_results");
   export_command->add_flag("--gis", args->gis,
                            "выгрузить слои ГИС nodes (точки) и sections (линии) с результатами расчёта; формат по "
                            "расширению: .gpkg (по умолчанию), .geojson, .shp");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,33 @@ void rename_into_place(const std::filesystem::path& temporary, const std::filesy
 
 void replace(const std::filesystem::path& file, std::string_view content, bool durable) {
   rename_into_place(write_temporary(file, content, durable), file);
+}
+
+void replace_by(const std::filesystem::path& file, const std::function<void(const std::filesystem::path&)>& write) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ec)))
+    failed("Не удалось заменить файл", file, EISDIR);
+  // A folder of an unguessable name, made here and nowhere else (a name that
+  // exists is refused), then closed to everyone but its owner: nothing can
+  // be planted in it for the library to write through.
+  std::filesystem::path folder;
+  for (int attempt = 0;; ++attempt) {
+    folder = random_name_beside(file);
+    if (std::filesystem::create_directory(folder, ec)) break;
+    if (!ec) ec = std::make_error_code(std::errc::file_exists);
+    if (ec != std::errc::file_exists || attempt == 16) failed("Не удалось создать файл", file, ec.value());
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  const std::filesystem::path made = folder / file.filename();
+  try {
+    write(made);
+    if (const int error = system::sync_file(made)) failed("Не удалось записать файл", file, error);
+    if (const int error = system::rename_over(made, file)) failed("Не удалось заменить файл", file, error);
+  } catch (...) {
+    system::remove_tree(folder);
+    throw;
+  }
+  system::remove_tree(folder);
 }
 
 void replace_all(const std::vector<Content>& contents) {

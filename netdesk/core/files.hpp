@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& fi
 std::string read(const std::filesystem::path& file);
 // `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.
 void replace(const std::filesystem::path& file, std::string_view content, bool durable = true);
+
+// For a library that writes a file only by its name (libxlsxwriter): `write`
+// makes the new content at the path it is given, inside a folder made for
+// this write alone beside `file` (an unguessable name, made where none
+// stood, closed to all but its owner), which is put on disk, renamed to
+// `file` and the folder removed; on a failure nothing is left behind.
+void replace_by(const std::filesystem::path& file, const std::function<void(const std::filesystem::path&)>& write);
 
 // Files that belong together (the work files of one run, the CSV folder of one
 // export): every new content is complete on disk before the first is renamed

@@ -12,6 +12,7 @@
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
+#include "netdesk/core/sheets.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/system.hpp"
 #include "netdesk/core/tables.hpp"
@@ -34,7 +35,8 @@ struct PendingReference {
   std::int64_t value;
 };
 struct Imported {
-  std::string file;  // the name in the folder
+  std::string file;   // the name in the folder, or the workbook's name and the sheet
+  std::string where;  // "в файле nodes.csv", "на листе nodes": where a record is looked for
   Lines lines;
   std::unordered_set<std::int64_t> refused;
   std::vector<PendingReference> pending;
@@ -50,10 +52,16 @@ struct Imported {
 // tables' files and of their lines.
 class Problems {
  public:
-  void begin_file(std::string_view file) { rank_.emplace(std::string(file), static_cast<int>(rank_.size())); }
+  // `rows`: how a line is named after the file: "nodes.csv:3: " (empty) or,
+  // on a sheet, "town.xlsx, лист nodes, строка 3: " (", строка ").
+  void begin_file(std::string_view file, std::string_view rows = {}) {
+    rank_.emplace(std::string(file), static_cast<int>(rank_.size()));
+    if (!rows.empty()) row_words_.emplace(std::string(file), std::string(rows));
+  }
   void begin_references() { references_ = true; }
   void add(std::string_view file, int line, std::string_view column, std::string_view what) {
-    std::string text = std::string(file) + ":" + std::to_string(line) + ": ";
+    auto words = row_words_.find(std::string(file));
+    std::string text = std::string(file) + (words == row_words_.end() ? ":" : words->second) + std::to_string(line) + ": ";
     if (!column.empty()) text += std::string(column) + ": ";
     auto rank = rank_.find(std::string(file));
     lines_.push_back({part() + (rank == rank_.end() ? 0 : rank->second), line, text + std::string(what)});
@@ -83,6 +91,7 @@ class Problems {
   };
   int part() const { return references_ ? static_cast<int>(rank_.size()) + 1 : 0; }
   std::unordered_map<std::string, int> rank_;
+  std::unordered_map<std::string, std::string> row_words_;
   bool references_ = false;
   std::vector<Line> lines_;
 };
@@ -151,28 +160,52 @@ class TableImport {
     separator_ = found.separator = csv::find_separator(text);
     mark_ = separator_ == ',' ? DecimalMark::Point : DecimalMark::PointOrComma;
     csv::Reader reader(text, separator_);
-    csv::Row row;
     try {
-      if (!reader.next(row)) {
-        problems_.add(file(), 1, "", "файл пуст: нет строки заголовка");
-        return 0;
-      }
-      std::vector<int> at = read_header(table_, file(), row, problems_);
-      std::size_t width = row.fields.size();
-      unnamed_.clear();
-      for (std::size_t h = 0; h < width; ++h)
-        if (blank(row.fields[h])) unnamed_.push_back(h);
-      while (!problems_.full() && reader.next(row)) take(row, at, width);
+      take_all([&](csv::Row& row) { return reader.next(row); }, "файл пуст: нет строки заголовка");
     } catch (const csv::SyntaxError& error) {
       problems_.add(file(), error.line, "", error.what());
     }
-    found.decimal_point = decimal_point_;
-    found.decimal_comma = decimal_comma_;
-    return rows_;
+    return finish(found);
+  }
+
+  // A sheet's rows: its cells are apart already, so a decimal comma is never
+  // a separator. Every row is as wide as the widest, so that a value right
+  // of the header's last column is one in a column without a name.
+  std::int64_t run(std::vector<csv::Row>& rows, ImportedFile& found) {
+    mark_ = DecimalMark::PointOrComma;
+    std::size_t width = 0;
+    for (const csv::Row& row : rows) width = std::max(width, row.fields.size());
+    for (csv::Row& row : rows) row.fields.resize(width);
+    std::size_t next = 0;
+    take_all([&](csv::Row& row) { return next < rows.size() && (row = std::move(rows[next++]), true); },
+             "лист пуст: нет строки заголовка");
+    return finish(found);
   }
 
  private:
   const std::string& file() const { return imported_.file; }
+
+  // The header, then every row, from `next`.
+  template <typename Next>
+  void take_all(const Next& next, std::string_view empty) {
+    csv::Row row;
+    if (!next(row)) {
+      problems_.add(file(), 1, "", empty);
+      return;
+    }
+    std::vector<int> at = read_header(table_, file(), row, problems_);
+    std::size_t width = row.fields.size();
+    unnamed_.clear();
+    for (std::size_t h = 0; h < width; ++h)
+      if (blank(row.fields[h])) unnamed_.push_back(h);
+    while (!problems_.full() && next(row)) take(row, at, width);
+  }
+
+  std::int64_t finish(ImportedFile& found) const {
+    found.decimal_point = decimal_point_;
+    found.decimal_comma = decimal_comma_;
+    return rows_;
+  }
 
   static bool blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -340,7 +373,7 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
   };
   auto missing = [&](const Table& parent, std::int64_t key) {
     auto it = imported.find(&parent);
-    std::string where = it != imported.end() ? "в файле " + it->second.file : "в таблице «" + std::string(parent.title) + "»";
+    std::string where = it != imported.end() ? it->second.where : "в таблице «" + std::string(parent.title) + "»";
     return where + " нет записи " + std::to_string(key);
   };
   for (const Table& table : tables()) {
@@ -382,18 +415,70 @@ void check_references(sqlite3* db, const std::unordered_map<const Table*, Import
   }
 }
 
+// One import's transaction: each table taken is emptied and filled from
+// its rows, then the references of all of them are checked and the whole
+// committed, or refused with every problem and nothing changed.
+class ImportRun {
+ public:
+  ImportRun(Database& db, const ImportOptions& options)
+      : handle_(sql::connection(db)), references_checked_below_(handle_),
+        transaction_(handle_, sql::Transaction::Write), version_(records::next_input_version(handle_)),
+        countdown_(options.faults.kill_after_rows) {}
+
+  // The table about to be filled from `file` (its name in messages; `rows`
+  // as Problems::begin_file() takes it).
+  Imported& begin(const Table& table, std::string file, std::string where, std::string_view rows) {
+    schema::drop_change_triggers(handle_, table);
+    schema::drop_indexes(handle_, table);
+    sql::exec(handle_, ("DELETE FROM " + std::string(table.name)).c_str());
+    Imported& taken = imported_[&table];
+    taken.file = std::move(file);
+    taken.where = std::move(where);
+    problems.begin_file(taken.file, rows);
+    return taken;
+  }
+
+  TableImport table(const Table& table) {
+    return TableImport(handle_, table, imported_.at(&table), version_, problems, countdown_);
+  }
+
+  void commit() {
+    for (const auto& [table, taken] : imported_) schema::create_indexes(handle_, *table);
+    check_references(handle_, imported_, problems);
+    if (!problems.empty()) problems.refuse();
+    for (const auto& [table, taken] : imported_) schema::create_change_triggers(handle_, *table);
+    records::finish_write(handle_);
+    transaction_.commit();
+  }
+
+  Problems problems;
+
+ private:
+  sqlite3* handle_;
+  // References are checked once every file is in (check_references()), all
+  // of them, with the line of each row: SQLite's own check of every insert
+  // would only repeat that, at a third of the import's time.
+  sql::ForeignKeysOff references_checked_below_;
+  sql::Transaction transaction_;
+  std::int64_t version_;
+  long countdown_;
+  std::unordered_map<const Table*, Imported> imported_;
+};
+
 }  // namespace
 
 std::string describe(const ImportedFile& file) {
+  const std::int64_t tens = file.rows % 100, ones = file.rows % 10;
+  const char* word = tens / 10 != 1 && ones == 1 ? "запись" : tens / 10 != 1 && ones >= 2 && ones <= 4 ? "записи" : "записей";
+  const std::string count = std::to_string(file.rows) + " " + word;
+  if (file.sheet) return file.file + ": " + count;
   std::string text = file.file + ": разделитель " + csv::separator_name(file.separator) + ", " +
                      std::string(csv::encoding_name(file.encoding));
   if (file.bom) text += " с меткой порядка байтов";
   if (file.decimal_comma && file.decimal_point) text += ", десятичные точка и запятая";
   else if (file.decimal_comma) text += ", десятичная запятая";
   else if (file.decimal_point) text += ", десятичная точка";
-  const std::int64_t tens = file.rows % 100, ones = file.rows % 10;
-  const char* word = tens / 10 != 1 && ones == 1 ? "запись" : tens / 10 != 1 && ones >= 2 && ones <= 4 ? "записи" : "записей";
-  return text + ", " + std::to_string(file.rows) + " " + word;
+  return text + ", " + count;
 }
 
 ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options) {
@@ -410,50 +495,110 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
       summary.ignored.push_back(entry.path().filename().string());
   }
   std::sort(summary.ignored.begin(), summary.ignored.end());
-  sqlite3* handle = sql::connection(db);
-  // References are checked once every file is in (check_references()), all
-  // of them, with the line of each row: SQLite's own check of every insert
-  // would only repeat that, at a third of the import's time.
-  sql::ForeignKeysOff references_checked_below(handle);
-  sql::Transaction transaction(handle, sql::Transaction::Write);
-  std::int64_t version = records::next_input_version(handle);
-  long countdown = options.faults.kill_after_rows;
-  Problems problems;
-  std::unordered_map<const Table*, Imported> imported;
+  ImportRun run(db, options);
   for (const Table& table : tables()) {
     const std::filesystem::path& file = files_of_tables[static_cast<std::size_t>(&table - tables().data())];
-    if (!std::filesystem::is_regular_file(file, ec) || problems.full()) continue;
+    if (!std::filesystem::is_regular_file(file, ec) || run.problems.full()) continue;
     std::string bytes = files::read(file);
-    schema::drop_change_triggers(handle, table);
-    schema::drop_indexes(handle, table);
-    sql::exec(handle, ("DELETE FROM " + std::string(table.name)).c_str());
-    Imported& taken = imported[&table];
-    taken.file = file.filename().string();
-    problems.begin_file(taken.file);
+    const std::string name = file.filename().string();
+    Imported& taken = run.begin(table, name, "в файле " + name, {});
     ImportedFile& found = summary.files.emplace_back();
     found.file = taken.file;
     csv::Decoded text;
     try {
       text = csv::decode(bytes, options.encoding);
     } catch (const csv::SyntaxError& error) {
-      problems.add(taken.file, error.line, "", error.what());
+      run.problems.add(taken.file, error.line, "", error.what());
       continue;
     }
     bytes = {};
     found.encoding = text.encoding;
     found.bom = text.bom;
-    TableImport import(handle, table, taken, version, problems, countdown);
-    found.rows = import.run(text.text, found);
+    found.rows = run.table(table).run(text.text, found);
   }
   if (summary.files.empty())
     throw Refusal("В папке " + folder.string() + " нет ни одного файла данных (general.csv, pipes.csv, ...)");
-  for (const auto& [table, taken] : imported) schema::create_indexes(handle, *table);
-  check_references(handle, imported, problems);
-  if (!problems.empty()) problems.refuse();
-  for (const auto& [table, taken] : imported) schema::create_change_triggers(handle, *table);
-  records::finish_write(handle);
-  transaction.commit();
+  run.commit();
   return summary;
+}
+
+ImportSummary import_workbook(Database& db, const std::filesystem::path& file, const ImportOptions& options) {
+  std::vector<sheets::SheetRows> book = sheets::read(file);
+  ImportSummary summary;
+  // A sheet is a table's by its name, as the CSV file's ("Nodes" is nodes);
+  // the sheets may stand in any order, and any other sheet is named as not read.
+  std::vector<sheets::SheetRows*> of_tables(tables().size(), nullptr);
+  for (sheets::SheetRows& sheet : book) {
+    const Table* table = nullptr;
+    for (const Table& t : tables())
+      if (dosrt::equal_ignoring_case(sheet.name, t.name)) table = &t;
+    std::size_t at = table ? static_cast<std::size_t>(table - tables().data()) : 0;
+    if (table && !of_tables[at]) of_tables[at] = &sheet;
+    else summary.ignored.push_back(sheet.name);
+  }
+  const std::string book_name = file.filename().string();
+  ImportRun run(db, options);
+  for (const Table& table : tables()) {
+    sheets::SheetRows* sheet = of_tables[static_cast<std::size_t>(&table - tables().data())];
+    if (!sheet || run.problems.full()) continue;
+    Imported& taken = run.begin(table, book_name + ", лист " + sheet->name, "на листе " + sheet->name, ", строка ");
+    ImportedFile& found = summary.files.emplace_back();
+    found.file = taken.file;
+    found.sheet = true;
+    found.rows = run.table(table).run(sheet->rows, found);
+  }
+  if (summary.files.empty()) {
+    std::string names;
+    for (const Table& table : tables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
+    throw Refusal("В книге " + file.string() + " нет ни одного листа данных сети: листы называются как таблицы (" +
+                  names + ")");
+  }
+  run.commit();
+  return summary;
+}
+
+namespace {
+
+workbook::Shown shown_as(ColumnType type) {
+  switch (type) {
+    case ColumnType::Integer: return {workbook::Shown::Integer};
+    case ColumnType::Real: return {workbook::Shown::General};  // as the CSV: the digits the value has
+    default: return {workbook::Shown::Text};
+  }
+}
+
+workbook::Cell stored_cell(const sql::Statement& row, int column) {
+  switch (row.type(column)) {
+    case SQLITE_INTEGER: return static_cast<double>(row.integer(column));
+    case SQLITE_FLOAT: return row.real(column);
+    case SQLITE_NULL: return {};
+    default: return row.text(column);
+  }
+}
+
+}  // namespace
+
+std::string header_of(const Column& column) {
+  std::string header(column.label);
+  if (!column.unit.empty()) header += ", " + std::string(column.unit);
+  return header;
+}
+
+std::vector<workbook::Sheet> input_sheets(const Database& db) {
+  sqlite3* handle = sql::connection(db);
+  sql::Transaction snapshot(handle, sql::Transaction::Read);
+  std::vector<workbook::Sheet> sheets;
+  for (const Table& table : tables()) {
+    workbook::Sheet& sheet = sheets.emplace_back();
+    sheet.name = table.name;
+    for (const Column& column : table.columns) sheet.columns.push_back({header_of(column), shown_as(column.type)});
+    sql::Statement statement(handle, records::select_sql(table) + " ORDER BY 1");
+    while (statement.step()) {
+      std::vector<workbook::Cell>& row = sheet.rows.emplace_back();
+      for (std::size_t i = 0; i < table.columns.size(); ++i) row.push_back(stored_cell(statement, static_cast<int>(i) + 2));
+    }
+  }
+  return sheets;
 }
 
 std::vector<std::string> export_folder(const Database& db, const std::filesystem::path& folder,

@@ -10,6 +10,8 @@
 
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/tables.hpp"
+#include "netdesk/core/workbook.hpp"
 
 namespace netdesk {
 
@@ -33,6 +35,7 @@ struct ImportedFile {
   bool bom = false;
   bool decimal_point = false;  // a number with a fraction marked by a point was read
   bool decimal_comma = false;  // ... by a comma
+  bool sheet = false;          // a workbook's sheet: `file` is "town.xlsx, лист nodes"
 };
 
 // "sections.csv: разделитель «;», Windows-1251, десятичная запятая, 119 записей":
@@ -41,7 +44,7 @@ std::string describe(const ImportedFile& file);
 
 struct ImportSummary {
   std::vector<ImportedFile> files;   // the tables replaced, in the order of tables()
-  std::vector<std::string> ignored;  // *.csv files of the folder that are no table's
+  std::vector<std::string> ignored;  // *.csv files of the folder (sheets of the workbook) that are no table's
 };
 
 // Replaces every table whose file the folder holds by the file's rows; the
@@ -51,6 +54,19 @@ struct ImportSummary {
 // Each file's separator and encoding are found as csv::find_separator() and
 // csv::decode() say; a header names columns as find_column_by_header() does.
 ImportSummary import_folder(Database& db, const std::filesystem::path& folder, const ImportOptions& options = {});
+
+// The same from a workbook (.xlsx, .ods; sheets::read()): a sheet per table,
+// named as the table ("nodes", any case, the sheets in any order), its
+// first row the header. The rows are taken by the CSV files' rules (a
+// decimal point or comma), each problem named "town.xlsx, лист nodes, строка 3: ...".
+ImportSummary import_workbook(Database& db, const std::filesystem::path& file, const ImportOptions& options = {});
+
+// The seven tables as a workbook's sheets (workbook::write()), named as the
+// tables, their columns in the CSV files' order, headed by the screens'
+// labels with units ("Длина, м"), which import_workbook() reads back.
+std::vector<workbook::Sheet> input_sheets(const Database& db);
+// A column's header there: "Длина, м", "Тип трубы".
+std::string header_of(const Column& column);
 
 // Writes all seven files into the folder (made when missing), each replaced
 // whole; returns their names. Rows in record-number order, columns in the

@@ -77,6 +77,53 @@ TEST_F(Commands, CalcWarnsOfASourceOutsideItsCategoryAndRefusesBelowTheAtmospher
   EXPECT_GT(netdesk::load_results(stored)->nodes.front().pressure_kpa, 500);  // the 600 kPa run stays
 }
 
+#ifdef TALVO_HAVE_GDAL
+// export --xlsx and import of a workbook as users run them: the sheets
+// listed, the results' sheets only with results of the current input, the
+// workbook read back sheet by sheet, and what is refused with which code.
+TEST_F(Commands, WorkbooksGoOutAndComeBackIn) {
+  const std::string book = (dir / "net.xlsx").string();
+  const std::string inputs = "general\npipes\nsources\nconsumers\ndistricts\nsections\nnodes\n";
+  const ndtest::Run bare = netdesk({"export", "--xlsx", db(), book});
+  EXPECT_EQ(bare.code, 0) << bare.err;
+  EXPECT_EQ(bare.out, inputs);
+  ASSERT_EQ(netdesk({"calc", db()}).code, 0);
+  const ndtest::Run full = netdesk({"export", "--xlsx", db(), book});
+  EXPECT_EQ(full.out, inputs + "node_results\nsection_results\n");
+  EXPECT_EQ(full.err, "");
+
+  const std::string copy = (dir / "copy.db").string();
+  ASSERT_EQ(netdesk({"init", copy}).code, 0);
+  const ndtest::Run in = netdesk({"import", copy, book});
+  EXPECT_EQ(in.code, 0) << in.err;
+  EXPECT_NE(in.out.find("net.xlsx, лист sections: 76 записей\n"), std::string::npos) << in.out;
+  EXPECT_NE(in.err.find("лист «node_results» книги " + book + " — результаты расчёта, не исходные данные: не прочитан"),
+            std::string::npos) << in.err;
+  EXPECT_EQ(ndtest::snapshot(dir / "copy.db"), ndtest::snapshot(dir / "net.db"));
+
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=5", "x=1701"}).code, 0);
+  const ndtest::Run stale = netdesk({"export", "--xlsx", db(), book});
+  EXPECT_EQ(stale.out, inputs);
+  EXPECT_NE(stale.err.find("результаты расчёта устарели"), std::string::npos) << stale.err;
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } refused[] = {
+      {{"export", "--results", "--xlsx", db(), book}, 2, "--results и --xlsx вместе не задаются"},
+      {{"import", copy, (dir / "notes.xlsx").string()}, 1, "notes.xlsx не прочитана: это не книга Excel (.xlsx)"},
+      {{"import", copy, (dir / "missing.ods").string()}, 1, "missing.ods не прочитана: нет такого файла или папки"},
+  };
+  dir.write("notes.xlsx", "это текст, а не книга");
+  for (const auto& r : refused) {
+    const ndtest::Run run = netdesk(r.args);
+    EXPECT_EQ(run.code, r.code) << r.message << ": " << run.err;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  }
+}
+#endif
+
 TEST_F(Commands, ExportResultsWritesTheFourFiles) {
   const ndtest::Run none = netdesk({"export", "--results", db(), (dir / "out").string()});
   EXPECT_EQ(none.code, 1);

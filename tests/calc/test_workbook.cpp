@@ -1,0 +1,350 @@
+// Workbooks through real databases and real files: what export --xlsx writes
+// is read back by GDAL's drivers to the same data as the CSV folder holds,
+// the results' sheets agree with the results' CSV files, and a workbook
+// edited as users edit one (sheets reordered, an extra sheet, a bad cell,
+// saved as .ods) is imported by the CSV rules or refused by sheet and row.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/export.hpp"
+#include "netdesk/calc/numbers.hpp"
+#include "netdesk/core/csv.hpp"
+#include "netdesk/core/interchange.hpp"
+#include "netdesk/core/sheets.hpp"
+#include "netdesk/core/tables.hpp"
+#include "netdesk/core/workbook.hpp"
+#include "netgen/csv.hpp"
+#include "support.hpp"
+
+#ifdef TALVO_HAVE_GDAL
+#include <cpl_vsi.h>
+#include <gdal.h>
+#include <gdal_utils.h>
+#endif
+
+namespace {
+
+using netdesk::Database;
+using netdesk::Refusal;
+namespace csv = netdesk::csv;
+namespace fs = std::filesystem;
+
+#ifdef TALVO_HAVE_GDAL
+
+// A database of the network in `csv`, calculated.
+Database calculated(const fs::path& file, const fs::path& csv) {
+  Database db = Database::create(file);
+  netdesk::import_folder(db, csv);
+  EXPECT_TRUE(netdesk::calculate(db).ok);
+  return db;
+}
+
+std::vector<csv::Row> csv_rows(const fs::path& file) {
+  std::string text = testkit::read_file(file);
+  csv::Reader reader(text);
+  std::vector<csv::Row> rows;
+  for (csv::Row row; reader.next(row);) rows.push_back(row);
+  return rows;
+}
+
+const netdesk::sheets::SheetRows& sheet_named(const std::vector<netdesk::sheets::SheetRows>& book, std::string_view name) {
+  for (const auto& sheet : book)
+    if (sheet.name == name) return sheet;
+  throw std::runtime_error("no sheet " + std::string(name));
+}
+
+struct Network {
+  std::string name;
+  std::function<fs::path(const testkit::ScratchDir&)> csv;
+};
+
+const std::vector<Network>& networks() {
+  static const std::vector<Network> all{
+      {"sample", [](const testkit::ScratchDir&) { return ndtest::sample_csv(); }},
+      {"generated town", [](const testkit::ScratchDir& dir) {
+         // irregular: a dense centre, sparse outskirts, coincident nodes, parallel pipes
+         const netgen::City city = netgen::generate_city({2500, 11, netgen::Category::Low});
+         std::filesystem::create_directory(dir / "city");
+         for (const netgen::CsvFile& file : netgen::city_csv(city)) dir.write("city/" + file.name, file.text);
+         return dir / "city";
+       }}};
+  return all;
+}
+
+// Through a workbook and back, every table's CSV export is byte for byte
+// the same, and the results' sheets hold what the results' CSV files say.
+TEST(Workbook, ARoundTripKeepsEveryValue) {
+  for (const Network& network : networks()) {
+    SCOPED_TRACE(network.name);
+    testkit::ScratchDir dir;
+    Database db = calculated(dir / "a.db", network.csv(dir));
+    const netdesk::calc::WorkbookExport out = netdesk::calc::export_workbook(db, dir / "town.xlsx");
+    EXPECT_TRUE(out.results);
+    Database back = Database::create(dir / "b.db");
+    const netdesk::ImportSummary summary = netdesk::import_workbook(back, dir / "town.xlsx");
+    EXPECT_EQ(summary.ignored, (std::vector<std::string>{"node_results", "section_results"}));
+    ASSERT_EQ(summary.files.size(), 7u);
+    EXPECT_EQ(netdesk::describe(summary.files[0]), "town.xlsx, лист general: 1 запись");
+    EXPECT_EQ(ndtest::snapshot(back), ndtest::snapshot(db));
+
+    // the results: every value of the CSV files, in their columns' order, at their decimals
+    netdesk::calc::export_results(db, dir / "results");
+    const auto book = netdesk::sheets::read(dir / "town.xlsx");
+    namespace d = netdesk::calc::decimals;
+    const std::map<std::string, std::vector<int>> decimals{
+        {"node_results", {-1, d::kPressure}},
+        {"section_results", {-1, d::kFlow, d::kVelocity, d::kDrop, d::kReynolds, d::kLambda}}};
+    for (const auto& [name, digits] : decimals) {
+      const std::vector<csv::Row> expected = csv_rows(dir / "results" / (name + ".csv"));
+      const auto& sheet = sheet_named(book, name);
+      ASSERT_EQ(sheet.rows.size(), expected.size()) << name;
+      for (std::size_t r = 1; r < expected.size(); ++r)
+        for (std::size_t c = 0; c < digits.size(); ++c) {
+          const std::string& cell = sheet.rows[r].fields[c];
+          const std::string shown = digits[c] < 0 ? cell : netdesk::calc::result_number(std::strtod(cell.c_str(), nullptr), digits[c]);
+          ASSERT_EQ(shown, expected[r].fields[c]) << name << " row " << r + 1 << " column " << c + 1;
+        }
+    }
+  }
+}
+
+// The sheets are named as the CSV files and hold their columns in their
+// order, headed as the screens label them; the results' sheets begin with
+// the results' CSV columns.
+TEST(Workbook, SheetsAndColumnsStandAsTheCsvFiles) {
+  testkit::ScratchDir dir;
+  Database db = calculated(dir / "a.db", ndtest::sample_csv());
+  netdesk::calc::export_workbook(db, dir / "net.xlsx");
+  const auto book = netdesk::sheets::read(dir / "net.xlsx");
+  std::vector<std::string> names;
+  for (const auto& sheet : book) names.push_back(sheet.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"general", "pipes", "sources", "consumers", "districts", "sections", "nodes",
+                                              "node_results", "section_results"}));
+  for (const netdesk::Table& table : netdesk::tables()) {
+    std::vector<std::string> headers;
+    for (const netdesk::Column& column : table.columns) headers.push_back(netdesk::header_of(column));
+    EXPECT_EQ(sheet_named(book, table.name).rows.at(0).fields, headers) << table.name;
+  }
+  EXPECT_EQ(sheet_named(book, "sections").rows.at(0).fields,
+            (std::vector<std::string>{"Номер участка", "Начальный узел", "Конечный узел", "Длина, м", "Тип трубы", "Район"}));
+  EXPECT_EQ(sheet_named(book, "node_results").rows.at(0).fields,
+            (std::vector<std::string>{"Номер узла", "Давление, кПа", "Название", "Координата X", "Координата Y",
+                                      "Нагрузка, м³/ч", "Ниже наименьшего допустимого давления"}));
+  EXPECT_EQ(sheet_named(book, "section_results").rows.at(0).fields,
+            (std::vector<std::string>{"Номер участка", "Расход, м³/ч", "Скорость, м/с", "Потеря давления, кПа",
+                                      "Число Рейнольдса", "Коэффициент трения λ", "Начальный узел", "Конечный узел",
+                                      "Длина, м", "Тип трубы", "Наружный диаметр × толщина стенки, мм",
+                                      "Давление в начале P1, кПа", "Давление в конце P2, кПа"}));
+  // section 1 of the sample: nodes 1 and 2, 400 m of type 8 (325 × 8), P1 at the source
+  const auto& first = sheet_named(book, "section_results").rows.at(1).fields;
+  EXPECT_EQ(std::vector<std::string>(first.begin() + 6, first.begin() + 11),
+            (std::vector<std::string>{"1", "2", "400", "8", "325 × 8"}));
+  EXPECT_EQ(sheet_named(book, "node_results").rows.at(1).fields.at(2), "ГРП-1, источник");
+}
+
+// A part of the workbook's zip, through GDAL's /vsizip/.
+std::string zipped(const fs::path& book, const std::string& part) {
+  const std::string name = "/vsizip/" + book.string() + "/" + part;
+  VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
+  if (!file) return {};
+  std::string text;
+  char buffer[65536];
+  for (std::size_t n; (n = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  VSIFCloseL(file);
+  return text;
+}
+
+// Laid out for reading: the header row frozen, an autofilter over every
+// row and column, columns as wide as their texts, the results' fixed
+// decimals as number formats.
+TEST(Workbook, HeaderFrozenFilteredWidthsFitAndFixedDecimals) {
+  testkit::ScratchDir dir;
+  Database db = calculated(dir / "a.db", ndtest::sample_csv());
+  netdesk::calc::export_workbook(db, dir / "net.xlsx");
+  const struct {
+    const char* part;
+    std::vector<std::string> holds;
+  } parts[] = {
+      {"xl/worksheets/sheet6.xml",  // sections: 76 rows under the header, six columns
+       {"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>",
+        "<autoFilter ref=\"A1:F77\"/>", "<col min=\"2\" max=\"2\" width=\"16.", "<col min=\"6\" max=\"6\" width=\"7."}},
+      {"xl/worksheets/sheet9.xml", {"state=\"frozen\"", "<autoFilter ref=\"A1:M77\"/>"}},
+      {"xl/worksheets/sheet8.xml", {"state=\"frozen\"", "<autoFilter ref=\"A1:G62\"/>"}},
+      {"xl/styles.xml",
+       {"formatCode=\"0.000\"", "formatCode=\"0.0000\"", "formatCode=\"0\"", "formatCode=\"0.000000\"", "<b/>"}},
+      {"xl/workbook.xml", {"_xlnm._FilterDatabase", "name=\"section_results\""}},
+  };
+  for (const auto& p : parts) {
+    const std::string text = zipped(dir / "net.xlsx", p.part);
+    ASSERT_FALSE(text.empty()) << p.part;
+    for (const std::string& piece : p.holds) EXPECT_NE(text.find(piece), std::string::npos) << p.part << ": " << piece;
+  }
+}
+
+// Stale results stay out of the workbook (the input's sheets alone), and a
+// node under the lowest allowed pressure is marked on its row.
+TEST(Workbook, ResultsSheetsOnlyForTheCurrentInputAndTheLowNodesMarked) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  db.put_over("general", {{"min_pressure_kpa", "293.7"}});
+  ASSERT_TRUE(netdesk::calculate(db).ok);
+  netdesk::calc::export_workbook(db, dir / "now.xlsx");
+  const auto book = netdesk::sheets::read(dir / "now.xlsx");
+  const auto& nodes = sheet_named(book, "node_results");
+  int marked = 0;
+  for (std::size_t r = 1; r < nodes.rows.size(); ++r) {
+    const bool low = std::strtod(nodes.rows[r].fields[1].c_str(), nullptr) < 293.7;
+    const bool flagged = nodes.rows[r].fields.size() > 6 && nodes.rows[r].fields[6] == "да";
+    EXPECT_EQ(flagged, low) << "row " << r + 1;
+    marked += flagged;
+  }
+  EXPECT_GT(marked, 0);
+  db.put_over("nodes", {{"number", "5"}, {"x", "1701"}});
+  const netdesk::calc::WorkbookExport stale = netdesk::calc::export_workbook(db, dir / "later.xlsx");
+  EXPECT_TRUE(stale.stale);
+  EXPECT_FALSE(stale.results);
+  EXPECT_EQ(stale.sheets.size(), 7u);
+}
+
+// A workbook as a user leaves it: sheets moved, a sheet of notes, sheet
+// names in another case. Its tables are taken all the same.
+TEST(Workbook, SheetsInAnyOrderAndOtherSheetsBeside) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  std::vector<netdesk::workbook::Sheet> sheets = netdesk::input_sheets(db);
+  std::reverse(sheets.begin(), sheets.end());
+  sheets[0].name = "Nodes";
+  sheets.insert(sheets.begin() + 3, {"заметки", {{"Что", {}}}, {{std::string("проверить трубы")}}});
+  netdesk::workbook::write(dir / "edited.xlsx", sheets);
+  Database back = Database::create(dir / "b.db");
+  const netdesk::ImportSummary summary = netdesk::import_workbook(back, dir / "edited.xlsx");
+  EXPECT_EQ(summary.ignored, (std::vector<std::string>{"заметки"}));
+  EXPECT_EQ(summary.files.size(), 7u);
+  EXPECT_EQ(ndtest::snapshot(back), ndtest::snapshot(db));
+}
+
+// A bad cell is named by its sheet and row, as a CSV file's line is, and
+// nothing is imported.
+TEST(Workbook, ABadCellIsNamedWithItsSheetAndRow) {
+  struct Case {
+    std::string sheet;
+    std::size_t row, column;  // of the sheet's data rows, from 0
+    netdesk::workbook::Cell value;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"sections", 2, 3, std::string("четыреста"), "bad.xlsx, лист sections, строка 4: length_m: "},
+      {"sections", 0, 2, 9999.0, "bad.xlsx, лист sections, строка 2: node2: на листе nodes нет записи 9999"},
+      {"pipes", 1, 3, 40.0, "bad.xlsx, лист pipes, строка 3: wall_mm: толщина стенки должна быть меньше половины"},
+      {"nodes", 4, 1, std::string("12,5"), "bad.xlsx, лист nodes, строка 6: x: "},
+      {"consumers", 0, 7, std::string("лишнее"), "bad.xlsx, лист consumers, строка 2: «лишнее» в столбце 8, у которого в заголовке нет названия"},
+  };
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  const std::string before = ndtest::snapshot(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<netdesk::workbook::Sheet> sheets = netdesk::input_sheets(db);
+    for (auto& sheet : sheets)
+      if (sheet.name == c.sheet) {
+        auto& row = sheet.rows.at(c.row);
+        if (c.column >= row.size()) {
+          row.resize(c.column + 1);
+          sheet.columns.resize(c.column + 1);
+        }
+        row[c.column] = c.value;
+      }
+    netdesk::workbook::write(dir / "bad.xlsx", sheets);
+    try {
+      netdesk::import_workbook(db, dir / "bad.xlsx");
+      ADD_FAILURE() << "imported";
+    } catch (const Refusal& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.message), std::string::npos) << refusal.what();
+    }
+    EXPECT_EQ(ndtest::snapshot(db), before);
+  }
+}
+
+// An .ods file, saved here by GDAL's own ODS driver from the exported
+// workbook, is read as the workbook was.
+TEST(Workbook, AnOpenDocumentSpreadsheetImportsAsTheWorkbook) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  netdesk::calc::export_workbook(db, dir / "net.xlsx");
+  GDALAllRegister();
+  GDALDatasetH source = GDALOpenEx((dir / "net.xlsx").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(source, nullptr);
+  char* arguments[] = {const_cast<char*>("-f"), const_cast<char*>("ODS"), nullptr};
+  GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(arguments, nullptr);
+  int failed = 0;
+  GDALDatasetH ods = GDALVectorTranslate((dir / "net.ods").c_str(), nullptr, 1, &source, options, &failed);
+  GDALVectorTranslateOptionsFree(options);
+  ASSERT_NE(ods, nullptr);
+  GDALClose(ods);
+  GDALClose(source);
+  Database back = Database::create(dir / "b.db");
+  const netdesk::ImportSummary summary = netdesk::import_workbook(back, dir / "net.ods");
+  EXPECT_EQ(summary.files.size(), 7u);
+  EXPECT_EQ(ndtest::snapshot(back), ndtest::snapshot(db));
+}
+
+#else
+
+TEST(Workbook, WithoutGdalAWorkbookIsRefusedSayingWhatIsMissing) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  netdesk::workbook::write(dir / "net.xlsx", netdesk::input_sheets(db));
+  try {
+    netdesk::import_workbook(db, dir / "net.xlsx");
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("без библиотеки GDAL"), std::string::npos) << refusal.what();
+  }
+}
+
+#endif
+
+// The workbook replaces its file only when whole: nothing is left beside it,
+// a symlink standing in its place is replaced and not followed, and a folder
+// in its place is refused with the file named.
+TEST(Workbook, TheFileIsReplacedWholeAndNeverThroughASymlink) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  dir.write("outside.txt", "keep");
+  fs::create_symlink(dir / "outside.txt", dir / "net.xlsx");
+  netdesk::workbook::write(dir / "net.xlsx", netdesk::input_sheets(db));
+  EXPECT_FALSE(fs::is_symlink(dir / "net.xlsx"));
+  EXPECT_EQ(dir.read("outside.txt"), "keep");
+  EXPECT_EQ(dir.read("net.xlsx").substr(0, 2), "PK");
+  fs::create_directory(dir / "folder.xlsx");
+  try {
+    netdesk::workbook::write(dir / "folder.xlsx", netdesk::input_sheets(db));
+    ADD_FAILURE() << "written";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("folder.xlsx: на этом месте папка"), std::string::npos) << refusal.what();
+  }
+  // more rows than an Excel sheet holds: refused by the sheet's name, and nothing written
+  netdesk::workbook::Sheet big{"nodes", {{"Номер узла", {netdesk::workbook::Shown::Integer}}}, {}};
+  big.rows.assign(1048576, {1.0});
+  try {
+    netdesk::workbook::write(dir / "big.xlsx", {big});
+    ADD_FAILURE() << "written";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("на листе «nodes» 1048576 записей, а лист Excel вмещает 1048575"),
+              std::string::npos) << refusal.what();
+  }
+  EXPECT_FALSE(dir.exists("big.xlsx"));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().string().find("netdesk-new"), std::string::npos) << entry.path();
+}
+
+}  // namespace

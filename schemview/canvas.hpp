@@ -4,6 +4,7 @@
 // their baseline, their widths measured by metrics.hpp.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,14 @@ class Canvas {
   // `degrees` counterclockwise about it; `halo` draws a white edge around them.
   virtual void text(Point at, const std::vector<TextRun>& runs, std::string_view cls, bool halo,
                     double degrees = 0) = 0;
+  // Marks that are the same on every page of a document (the key map's
+  // network), drawn by `draw` within `bounds`: a PDF records them once and
+  // shows the recording on every page; the others simply draw them.
+  virtual void same_on_every_page(std::string_view key, const Box& bounds, const std::function<void(Canvas&)>& draw) {
+    (void)key;
+    (void)bounds;
+    draw(*this);
+  }
 };
 
 inline constexpr Rgb kInk{0x1a, 0x1a, 0x1a};

@@ -351,8 +351,9 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   po.pressure_unit = unit.unit;
   po.unit_assumed = unit.assumed;
   if (unit.assumed) say(rt, finding_line(assumed_unit_note()));
+  const PipeFacts facts = read_pipe_facts(rt.dir(), *loaded.network);
+  po.class_names = class_names(facts, *loaded.network);
   if (o.pipe_labels != PipeLabels::None) {
-    const PipeFacts facts = read_pipe_facts(rt.dir(), *loaded.network);
     for (const std::string& note : facts.notes) say(rt, note);
     for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
       po.pipe_texts.push_back(pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, o.pipe_labels));

@@ -1,6 +1,7 @@
 #include "draw.hpp"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "furniture.hpp"
@@ -45,10 +46,11 @@ void symbol(const NodeMark& n, Point c, Canvas& canvas) {
   }
 }
 
-void node(const Plan& plan, const NodeMark& n, const Shift& s, Canvas& canvas, bool labelled) {
+void node(const Plan& plan, const NodeMark& n, const Shift& s, Canvas& canvas, bool labelled, bool inward = false) {
   std::string cls = "node q" + std::to_string(labelled ? n.label.quadrant : 0);
   cls += " " + std::string(role_class(n.role)) + " " +
          std::string(labelled || n.label.how == Placement::LeftOut ? placement_class(n.label.how) : "elsewhere");
+  if (inward) cls += " inward";
   canvas.begin_group(cls, n.tooltip);
   symbol(n, s(n.centre), canvas);
   if (labelled) {
@@ -107,7 +109,8 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
     c.begin_group("pipe-labels");
     for (const PipeLabel& l : plan.pipe_labels) {
       const Turned box = turned(l.centre, l.width, l.height, l.degrees);
-      if (!overlap(Box{l.centre.x, l.centre.y, l.centre.x, l.centre.y}.grown(l.width), t.window)) continue;
+      if (!overlap(Box{l.centre.x, l.centre.y, l.centre.x, l.centre.y}.grown(l.width + kPipeLeaderReach), t.window)) continue;
+      if (l.on_leader) c.line(s(l.leader_from), s(l.leader_to), Pen{kInk, kPipeLeaderWidth}, "pipe-leader");
       const double w = l.width - 2 * Style::kHalo, down = kPipeLabelSize * (kCapHeight - kDescent) / 2;
       const Point c0 = s(l.centre);
       c.text({c0.x - box.u.x * w / 2 + box.v.x * down, c0.y - box.u.y * w / 2 + box.v.y * down},
@@ -116,10 +119,22 @@ void plot(const Plan& plan, const Tile& t, Canvas& c) {
     c.end_group();
   }
   c.begin_group("nodes");
-  for (const NodeMark& n : plan.nodes) {
+  const auto tile_index = static_cast<std::size_t>(&t - plan.tiles.data());
+  std::map<std::size_t, const PlacedLabel*> inward;
+  if (tile_index < plan.inward.size())
+    for (const InwardLabel& l : plan.inward[tile_index]) inward[l.node] = &l.label;
+  for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
+    const NodeMark& n = plan.nodes[i];
     if (n.merged_into) continue;
-    // A label stands on the sheets that hold its node and the whole label, never cut at an edge.
+    // A label stands on the sheets that hold its node and the whole label, never cut at an edge;
+    // one that the plan's place would cut stands where it was placed again inside the sheet.
     if (!near_window(n.centre, t.window, n.radius)) continue;
+    if (const auto moved = inward.find(i); moved != inward.end()) {
+      NodeMark here = n;
+      put_label(here, *moved->second);
+      node(plan, here, s, c, true, true);
+      continue;
+    }
     node(plan, n, s, c, n.label.how != Placement::LeftOut && inside(n.label.box, t.window));
   }
   c.end_group();

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "checks.hpp"
+#include "edgelabels.hpp"
 #include "dosrt/format.hpp"
 #include "workfiles/diameter.hpp"
 #include "legend.hpp"
@@ -76,6 +77,8 @@ void add_pipes(Plan& plan, const Scene& s, const Transform& t) {
     st.b = t(p.x2, p.y2);
     st.klass = p.klass;
     st.line = p.line;
+    st.from = p.from;
+    st.to = p.to;
     st.width = stroke_width(p.klass);
     st.colour = plan.colour.by == ColourBy::Classes
                     ? class_colour(p.klass, plan.options.mono)
@@ -185,11 +188,7 @@ void place(Plan& plan, const Scene& s) {
   LabelResult r = place_labels(p);
   plan.stats = r.stats;
   for (std::size_t k = 0; k < labelled.size(); ++k) {
-    NodeMark& n = plan.nodes[labelled[k]];
-    n.label = r.labels[k];
-    const Box& b = n.label.box;
-    n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
-    n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
+    put_label(plan.nodes[labelled[k]], r.labels[k]);
   }
 }
 
@@ -358,6 +357,13 @@ Rgb pressure_ink(const PlanOptions& o) {
   return o.mono || o.colour != ColourBy::Classes ? kMonoInk : Rgb{0xa8, 0x32, 0x2d};
 }
 
+void put_label(NodeMark& n, const PlacedLabel& label) {
+  n.label = label;
+  const Box& b = n.label.box;
+  n.first_line = {b.left + Style::kHalo, b.top + Style::kHalo + kCapHeight * Style::kNumberSize};
+  n.second_line = {n.first_line.x, n.first_line.y + 0.03 * Style::kNumberSize + 0.5 + kCapHeight * Style::kRemarkSize};
+}
+
 LabelSize label_size(const NodeMark& n) {
   double w = text_width(n.number_text, Style::kNumberSize, true) + Style::kRunGap +
              text_width(n.pressure_text, Style::kPressureSize, false);
@@ -482,17 +488,21 @@ namespace {
 
 PlanResult lay_out_nodes(const Network& net, const PlanOptions& o);
 
+void label_pipes(Plan& plan) {
+  PipeLabelResult placed = place_pipe_labels(plan, plan.options.pipe_texts);
+  plan.pipe_labels = std::move(placed.labels);
+  plan.pipe_labels_left_out = placed.left_out;
+  plan.pipes_labelled = true;
+}
+
 }  // namespace
 
-// The scale and the sheets follow from the nodes' labels; the pipes' labels
-// then take the room those leave, once.
+// The scale and the sheets follow from the nodes' labels (and an atlas's from
+// the pipes' too); the pipes' labels then take the room those leave, once.
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   PlanResult r = lay_out_nodes(net, o);
-  if (r.plan && !o.pipe_texts.empty()) {
-    PipeLabelResult placed = place_pipe_labels(*r.plan, o.pipe_texts);
-    r.plan->pipe_labels = std::move(placed.labels);
-    r.plan->pipe_labels_left_out = placed.left_out;
-  }
+  if (r.plan && !o.pipe_texts.empty() && !r.plan->pipes_labelled) label_pipes(*r.plan);
+  if (r.plan) r.plan->inward = move_inward(*r.plan);
   return r;
 }
 
@@ -537,8 +547,17 @@ PlanResult lay_out_nodes(const Network& net, const PlanOptions& o) {
     Plan single = single_plan(s, chosen, set_up(s, chosen).geometry, one);
     if (single.stats.left_out <= tolerated) return {std::move(single), {}};
   }
+  // The pipes' labels count too, but are placed only at the scales at which
+  // the nodes' labels already find their places: placing them is the dearer part.
+  const std::size_t pipes_tolerated = s.pipes.size() / 200;
+  const auto wants_larger = [&](Plan& p) {
+    if (p.stats.left_out > tolerated) return true;
+    if (o.pipe_texts.empty()) return false;
+    label_pipes(p);
+    return p.pipe_labels_left_out > pipes_tolerated;
+  };
   Plan best = plan_at(s, o, g, fits);
-  for (long n = next_larger_scale(fits); best.stats.left_out > tolerated && n < best.scale; n = next_larger_scale(n)) {
+  for (long n = next_larger_scale(fits); wants_larger(best) && n < best.scale; n = next_larger_scale(n)) {
     Plan next = plan_at(s, o, g, n);
     if (next.tiles.size() > kMostTiles) break;
     best = std::move(next);

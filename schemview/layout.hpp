@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "category.hpp"
+#include "edgelabels.hpp"
 #include "geometry.hpp"
 #include "labels.hpp"
 #include "pipelabels.hpp"
@@ -42,6 +44,7 @@ struct PlanOptions {
   std::optional<Category> category;
   bool no_marks = false;
   bool category_high = false;  // given as "high": Г3, or Г4 by the pressures
+  std::map<std::int16_t, std::string> class_names;  // the legend's, by what the pipes are (pipefacts.hpp); else "Ду N"
   std::vector<std::string> pipe_texts;  // a pipe label a section line, in their order; empty for none  // black and white: weight and shade of grey tell what colour would
   ColourBy colour = ColourBy::Classes;
   double unit_metres = 1;  // the length of one drawing unit
@@ -67,6 +70,7 @@ struct PipeStroke {
   Rgb colour;
   std::int16_t klass = 0;
   std::size_t line = 0;  // in TALVO.WK2
+  std::optional<std::size_t> from, to;  // the end nodes, indexes into Plan::nodes
 };
 
 struct Arrow {
@@ -126,6 +130,9 @@ struct Plan {
   std::vector<CategoryMark> category_marks;
   std::vector<PipeLabel> pipe_labels;
   std::size_t pipe_labels_left_out = 0;
+  bool pipes_labelled = false;
+  // For every tile of an atlas, the labels cut at its edge placed again inside it (edgelabels.hpp).
+  std::vector<std::vector<InwardLabel>> inward;  // pipe_labels placed (also when there were none to place)
 };
 
 // An atlas of more than one tile opens with the overview sheet: sheet 1, the
@@ -170,5 +177,8 @@ struct LabelSize {
   double width = 0, height = 0;
 };
 LabelSize label_size(const NodeMark& node);
+
+// The label's place and the baselines of its lines.
+void put_label(NodeMark& node, const PlacedLabel& label);
 
 }  // namespace schemview

@@ -49,8 +49,11 @@ std::vector<Item> items(const Plan& plan, bool reserve_note) {
   if (plan.sources) out.push_back({Kind::Source, "источник (газ выходит из узла)"});
   if (plan.consumers) out.push_back({Kind::Consumer, "потребитель (газ отбирается в узле)"});
   out.push_back({Kind::Leader, "подпись на выноске"});
-  for (const ClassKey& k : plan.classes)
-    out.push_back({Kind::Class, "Ду " + std::to_string(k.klass) + " мм, участков " + std::to_string(k.sections), k.klass});
+  for (const ClassKey& k : plan.classes) {
+    const auto named = plan.options.class_names.find(k.klass);
+    const std::string name = named != plan.options.class_names.end() ? named->second : "Ду " + std::to_string(k.klass);
+    out.push_back({Kind::Class, name + " мм, участков " + std::to_string(k.sections), k.klass});
+  }
   if (plan.category) out.push_back({Kind::Category, category_words(*plan.category)});
   if (plan.colour.by != ColourBy::Classes) {
     out.push_back({Kind::Ramp, plan.colour.what + ", " + plan.colour.unit + ": " + real(plan.colour.low) + " … " +
@@ -195,7 +198,7 @@ void draw_legend(const Plan& plan, const Box& where, Canvas& c) {
   // The units of every number on the sheet, under the entries.
   const std::string units[] = {"Координаты в м, давление в " + plan.options.pressure_unit +
                                    (plan.options.unit_assumed ? " (принята: в TALVO.WK2 не названа)," : ","),
-                               "расход в м³/ч, Ду в мм; узлов " + std::to_string(plan.nodes.size()) + ", участков " +
+                               "расход в м³/ч, диаметры в мм; узлов " + std::to_string(plan.nodes.size()) + ", участков " +
                                    std::to_string(plan.sections)};
   for (int k = 0; k < 2; ++k)
     c.text({where.left + 2, where.bottom - 5.6 + 4 * k}, {{fitted(units[k], kSize, false, where.width() - 4), kSize, false, kInk, "units"}},

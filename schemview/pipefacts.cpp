@@ -99,11 +99,37 @@ PipeFacts read_pipe_facts(const fs::path& dir, const Network& net) {
   return facts;
 }
 
+std::string pipe_kind(const SectionFacts& f) {
+  if (!f.outer_mm) return {};
+  return (f.polyethylene ? "ПЭ " : "Ø") + dosrt::format_fixed(*f.outer_mm, 1, 0);
+}
+
+std::map<std::int16_t, std::string> class_names(const PipeFacts& facts, const Network& net) {
+  constexpr std::size_t kMostKinds = 3;
+  // Per class its kinds by outer diameter, steel before polyethylene; unnamed once a section has none.
+  std::map<std::int16_t, std::map<std::pair<double, bool>, std::string>> kinds;
+  std::map<std::int16_t, bool> unknown;
+  for (std::size_t k = 0; k < net.sections.size() && k < facts.sections.size(); ++k) {
+    const SectionFacts& f = facts.sections[k];
+    const std::string kind = pipe_kind(f);
+    if (kind.empty()) unknown[net.sections[k].klass] = true;
+    else kinds[net.sections[k].klass].emplace(std::pair{*f.outer_mm, f.polyethylene}, kind);
+  }
+  std::map<std::int16_t, std::string> names;
+  for (const auto& [klass, of] : kinds) {
+    if (unknown[klass] || of.size() > kMostKinds) continue;
+    std::string name;
+    for (const auto& [key, kind] : of) name += (name.empty() ? "" : ", ") + kind;
+    names[klass] = name;
+  }
+  return names;
+}
+
 std::string pipe_label_text(const SectionFacts& f, std::int16_t klass, PipeLabels mode) {
   if (mode == PipeLabels::None) return {};
   std::string text;
   if (f.outer_mm && f.wall_mm)
-    text = (f.polyethylene ? "ПЭ " : "Ø") + dosrt::format_fixed(*f.outer_mm, 1, 0) + "×" + comma_decimal(*f.wall_mm, 1);
+    text = pipe_kind(f) + "×" + comma_decimal(*f.wall_mm, 1);
   else
     text = "Ду " + std::to_string(klass);
   if (mode == PipeLabels::Full && f.length_m) text += " l=" + dosrt::format_fixed(std::round(*f.length_m), 1, 0);

@@ -6,7 +6,9 @@
 // both (`netdesk run`); on bare work files a label names the class.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +36,15 @@ PipeFacts read_pipe_facts(const std::filesystem::path& dir, const Network& netwo
 // "Ø108×4,0 l=120", "ПЭ 110×10,0 l=85", or with the class only "Ду 100 l=120";
 // without " l=..." for PipeLabels::Diameter or an unknown length; empty for None.
 std::string pipe_label_text(const SectionFacts& facts, std::int16_t klass, PipeLabels mode);
+
+// What a section's pipe is, as the legend names a class: "Ø108" for steel,
+// "ПЭ 110" for polyethylene; empty when trub.wrk does not say.
+std::string pipe_kind(const SectionFacts& facts);
+
+// The legend's name of every diameter class by what its pipes are, where
+// trub.wrk says it for all of the class's sections and they are at most three
+// kinds ("ПЭ 63", "ПЭ 63, Ø76"); a class left out is named by its nominal
+// diameter.
+std::map<std::int16_t, std::string> class_names(const PipeFacts& facts, const Network& network);
 
 }  // namespace schemview

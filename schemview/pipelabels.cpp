@@ -1,8 +1,10 @@
 #include "pipelabels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 #include "layout.hpp"
@@ -15,6 +17,7 @@ namespace {
 constexpr double kCell = 20;     // mm of the grid of labels and marks; twice that for the pipes
 constexpr double kFromEnd = 4;   // mm of a pipe kept clear at each end
 constexpr double kBeside = 0.3;  // mm between the line and its label
+constexpr double kEndSymbol = Style::kNodeRadius + 0.3;  // mm of an end node's symbol and its clearance
 
 double dot(Point p, Point q) { return p.x * q.x + p.y * q.y; }
 
@@ -85,6 +88,54 @@ double upright_degrees(Point a, Point b) {
   return d;
 }
 
+// The point of the box's edge nearest to `p`.
+Point nearest_on(const Box& b, Point p) { return {std::clamp(p.x, b.left, b.right), std::clamp(p.y, b.top, b.bottom)}; }
+
+// The label level on a leader: around the pipe's middle, nearest first, in
+// eight directions, the first box that nothing touches and no pipe crosses
+// with a leader that passes no symbol, label or mark.
+std::optional<PipeLabel> on_leader(const PipeStroke& p, std::size_t k, const std::string& text, double width,
+                                   double height, const Box& area, const Grid& taken, const Grid& pipes) {
+  const double len = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
+  const double clear = kEndSymbol * std::numbers::sqrt2;  // the end nodes' symbols, kept clear as squares
+  // Off the end nodes' symbols where the pipe is shorter than they are; else
+  // from its middle, or a third of the way along where its category mark
+  // stands at the middle.
+  const bool short_pipe = len < 2 * clear;
+  const double start = short_pipe ? len / 2 + clear + 0.05 : 0;
+  for (const double gap : {1.5, 3.0, 6.0, 9.0, kPipeLeaderReach})
+    for (const double t : {0.5, 0.3, 0.7}) {
+      if (t != 0.5 && (short_pipe || std::min(t, 1 - t) * len < clear)) continue;
+      const Point on{p.a.x + (p.b.x - p.a.x) * t, p.a.y + (p.b.y - p.a.y) * t};
+      for (int i = 0; i < 8; ++i) {
+        const double a = i * std::numbers::pi / 4 + std::numbers::pi / 8;
+        const Point u{std::cos(a), -std::sin(a)};
+        // The box's centre as far out as its half extents along u reach, plus the gap.
+        const double out = gap + std::abs(u.x) * width / 2 + std::abs(u.y) * height / 2;
+        const Point c{on.x + u.x * (start + out), on.y + u.y * (start + out)};
+        const Box b{c.x - width / 2, c.y - height / 2, c.x + width / 2, c.y + height / 2};
+        const Turned box = upright(b);
+        if (!inside(b, area) || taken.hits(box) || pipes.hits(box)) continue;
+        const Point from{on.x + u.x * start, on.y + u.y * start}, to = nearest_on(b, from);
+        if (taken.hits(segment(from, to, kPipeLeaderWidth / 2))) continue;
+        return PipeLabel{k, text, c, 0, width, height, true, from, to};
+      }
+    }
+  return std::nullopt;
+}
+
+// Where neither end node found room for its own label within reach, the
+// pipe's label (no smaller) is not sought on a leader either: on a sheet too
+// small for its network that search would be most of the run's time.
+bool crowded(const Plan& plan, const PipeStroke& p) {
+  const auto left_out = [&](std::optional<std::size_t> i) {
+    if (!i || *i >= plan.nodes.size()) return false;
+    const NodeMark& n = plan.nodes[plan.nodes[*i].merged_into.value_or(*i)];
+    return n.label.how == Placement::LeftOut;
+  };
+  return left_out(p.from) && left_out(p.to);
+}
+
 }  // namespace
 
 Turned turned(Point centre, double width, double height, double degrees) {
@@ -147,14 +198,25 @@ PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::strin
           const Turned box = turned(c, width, height, degrees);
           if (!inside(bounds(box), plan.area) || taken.hits(box) || pipes.hits(box)) continue;
           taken.add(box);
-          out.labels.push_back({k, texts[k], c, degrees, width, height});
+          out.labels.push_back({k, texts[k], c, degrees, width, height, false, {}, {}});
           placed = true;
           break;
         }
         if (placed) break;
       }
     }
-    if (!placed) ++out.left_out;
+    if (placed) continue;
+    if (crowded(plan, p)) {
+      ++out.left_out;
+      continue;
+    }
+    if (auto l = on_leader(p, k, texts[k], width, height, plan.area, taken, pipes)) {
+      taken.add(turned(l->centre, width, height, 0));
+      taken.add(segment(l->leader_from, l->leader_to, kPipeLeaderWidth / 2));
+      out.labels.push_back(std::move(*l));
+    } else {
+      ++out.left_out;
+    }
   }
   return out;
 }

@@ -2,7 +2,8 @@
 // pipe, upright, beside the line (above it, else below), at its middle or
 // farther along, wherever it overlaps no symbol, label, leader, arrow,
 // category mark, band box or other pipe label and no other pipe crosses it;
-// a label that finds no such place is left out and counted. Overlaps are
+// a label with no such place stands level on a leader within 12 mm of the
+// pipe's middle where one is free; only one with neither is left out and counted. Overlaps are
 // tested on the turned boxes themselves (separating axes), found through a
 // grid of 20 mm cells.
 #pragma once
@@ -23,7 +24,15 @@ struct PipeLabel {
   Point centre;          // of the text's box
   double degrees = 0;    // counterclockwise, upright
   double width = 0, height = 0;  // of the box, halo included
+  // A pipe too short for its label along it, or with no free place there, has
+  // it level beside it on a leader from the pipe (its end nodes' symbols'
+  // edge, where the pipe is shorter than they are) to the box's nearest point.
+  bool on_leader = false;
+  Point leader_from, leader_to;
 };
+
+inline constexpr double kPipeLeaderReach = 12;  // mm, the longest leader of a pipe label
+inline constexpr double kPipeLeaderWidth = 0.18;  // mm
 
 inline constexpr double kPipeLabelSize = 2.5;
 

@@ -6,7 +6,9 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "canvas.hpp"
 #include "draw.hpp"
@@ -35,7 +37,33 @@ class CairoCanvas final : public Canvas {
     source(cr_, kWhite);
     cairo_paint(cr_);
   }
+  ~CairoCanvas() override {
+    for (auto& [key, surface] : recorded_) cairo_surface_destroy(surface);
+  }
+  CairoCanvas(const CairoCanvas&) = delete;
+  CairoCanvas& operator=(const CairoCanvas&) = delete;
   void end_page() override { cairo_restore(cr_); }
+  // Recorded once in the sheet's millimetres and painted as it is on every
+  // page: a PDF writes the recording once, as a form that each page refers to.
+  void same_on_every_page(std::string_view key, const Box& b, const std::function<void(Canvas&)>& draw) override {
+    auto it = recorded_.find(std::string(key));
+    if (it == recorded_.end()) {
+      const cairo_rectangle_t extents{b.left, b.top, b.width(), b.height()};
+      cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+      cairo_t* rc = cairo_create(surface);
+      {
+        CairoCanvas into(rc);
+        draw(into);
+      }
+      cairo_destroy(rc);
+      it = recorded_.emplace(std::string(key), surface).first;
+    }
+    cairo_save(cr_);
+    cairo_set_source_surface(cr_, it->second, 0, 0);
+    cairo_rectangle(cr_, b.left, b.top, b.width(), b.height());
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+  }
   void begin_group(std::string_view, std::string_view, const Box* clip) override {
     cairo_save(cr_);
     if (clip != nullptr) {
@@ -74,15 +102,16 @@ class CairoCanvas final : public Canvas {
       cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                              r.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
       cairo_set_font_size(cr_, r.size);
-      // The halo as a stroke of the outlines; the text itself as text, so that
-      // a PDF keeps it searchable and embeds the font.
+      // The halo as a white box of the run's cap height and descent grown by
+      // the halo (a stroke of the glyphs' outlines would write every outline's
+      // curves into the PDF, most of a page's bytes); the text itself as text,
+      // so that a PDF keeps it searchable and embeds the font.
       if (halo) {
-        cairo_move_to(cr_, x, 0);
-        cairo_text_path(cr_, r.text.c_str());
+        const double w = text_width(r.text, r.size, r.bold);
+        cairo_rectangle(cr_, x - Style::kHalo, -r.size * kCapHeight - Style::kHalo, w + 2 * Style::kHalo,
+                        r.size * (kCapHeight + kDescent) + 2 * Style::kHalo);
         source(cr_, kWhite);
-        cairo_set_line_width(cr_, 2 * Style::kHalo);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr_);
+        cairo_fill(cr_);
       }
       cairo_move_to(cr_, x, 0);
       source(cr_, r.colour);
@@ -113,6 +142,7 @@ class CairoCanvas final : public Canvas {
     cairo_new_path(cr_);
   }
   cairo_t* cr_;
+  std::map<std::string, cairo_surface_t*> recorded_;
 };
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {

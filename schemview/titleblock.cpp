@@ -222,7 +222,9 @@ void draw_key_map(const Plan& plan, std::size_t page, const Box& b, Canvas& c) {
   const double k = std::min(room.width() / a.width(), room.height() / a.height());
   const double ox = room.centre().x - a.centre().x * k, oy = room.centre().y - a.centre().y * k;
   const auto to = [&](Point p) { return Point{ox + p.x * k, oy + p.y * k}; };
-  for (const std::size_t i : key_map_pipes(plan, k)) c.line(to(plan.pipes[i].a), to(plan.pipes[i].b), Pen{kGrey, 0.12}, "keymap-pipe");
+  c.same_on_every_page("keymap-pipes", room, [&](Canvas& into) {
+    for (const std::size_t i : key_map_pipes(plan, k)) into.line(to(plan.pipes[i].a), to(plan.pipes[i].b), Pen{kGrey, 0.12}, "keymap-pipe");
+  });
   const Tile* current = tile_of_page(plan, page);
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
     const Tile& t = plan.tiles[i];

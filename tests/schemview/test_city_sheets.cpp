@@ -10,6 +10,10 @@
 #include <map>
 #include <regex>
 
+#include "dosrt/runtime.hpp"
+#include "layout.hpp"
+#include "pipefacts.hpp"
+#include "schemview.hpp"
 #include "sheetkit.hpp"
 #include "viewkit.hpp"
 
@@ -96,6 +100,9 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
   ASSERT_LT(files.size(), 100U);
   EXPECT_NE(run.out.find(std::to_string(files.size()) + " лист"), std::string::npos) << run.out;
   std::map<std::size_t, std::vector<int>> named;  // sheet number: the neighbours it names
+  // Labels the plan's place would cut on the sheet of their node: placed again
+  // inside it, or, where no room is free there, left off it.
+  std::size_t cut_off = 0, inward = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(files[i].filename().string(), "atlas-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".svg")
         << "fewer than 100 sheets are numbered in two digits";
@@ -120,6 +127,10 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
     for (const auto& l : s.labels) {
       const bool on_sheet = schemview::distance(l.symbol.centre, s.plot) <= l.symbol.radius;
       something = something || on_sheet;
+      // A label its node's sheet would cut is placed again inside that sheet.
+      if (schemview::inside(schemview::Box{l.symbol.centre.x, l.symbol.centre.y, l.symbol.centre.x, l.symbol.centre.y}, s.plot))
+        cut_off += l.cls.find(" elsewhere") != std::string::npos ? 1 : 0;
+      inward += l.cls.find(" inward") != std::string::npos ? 1 : 0;
       if (!l.shown) continue;
       EXPECT_TRUE(on_sheet) << files[i].filename() << ": the label of node " << l.number << " without its node";
       EXPECT_TRUE(schemview::inside(l.ink, s.plot.grown(0.05))) << files[i].filename() << ": node " << l.number << "'s label cut";
@@ -128,6 +139,7 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
     EXPECT_EQ(testkit::read_file(files[i]).find("совмещать с листом") != std::string::npos, !s.neighbour_notes.empty());
     for (const auto& note : s.neighbour_notes) named[i + 1].push_back(std::stoi(note.substr(note.rfind(' ') + 1)));
   }
+  EXPECT_GT(inward, 0U) << "labels at a sheet's edge stand inward on the sheet of their node (" << cut_off << " left off it)";
   for (const auto& [sheet, neighbours] : named)
     for (const int n : neighbours) {
       ASSERT_TRUE(named.count(static_cast<std::size_t>(n))) << "sheet " << sheet << " names sheet " << n;
@@ -135,6 +147,31 @@ TEST(CityAtlas, EverySheetKeepsTheGuaranteesAndNamesItsNeighbours) {
       EXPECT_NE(std::find(back.begin(), back.end(), static_cast<int>(sheet)), back.end())
           << "sheet " << sheet << " names " << n << ", which does not name it back";
     }
+}
+
+// The pipe labels of an atlas at the scale it picks, the short service lines
+// and the fittings between valve nodes included: each along its pipe or on a
+// leader, none over another mark; the scale is the atlas's own, chosen with
+// them counted.
+TEST(CityAtlas, PipeLabelsAlongOrOnALeaderNoneOverAnotherMark) {
+  dosrt::Runtime rt({.dir = city(1000)});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  const auto facts = schemview::read_pipe_facts(city(1000), *loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  o.pressure_unit = "кПа";
+  o.tiles = true;
+  for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
+    o.pipe_texts.push_back(
+        schemview::pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, schemview::PipeLabels::Full));
+  const auto planned = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(planned.plan) << planned.error;
+  const auto& plan = *planned.plan;
+  EXPECT_EQ(plan.pipe_labels.size() + plan.pipe_labels_left_out, loaded.network->sections.size());
+  const auto on_leader = std::count_if(plan.pipe_labels.begin(), plan.pipe_labels.end(), [](const auto& l) { return l.on_leader; });
+  EXPECT_GT(on_leader, 0) << "a city's service lines are too short for a label along them";
+  viewkit::expect_pipe_labels_apart(plan);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // label, leader or symbol, or crossed by another pipe.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "dosrt/cp866.hpp"
 #include "layout.hpp"
 #include "pipefacts.hpp"
@@ -76,6 +79,9 @@ TEST(PipeLabels, TextsComeFromThePipeListAndTheSectionFile) {
   const std::string full = run({});
   EXPECT_NE(full.find(">ПЭ 110×10,0 l=85<"), std::string::npos);
   EXPECT_NE(full.find(">Ø108×4,0 l=120<"), std::string::npos);
+  // The legend names the class by what its pipes are, not by the nominal diameter.
+  EXPECT_NE(full.find(">Ø108, ПЭ 110 мм, участков 2<"), std::string::npos);
+  EXPECT_EQ(full.find(">Ду 100 мм"), std::string::npos);
   const std::string diameter = run({"--pipe-labels", "diameter"});
   EXPECT_NE(diameter.find(">ПЭ 110×10,0<"), std::string::npos);
   EXPECT_EQ(run({"--pipe-labels", "none"}).find("pipe-label"), std::string::npos);
@@ -89,32 +95,9 @@ TEST(PipeLabels, TextsComeFromThePipeListAndTheSectionFile) {
   // Bare work files: the class.
   std::filesystem::remove(dir / "trub.wrk");
   std::filesystem::remove(dir / "uch.wrk");
-  EXPECT_NE(run({}).find(">Ду 100<"), std::string::npos);
-}
-
-// The guarantees, on the plan itself: every shown pipe label against every
-// other mark of the sheet.
-void expect_placed_apart(const schemview::Plan& plan) {
-  using schemview::overlap;
-  using schemview::segment;
-  using schemview::turned;
-  using schemview::upright;
-  for (std::size_t i = 0; i < plan.pipe_labels.size(); ++i) {
-    const auto& l = plan.pipe_labels[i];
-    const auto box = turned(l.centre, l.width, l.height, l.degrees);
-    for (std::size_t j = 0; j < i; ++j) {
-      const auto& o = plan.pipe_labels[j];
-      EXPECT_FALSE(overlap(box, turned(o.centre, o.width, o.height, o.degrees))) << l.text << " / " << o.text;
-    }
-    for (const auto& n : plan.nodes) {
-      EXPECT_FALSE(overlap(box, upright(schemview::Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius))));
-      if (n.label.how == schemview::Placement::LeftOut || n.merged_into) continue;
-      EXPECT_FALSE(overlap(box, upright(n.label.box))) << l.text << " over the label of node " << n.number;
-    }
-    for (std::size_t k = 0; k < plan.pipes.size(); ++k)
-      EXPECT_FALSE(overlap(box, segment(plan.pipes[k].a, plan.pipes[k].b, plan.pipes[k].width / 2)))
-          << l.text << " crossed by the pipe of line " << plan.pipes[k].line;
-  }
+  const std::string bare = run({});
+  EXPECT_NE(bare.find(">Ду 100<"), std::string::npos);
+  EXPECT_NE(bare.find(">Ду 100 мм, участков 2<"), std::string::npos);
 }
 
 TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
@@ -138,7 +121,94 @@ TEST(PipeLabels, NoneOverAnotherMarkOfTheSheet) {
     ASSERT_TRUE(planned.plan) << planned.error;
     EXPECT_GT(planned.plan->pipe_labels.size(), loaded.network->sections.size() / 2);
     EXPECT_EQ(planned.plan->pipe_labels.size() + planned.plan->pipe_labels_left_out, loaded.network->sections.size());
-    expect_placed_apart(*planned.plan);
+    viewkit::expect_pipe_labels_apart(*planned.plan);
+  }
+}
+
+// Where a pipe label goes by what room its pipe leaves: along a pipe long
+// enough; level on a leader beside one too short (from the pipe's middle, or
+// from the edge of the end nodes' symbol where the pipe is shorter than that,
+// as a fitting between two nodes on one spot); left out where nothing within
+// reach is free, or where neither end node found room for its own label.
+TEST(PipeLabels, AlongTheLineOnALeaderOrLeftOut) {
+  using schemview::Placement;
+  const std::string text = "Ø57×3,0 l=12";
+  const struct {
+    const char* what;
+    schemview::Point a, b;
+    schemview::Box area;
+    bool ends_labelled;  // else neither end node found room for its own label
+    bool shown, on_leader;
+  } cases[] = {
+      {"a pipe of 60 mm", {0, 0}, {60, 0}, {-100, -100, 100, 100}, true, true, false},
+      {"a pipe of 6 mm", {0, 0}, {6, 0}, {-100, -100, 100, 100}, true, true, true},
+      {"a fitting of 0.2 mm", {0, 0}, {0.2, 0}, {-100, -100, 100, 100}, true, true, true},
+      {"a pipe of 6 mm at a sheet too small", {0, 0}, {6, 0}, {-4, -4, 10, 4}, true, false, false},
+      {"a pipe of 6 mm between nodes without labels", {0, 0}, {6, 0}, {-100, -100, 100, 100}, false, false, false},
+      {"a pipe of 60 mm between nodes without labels", {0, 0}, {60, 0}, {-100, -100, 100, 100}, false, true, false},
+  };
+  for (const auto& c : cases) {
+    schemview::Plan plan;
+    plan.area = c.area;
+    plan.pipes.push_back({c.a, c.b, 0.45, {}, 57, 1, 0, 1});
+    for (const auto at : {c.a, c.b}) {
+      schemview::NodeMark n;
+      n.centre = at;
+      n.radius = schemview::Style::kNodeRadius;
+      if (c.ends_labelled) {  // far off, out of the way
+        n.label.how = Placement::Near;
+        n.label.box = {-99, -99, -98, -98};
+      }
+      plan.nodes.push_back(n);
+    }
+    const auto r = schemview::place_pipe_labels(plan, {text});
+    ASSERT_EQ(r.labels.size(), c.shown ? 1u : 0u) << c.what;
+    EXPECT_EQ(r.left_out, c.shown ? 0u : 1u) << c.what;
+    if (!c.shown) continue;
+    const auto& l = r.labels.front();
+    EXPECT_EQ(l.on_leader, c.on_leader) << c.what;
+    viewkit::expect_pipe_labels_apart(plan, r.labels);
+    if (!l.on_leader) continue;
+    EXPECT_EQ(l.degrees, 0) << c.what;
+    const schemview::Box box{l.centre.x - l.width / 2, l.centre.y - l.height / 2, l.centre.x + l.width / 2,
+                             l.centre.y + l.height / 2};
+    EXPECT_NEAR(schemview::distance(l.leader_to, box), 0, 1e-9) << c.what << ": the leader ends at the label";
+    EXPECT_LE(std::hypot(l.leader_to.x - l.leader_from.x, l.leader_to.y - l.leader_from.y), schemview::kPipeLeaderReach)
+        << c.what;
+    const schemview::Point mid{(c.a.x + c.b.x) / 2, (c.a.y + c.b.y) / 2};
+    const double from_mid = std::hypot(l.leader_from.x - mid.x, l.leader_from.y - mid.y);
+    if (std::hypot(c.b.x - c.a.x, c.b.y - c.a.y) > 3)
+      EXPECT_NEAR(from_mid, 0, 1e-9) << c.what << ": the leader starts on the pipe";
+    else
+      EXPECT_GT(from_mid, schemview::Style::kNodeRadius) << c.what << ": the leader starts off the symbols";
+  }
+}
+
+// A class is named by its pipes where trub.wrk names every one of them, and
+// by the nominal diameter where a section's pipe is unknown or the class holds
+// too many kinds to name.
+TEST(PipeLabels, TheLegendNamesAClassByItsPipes) {
+  const auto facts = [](std::optional<double> outer, bool pe) { return SectionFacts{outer, 3.0, std::nullopt, pe}; };
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::int16_t, SectionFacts>> sections;
+    std::map<std::int16_t, std::string> names;
+  } cases[] = {
+      {"polyethylene only", {{65, facts(63, true)}, {65, facts(63, true)}}, {{65, "ПЭ 63"}}},
+      {"steel and polyethylene, by outer diameter", {{65, facts(76, false)}, {65, facts(63, true)}}, {{65, "ПЭ 63, Ø76"}}},
+      {"one pipe unknown", {{100, facts(108, false)}, {100, facts(std::nullopt, false)}, {65, facts(63, true)}},
+       {{65, "ПЭ 63"}}},
+      {"four kinds", {{100, facts(108, false)}, {100, facts(110, true)}, {100, facts(114, false)}, {100, facts(102, false)}}, {}},
+  };
+  for (const auto& c : cases) {
+    schemview::Network net;
+    schemview::PipeFacts pf;
+    for (const auto& [klass, f] : c.sections) {
+      net.sections.emplace_back();
+      net.sections.back().klass = klass;
+      pf.sections.push_back(f);
+    }
+    EXPECT_EQ(schemview::class_names(pf, net), c.names) << c.what;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "checks.hpp"
+#include "layout.hpp"
+#include "pipelabels.hpp"
 #include "schemgeo.hpp"
 #include "schemview.hpp"
 
@@ -118,6 +120,48 @@ void expect_one_judgement(const std::filesystem::path& dir) {
       << "the drawing refuses with \"" << refusal << "\", the check says:\n" << check.out;
   if (refusal != before_schemgeo_line()) {
     EXPECT_EQ(check.code, 1) << check.out;
+  }
+}
+
+void expect_pipe_labels_apart(const schemview::Plan& plan) { expect_pipe_labels_apart(plan, plan.pipe_labels); }
+
+void expect_pipe_labels_apart(const schemview::Plan& plan, const std::vector<schemview::PipeLabel>& labels) {
+  using schemview::overlap;
+  using schemview::segment;
+  using schemview::turned;
+  using schemview::upright;
+  const auto symbol = [](const schemview::NodeMark& n) {
+    return upright(schemview::Box{n.centre.x, n.centre.y, n.centre.x, n.centre.y}.grown(n.radius));
+  };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const auto& l = labels[i];
+    const auto box = turned(l.centre, l.width, l.height, l.degrees);
+    const auto leader = segment(l.leader_from, l.leader_to, schemview::kPipeLeaderWidth / 2);
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+      if (j == i) continue;
+      const auto& o = labels[j];
+      const auto other = turned(o.centre, o.width, o.height, o.degrees);
+      if (j < i) {
+        EXPECT_FALSE(overlap(box, other)) << l.text << " / " << o.text;
+      }
+      if (l.on_leader) {
+        EXPECT_FALSE(overlap(leader, other)) << "the leader of " << l.text << " through " << o.text;
+      }
+    }
+    for (const auto& n : plan.nodes) {
+      EXPECT_FALSE(overlap(box, symbol(n)));
+      if (l.on_leader) {
+        EXPECT_FALSE(overlap(leader, symbol(n))) << "the leader of " << l.text << " through node " << n.number;
+      }
+      if (n.label.how == schemview::Placement::LeftOut || n.merged_into) continue;
+      EXPECT_FALSE(overlap(box, upright(n.label.box))) << l.text << " over the label of node " << n.number;
+      if (l.on_leader) {
+        EXPECT_FALSE(overlap(leader, upright(n.label.box))) << "the leader of " << l.text << " over the label of node " << n.number;
+      }
+    }
+    for (std::size_t k = 0; k < plan.pipes.size(); ++k)
+      EXPECT_FALSE(overlap(box, segment(plan.pipes[k].a, plan.pipes[k].b, plan.pipes[k].width / 2)))
+          << l.text << " crossed by the pipe of line " << plan.pipes[k].line;
   }
 }
 

@@ -12,6 +12,11 @@
 
 #include "testkit.hpp"
 
+namespace schemview {
+struct Plan;
+struct PipeLabel;
+}  // namespace schemview
+
 namespace viewkit {
 
 struct Console {
@@ -34,6 +39,12 @@ std::string node(int nn, int x, int y);       // "%4d%5d%5d", blanks up to byte 
 std::string section(int t1, int t2, double dav1, double dav2, int diam);  // blanks up to byte 124
 // Lines joined with CR LF after each.
 std::string file(const std::vector<std::string>& lines);
+
+// The pipe labels' guarantees on a plan, with gtest's expectations: no pipe
+// label over another, over a node's symbol or label, or crossed by a pipe; no
+// leader of a pipe label through a node's symbol or label or another pipe label.
+void expect_pipe_labels_apart(const schemview::Plan& plan);
+void expect_pipe_labels_apart(const schemview::Plan& plan, const std::vector<schemview::PipeLabel>& labels);
 
 // The work directory of the worked example after schemgeo has run on it.
 std::filesystem::path worked_processed();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,13 +109,6 @@ bool deliverable(const Network& net, const Model& m, const Solution& s, const Op
   return false;
 }
 
-double velocity(const Section& sec, double flow, double p1_kpa, double p2_kpa) {
-  const double mean_abs = (p1_kpa + p2_kpa) / 2 + atmosphere_kpa;
-  const double d_m = sec.inner_diameter_cm / 100;
-  const double area = std::numbers::pi * d_m * d_m / 4;
-  return std::abs(flow) / 3600 * (atmosphere_kpa / mean_abs) / area;
-}
-
 void fill_section(const Network& net, const Model& m, const Solution& s, std::size_t j,
                   const Outcome& out, SectionResult& r) {
   const double q = s.flow[j];
@@ -128,7 +120,7 @@ void fill_section(const Network& net, const Model& m, const Solution& s, std::si
     r.dp_kpa = n1.pressure_kpa - n2.pressure_kpa;  // NaN where cut off
     return;
   }
-  r.velocity_m_s = velocity(net.sections[j], q, n1.pressure_kpa, n2.pressure_kpa);
+  r.velocity_m_s = velocity_m_s(net.sections[j].inner_diameter_cm, q, n1.pressure_kpa, n2.pressure_kpa);
   // From the exact drop: P1 − P2 = (P1² − P2²) / (P1 + P2) above low pressure.
   r.dp_kpa = m.category == Category::low
                  ? s.drop[j] / 1000
@@ -176,11 +168,6 @@ struct CategoryRange {
   const char* network;
   const char* range;
 };
-
-double velocity_limit(const Network& net) {
-  const VelocityLimits& v = net.velocity_limits;
-  return net.category == Category::low ? v.low_m_s : net.category == Category::medium ? v.medium_m_s : v.high_m_s;
-}
 
 CategoryRange range_of(Category c) {
   switch (c) {

@@ -1,6 +1,7 @@
 #include "gascalc/model.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <queue>
 #include <unordered_map>
 
@@ -174,6 +175,18 @@ double pressure_of_head(Category c, double h) {
 }
 
 double lowest_head(Category c) { return c == Category::low ? -atmosphere_kpa * 1000 : 0.0; }
+
+double velocity_m_s(double inner_diameter_cm, double flow, double p1_kpa, double p2_kpa) {
+  const double mean_abs = (p1_kpa + p2_kpa) / 2 + atmosphere_kpa;
+  const double d_m = inner_diameter_cm / 100;
+  const double area = std::numbers::pi * d_m * d_m / 4;
+  return std::abs(flow) / 3600 * (atmosphere_kpa / mean_abs) / area;
+}
+
+double velocity_limit(const Network& net) {
+  const VelocityLimits& v = net.velocity_limits;
+  return net.category == Category::low ? v.low_m_s : net.category == Category::medium ? v.medium_m_s : v.high_m_s;
+}
 
 std::vector<Message> build_model(const Network& net, Model& m) {
   std::vector<Message> out;

@@ -38,6 +38,12 @@ double pressure_of_head(Category category, double head);
 // below it cannot be delivered.
 double lowest_head(Category category);
 
+// A section's velocity in m/s, never negative, at its mean absolute pressure
+// and the normal temperature (the input gives no gas temperature).
+double velocity_m_s(double inner_diameter_cm, double flow_m3_h, double p1_kpa, double p2_kpa);
+// The highest velocity allowed in the network's category, m/s.
+double velocity_limit(const Network& network);
+
 // Every input error at once, each naming its record; an empty list and the
 // model when the network can be solved.
 std::vector<Message> build_model(const Network& network, Model& model);

@@ -33,6 +33,11 @@ enum class Problem {
   not_deliverable,      // the loads would take the pressure below absolute zero
   not_converged,
   unknown_outage,       // an outage names a section or source that is not in the network
+  // sizing
+  no_min_pressure,      // sizing needs the lowest pressure allowed
+  bad_catalogue,        // a pipe type the sizing may not use as given
+  unknown_sized_section,  // sizing names a section that is not in the network
+  not_sizable,          // even the largest types leave a node too low or a section too fast
   // warnings
   below_min_pressure,
   source_outside_category,  // a source's pressure outside its network's category

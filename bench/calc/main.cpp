@@ -1,10 +1,11 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
-//   build/bin/gascalc-bench [--quick | --million]
+//   build/bin/gascalc-bench [--quick | --million | --sizing]
 // Prints one line per size: iterations, the median time of the whole
 // calculation, the time per iteration, and the peak of memory it allocated;
 // then the outage of every section of a 3,000-node town on one thread and on
-// every core. --million: one steady state of a 10⁶-node low-pressure town only.
+// every core; then the sizing of a 1,000-section district. --million: one
+// steady state of a 10⁶-node low-pressure town only; --sizing: the sizing only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "netgen/calcnet.hpp"
+#include "netgen/city.hpp"
 #include "gascalc/calculate.hpp"
 #include "gascalc/linear.hpp"
 #include "gascalc/outages.hpp"
+#include "gascalc/sizing.hpp"
 
 namespace {
 
@@ -113,7 +116,44 @@ void outages(long n, netgen::Category c, int jobs, int repeats) {
               best / cases, static_cast<double>(iterations) / cases, cut);
 }
 
+// Sizing of a new district: the sections of a generated town's districts,
+// outskirts first, up to `count` of them, on the town's steel catalogue.
+void sizing(long n, netgen::Category c, long count, int jobs) {
+  netgen::CityOptions options;
+  options.nodes = n;
+  options.category = c;
+  const netgen::City city = netgen::generate_city(options);
+  const gascalc::Network net = netgen::calc_network(city);
+  gascalc::SizingRun run;
+  run.jobs = jobs;
+  for (const netgen::Pipe& p : city.pipes)
+    if (p.material.starts_with("сталь"))
+      run.catalogue.push_back({p.type, p.inner_mm() / 10, p.roughness_mm / 10, {}});
+  for (int district = 5; district >= 1 && static_cast<long>(run.sections.size()) < count; --district)
+    for (const netgen::Section& s : city.sections)
+      if (s.district == district && static_cast<long>(run.sections.size()) < count) run.sections.push_back(s.number);
+  const auto t0 = std::chrono::steady_clock::now();
+  const gascalc::Sizing out = gascalc::size_pipes(net, run);
+  const auto t1 = std::chrono::steady_clock::now();
+  std::printf("%8ld %-7s %6d %9zu %6zu %10.1f %8d %12.0f %8s\n", n, name(c), jobs, run.sections.size(),
+              run.catalogue.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), out.solves, out.cost,
+              out.ok ? "ok" : "refused");
+}
+
+void sizings() {
+  std::printf("\nsizing of a district: sections of the outer districts, the steel types, once\n");
+  std::printf("%8s %-7s %6s %9s %6s %10s %8s %12s %8s\n", "nodes", "class", "jobs", "sections", "types", "ms",
+              "solves", "cm·m", "result");
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium})
+    for (int jobs : {1, cores}) sizing(3000, c, 1000, jobs), (void)jobs;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--sizing") == 0) {
+    sizings();
+    return 0;
+  }
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
     const gascalc::Network net = million();
@@ -159,4 +199,5 @@ int main(int argc, char** argv) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (netgen::Category c : {netgen::Category::Low, netgen::Category::Medium})
     for (int jobs : {1, cores}) outages(3000, c, jobs, 3);
+  sizings();
 }

@@ -50,8 +50,9 @@ void take_sections(const NetworkInput& data, Input& in) {
 
 }  // namespace
 
-Input read_input(const Database& db) {
-  const NetworkInput data = read_network_input(db);
+Input read_input(const Database& db) { return input_from(read_network_input(db)); }
+
+Input input_from(const NetworkInput& data) {
   Input in;
   in.version = data.version;
   take_general(data, in);

@@ -9,6 +9,7 @@
 #include "gascalc/results.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/network.hpp"
 
 namespace netdesk::calc {
 
@@ -21,6 +22,8 @@ struct Input {
 
 // One read transaction: a consistent snapshot of the input.
 Input read_input(const Database& db);
+// The same from a snapshot already read.
+Input input_from(const NetworkInput& data);
 
 // The table a solver message is about.
 std::string table_of(gascalc::Subject subject);

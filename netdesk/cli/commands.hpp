@@ -45,6 +45,7 @@ void register_record_commands(CLI::App& app);       // list, get, put, delete
 void register_history_commands(CLI::App& app);      // undo, redo, history
 void register_workfile_commands(CLI::App& app);     // migrate, workfiles, header
 void register_calc_commands(CLI::App& app);         // calc, run, export --results
+void register_size_commands(CLI::App& app);         // size
 void register_serve_commands(CLI::App& app);        // serve
 
 }  // namespace netdesk::cli

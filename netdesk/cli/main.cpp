@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   netdesk::cli::register_history_commands(app);
   netdesk::cli::register_workfile_commands(app);
   netdesk::cli::register_calc_commands(app);
+  netdesk::cli::register_size_commands(app);
   netdesk::cli::register_serve_commands(app);
   return netdesk::cli::run(app, dosrt::utf8_arguments(argc, argv));
 }

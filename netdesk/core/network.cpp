@@ -55,6 +55,13 @@ std::vector<SourceData> read_sources(sqlite3* db) {
   return out;
 }
 
+std::vector<PipeRow> read_pipes(sqlite3* db) {
+  sql::Statement pipes(db, "SELECT type, name, outer_mm, wall_mm, roughness_mm FROM pipes ORDER BY type");
+  std::vector<PipeRow> out;
+  while (pipes.step()) out.push_back({pipes.integer(0), pipes.text(1), pipes.real(2), pipes.real(3), pipes.real(4)});
+  return out;
+}
+
 }  // namespace
 
 NetworkInput read_network_input(const Database& db) {
@@ -67,6 +74,7 @@ NetworkInput read_network_input(const Database& db) {
   in.lost_consumers = read_lost_consumers(h);
   in.sections = read_sections(h);
   in.sources = read_sources(h);
+  in.pipes = read_pipes(h);
   // SQLite's sum, as the report has always given it.
   in.total_length_m = [&] {
     sql::Statement len(h, "SELECT COALESCE(SUM(length_m), 0) FROM sections");

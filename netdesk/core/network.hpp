@@ -37,6 +37,13 @@ struct PipeData {
   double outer_mm = 0, wall_mm = 0, roughness_mm = 0;
 };
 
+// A pipe type of the pipe table, as the sizing chooses among them.
+struct PipeRow {
+  std::int64_t type = 0;
+  std::string name;
+  double outer_mm = 0, wall_mm = 0, roughness_mm = 0;
+};
+
 struct SectionData {
   std::int64_t number = 0, node1 = 0, node2 = 0;
   double length_m = 0;
@@ -57,6 +64,7 @@ struct NetworkInput {
   std::vector<LostConsumer> lost_consumers;
   std::vector<SectionData> sections;       // in number order
   std::vector<SourceData> sources;         // in node order
+  std::vector<PipeRow> pipes;              // in type order
   double total_length_m = 0;               // of every section
 };
 

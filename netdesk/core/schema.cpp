@@ -7,6 +7,7 @@
 #include "netdesk/core/history.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/scenarios.hpp"
+#include "netdesk/core/sizing_record.hpp"
 #include "netdesk/core/sqlite.hpp"
 #include "netdesk/core/values.hpp"
 
@@ -179,10 +180,13 @@ void version_6(sqlite3* db) {
 // Version 7: the history of the input data (the history's module owns its tables).
 void version_7(sqlite3* db) { history::record::create_tables(db); }
 
+// Version 8: the pipe types of the last sizing applied, kept for its undo.
+void version_8(sqlite3* db) { sizing_record::create_table(db); }
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
   static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6,
-                                                                version_7};
+                                                                version_7, version_8};
   return all;
 }
 

@@ -73,6 +73,9 @@ void random_bytes(std::span<unsigned char> bytes);
 // The calendar time of `t` in UTC (thread-safe).
 std::tm utc_time(std::time_t t);
 
+// Whether standard error is a terminal: a progress line is shown there only.
+bool stderr_is_terminal();
+
 // Ends the process at once, as a crash or a power cut would (for the tests
 // that check what a killed import leaves behind).
 [[noreturn]] void die_now() noexcept;

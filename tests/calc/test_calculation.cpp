@@ -105,7 +105,8 @@ TEST_F(Calculation, AnOlderDatabaseGetsTheResultTables) {
   db.reset();
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
-  for (const char* table : {"calc_run", "calc_warnings", "node_results", "section_results", "source_results"})
+  for (const char* table :
+       {"calc_run", "calc_warnings", "node_results", "section_results", "source_results", "sizing_undo"})
     sqlite3_exec(raw, (std::string("DROP TABLE ") + table).c_str(), nullptr, nullptr, nullptr);
   drop_history_tables(raw);
   sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
@@ -125,6 +126,7 @@ TEST_F(Calculation, OlderStoredResultsGetTheirLoadsAndEndPressures) {
   ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
   for (const std::string& sql : ndtest::results_before_version_5())
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_exec(raw, "DROP TABLE sizing_undo", nullptr, nullptr, nullptr);
   sqlite3_exec(raw, "PRAGMA user_version = 4", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   Database reopened = Database::open(dir / "net.db");
@@ -163,7 +165,7 @@ TEST_F(Calculation, AVersion2DatabaseKeepsItsWarningsAndStoresKindsFromNowOn) {
   for (const std::string& sql : ndtest::results_before_version_5())
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   for (const char* sql : {"ALTER TABLE calc_warnings DROP COLUMN kind", "ALTER TABLE calc_warnings DROP COLUMN value",
-                          "PRAGMA user_version = 2"})
+                          "DROP TABLE sizing_undo", "PRAGMA user_version = 2"})
     ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   drop_history_tables(raw);
   sqlite3_close(raw);

@@ -316,7 +316,7 @@ TEST(Schema, ADatabaseOfTheOldLimitsIsUpgradedAndTakesAMillionNodes) {
     ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   for (const char* sql : {"PRAGMA writable_schema = ON",
                           "UPDATE sqlite_schema SET sql = replace(sql, '999999999', '9999') WHERE name = 'nodes'",
-                          "PRAGMA user_version = 3"})
+                          "PRAGMA writable_schema = OFF", "DROP TABLE sizing_undo", "PRAGMA user_version = 3"})
     ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   sqlite3_close(raw);
   {

@@ -141,8 +141,8 @@ Edit move_node(const Database& db, const json& body) {
       throw Refusal("«relength»: ожидались пары [участок, версия]");
     Record section = stored(db, "sections", item[0].get<std::int64_t>());
     std::int64_t other = std::stoll(section.fields.at(section.fields.at("node1") == std::to_string(number) ? "node2" : "node1"));
-    Record far = stored(db, "nodes", other);
-    double length = drawn_length(x, y, number_of(far.fields, "x"), number_of(far.fields, "y"));
+    Record other_end = stored(db, "nodes", other);
+    double length = drawn_length(x, y, number_of(other_end.fields, "x"), number_of(other_end.fields, "y"));
     edit.changes.push_back(put("sections", {{"number", std::to_string(section.number)}, {"length_m", metres(length)}},
                                item[1].get<std::int64_t>()));
   }

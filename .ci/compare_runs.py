@@ -19,7 +19,9 @@ import sqlite3
 import sys
 
 RESULT_TABLES = {"calc_run", "node_results", "section_results", "source_results", "calc_warnings"}
-TIME = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")
+TIME = re.compile(r"\d{4}-\d\d-\d\d[T ]\d\d:\d\d:\d\dZ?")
+# Tables whose texts hold the time they were written (the history's steps).
+TIMED_TABLES = RESULT_TABLES | {"history"}
 
 
 def rows_of(path):
@@ -38,7 +40,7 @@ def rows_of(path):
 def same_value(a, b, table):
     if isinstance(a, float) and isinstance(b, float) and table in RESULT_TABLES:
         return abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
-    if isinstance(a, str) and isinstance(b, str) and table in RESULT_TABLES:
+    if isinstance(a, str) and isinstance(b, str) and table in TIMED_TABLES:
         return TIME.sub("<TIME>", a) == TIME.sub("<TIME>", b)
     return a == b and type(a) is type(b)
 

@@ -12,14 +12,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/core/results.hpp"
-#include "netdesk/core/table_rows.hpp"
+#include "netdesk/core/map_drawing.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -75,9 +78,47 @@ Shown shown(const Exchange& ex, const Database& db) {
   return {load_results(db), "", false};
 }
 
-json results_json(const Database& db, Shown what) {
+// One array of arrays of numbers as JSON text, a row per item.
+template <typename Items, typename Row>
+void append_rows(std::string& out, const Items& items, Row row) {
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ',';
+    first = false;
+    out += '[';
+    row(item);
+    out += ']';
+  }
+  out += ']';
+}
+void append_numbers(std::string& out, std::initializer_list<double> values) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) out += ',';
+    first = false;
+    append_number(out, v);
+  }
+}
+
+// An object dumped to text with members of raw JSON text added at its end:
+// the map's arrays of 10^5 rows written straight to text, not as a tree.
+std::string with_raw(const json& object, const std::vector<std::pair<std::string, std::string>>& raw) {
+  std::string out = object.dump(-1, ' ', false, json::error_handler_t::replace);
+  out.pop_back();  // the closing brace
+  for (const auto& [name, text] : raw) {
+    if (out.size() > 1) out += ',';
+    out += json(name).dump();
+    out += ':';
+    out += text;
+  }
+  out += '}';
+  return out;
+}
+
+std::string results_text(const Database& db, Shown what) {
   auto& results = what.results;
-  if (!results) return nullptr;
+  if (!results) return "null";
   const CalcSummary& s = results->summary;
   json out;
   out["summary"] = {{"converged", s.converged},
@@ -89,17 +130,15 @@ json results_json(const Database& db, Shown what) {
                     {"stale", s.input_version != db.input_version()}};
   out["label"] = what.label;
   out["difference"] = what.difference;
-  json nodes = json::array();
-  for (const NodeResult& n : results->nodes) nodes.push_back({n.node, nullable(n.pressure_kpa)});
-  json sections = json::array();
-  for (const SectionResult& r : results->sections)
-    sections.push_back({r.number, nullable(r.flow_m3_h), nullable(r.velocity_m_s), nullable(r.dp_kpa)});
   json sources = json::array();
   for (const SourceResult& r : results->sources) sources.push_back({r.node, r.flow_m3_h});
-  out["nodes"] = std::move(nodes);
-  out["sections"] = std::move(sections);
   out["sources"] = std::move(sources);
-  return out;
+  std::string nodes, sections;
+  append_rows(nodes, results->nodes, [&](const NodeResult& n) { append_numbers(nodes, {double(n.node), n.pressure_kpa}); });
+  append_rows(sections, results->sections, [&](const SectionResult& r) {
+    append_numbers(sections, {double(r.number), r.flow_m3_h, r.velocity_m_s, r.dp_kpa});
+  });
+  return with_raw(out, {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}});
 }
 
 // Per section, what its outage does (the load losing supply or getting it
@@ -111,36 +150,23 @@ json outages_json(const Database& db) {
   return out;
 }
 
-// A stored value of a row of read_tables() as a number (NaN when empty).
-double cell_number(const std::vector<std::string>& row, std::size_t at) {
-  return row[at].empty() ? NAN : std::strtod(row[at].c_str(), nullptr);
-}
-
 void network(Exchange& ex) {
   auto db = ex.app.pool.lease();
-  json nodes = json::array(), sections = json::array(), sources = json::array(), consumers = json::array();
-  // The four tables in one snapshot, without paging: a city's 10⁵ sections
-  // read a thousand at a time cost OFFSET scans of the whole table. The
-  // versions go with the nodes and sections, for the editor's writes.
-  const TablesRead read = read_tables(*db, {&table_named("nodes"), &table_named("sections"), &table_named("sources"),
-                                            &table_named("consumers")});
-  for (std::size_t i = 0; i < read.tables[0].rows.size(); ++i) {
-    const auto& r = read.tables[0].rows[i];
-    nodes.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
-                     read.tables[0].versions[i]});
-  }
-  for (std::size_t i = 0; i < read.tables[1].rows.size(); ++i) {  // number, node1, node2, length_m, ...
-    const auto& r = read.tables[1].rows[i];
-    sections.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
-                        read.tables[1].versions[i], nullable(cell_number(r, 3))});
-  }
-  for (const auto& r : read.tables[2].rows) sources.push_back(std::strtoll(r[0].c_str(), nullptr, 10));
-  std::map<std::int64_t, double> load;
-  for (const auto& r : read.tables[3].rows) {  // number, node, load_m3_h, name
-    const double node = cell_number(r, 1), m3_h = cell_number(r, 2);
-    if (std::isfinite(node)) load[static_cast<std::int64_t>(node)] += std::isfinite(m3_h) ? m3_h : 0.0;
-  }
-  for (auto [node, total] : load) consumers.push_back({node, total});
+  json sources = json::array(), consumers = json::array();
+  // The four tables in one snapshot, without paging (a city's 10^5 sections
+  // read a thousand at a time cost OFFSET scans of the whole table), as
+  // numbers. The versions go with the nodes and sections, for the editor's
+  // writes.
+  const MapDrawing drawing = read_map_drawing(*db);
+  std::string nodes, sections;
+  nodes.reserve(drawing.nodes.size() * 24);
+  sections.reserve(drawing.sections.size() * 32);
+  append_rows(nodes, drawing.nodes, [&](const DrawnNode& n) { append_numbers(nodes, {double(n.number), n.x, n.y, double(n.version)}); });
+  append_rows(sections, drawing.sections, [&](const DrawnSection& x) {
+    append_numbers(sections, {double(x.number), x.node1, x.node2, double(x.version), x.length_m});
+  });
+  for (std::int64_t node : drawing.sources) sources.push_back(node);
+  for (auto [node, total] : drawing.node_loads) consumers.push_back({node, total});
   json columns = json::object();
   for (const Table& t : tables()) {
     json list = json::array();
@@ -152,16 +178,10 @@ void network(Exchange& ex) {
   const std::string why = !asked || what.results ? ""
                           : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
                                                 : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
-  json body = {{"general", general_json(*db)},
-               {"columns", std::move(columns)},
-               {"nodes", std::move(nodes)},
-               {"sections", std::move(sections)},
-               {"sources", std::move(sources)},
-               {"consumers", std::move(consumers)},
-               {"results", results_json(*db, std::move(what))},
-               {"shown_error", why},
-               {"outages", outages_json(*db)}};
-  send_json(ex, body);
+  json body = {{"general", general_json(*db)}, {"columns", std::move(columns)}, {"sources", std::move(sources)},
+               {"consumers", std::move(consumers)}, {"shown_error", why}, {"outages", outages_json(*db)}};
+  std::string results = results_text(*db, std::move(what));
+  send_json_text(ex, with_raw(body, {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}, {"results", std::move(results)}}));
 }
 
 json fields_json(const Fields& fields) {

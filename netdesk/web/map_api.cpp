@@ -215,7 +215,7 @@ void node(Exchange& ex) {
   std::sort(attached.begin(), attached.end());
   out["sections"] = attached;
   out["pressure_kpa"] = nullptr;
-  if (auto results = load_results(*db)) {
+  if (auto results = load_node_result(*db, number)) {
     for (const NodeResult& r : results->nodes) {
       if (r.node == number) out["pressure_kpa"] = r.pressure_kpa;
     }
@@ -240,7 +240,7 @@ void section(Exchange& ex) {
     if (auto pipe = db->get("pipes", static_cast<std::int64_t>(type))) out["pipe"] = fields_json(pipe->fields);
   }
   out["result"] = nullptr;
-  if (auto results = load_results(*db)) {
+  if (auto results = load_section_result(*db, number)) {
     for (const SectionResult& r : results->sections) {
       if (r.number != number) continue;
       out["result"] = {{"flow_m3_h", r.flow_m3_h}, {"velocity_m_s", r.velocity_m_s}, {"dp_kpa", r.dp_kpa},

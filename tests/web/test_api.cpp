@@ -28,16 +28,22 @@ TEST_F(Api, TheNetworkIsEveryNodeSectionSourceAndConsumer) {
   json net = get_json("/api/network");
   ASSERT_EQ(net["nodes"].size(), static_cast<std::size_t>(db.list("nodes", 1, 1).total));
   ASSERT_EQ(net["sections"].size(), static_cast<std::size_t>(db.list("sections", 1, 1).total));
-  auto node = db.get("nodes", nodes[17]);
-  bool found = false;
+  // Every row as its record holds it, with the version the editor writes against.
   for (const auto& n : net["nodes"]) {
-    if (n[0] == nodes[17]) {
-      found = true;
-      EXPECT_EQ(n[1].get<double>(), std::stod(node->fields.at("x")));
-      EXPECT_EQ(n[2].get<double>(), std::stod(node->fields.at("y")));
-    }
+    auto node = db.get("nodes", n[0].get<std::int64_t>());
+    ASSERT_TRUE(node) << n;
+    EXPECT_EQ(n[1].get<double>(), std::stod(node->fields.at("x"))) << n;
+    EXPECT_EQ(n[2].get<double>(), std::stod(node->fields.at("y"))) << n;
+    EXPECT_EQ(n[3].get<std::int64_t>(), node->version) << n;
   }
-  EXPECT_TRUE(found);
+  for (const auto& x : net["sections"]) {
+    auto section = db.get("sections", x[0].get<std::int64_t>());
+    ASSERT_TRUE(section) << x;
+    EXPECT_EQ(x[1].get<std::int64_t>(), std::stoll(section->fields.at("node1"))) << x;
+    EXPECT_EQ(x[2].get<std::int64_t>(), std::stoll(section->fields.at("node2"))) << x;
+    EXPECT_EQ(x[3].get<std::int64_t>(), section->version) << x;
+    EXPECT_EQ(x[4].get<double>(), std::stod(section->fields.at("length_m"))) << x;
+  }
   EXPECT_EQ(net["sources"], json::array({nodes[0]}));
   double load = 0;
   for (const auto& c : net["consumers"]) {

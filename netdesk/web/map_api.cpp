@@ -150,14 +150,19 @@ json outages_json(const Database& db) {
   return out;
 }
 
-void network(Exchange& ex) {
-  auto db = ex.app.pool.lease();
-  json sources = json::array(), consumers = json::array();
-  // The four tables in one snapshot, without paging (a city's 10^5 sections
-  // read a thousand at a time cost OFFSET scans of the whole table), as
-  // numbers. The versions go with the nodes and sections, for the editor's
-  // writes.
-  const MapDrawing drawing = read_map_drawing(*db);
+// A part of the map's JSON: its small members and the large ones as text.
+struct Part {
+  json members = json::object();
+  std::vector<std::pair<std::string, std::string>> raw;
+};
+
+// What the map draws: the nodes and sections with their versions (for the
+// editor's writes), the sources, the consumers' load per node, the general
+// data and the columns' labels. The four tables are read in one snapshot,
+// without paging (a city's 10^5 sections read a thousand at a time cost
+// OFFSET scans of the whole table), as numbers.
+void add_drawing(Part& part, const Database& db) {
+  const MapDrawing drawing = read_map_drawing(db);
   std::string nodes, sections;
   nodes.reserve(drawing.nodes.size() * 24);
   sections.reserve(drawing.sections.size() * 32);
@@ -165,6 +170,7 @@ void network(Exchange& ex) {
   append_rows(sections, drawing.sections, [&](const DrawnSection& x) {
     append_numbers(sections, {double(x.number), x.node1, x.node2, double(x.version), x.length_m});
   });
+  json sources = json::array(), consumers = json::array();
   for (std::int64_t node : drawing.sources) sources.push_back(node);
   for (auto [node, total] : drawing.node_loads) consumers.push_back({node, total});
   json columns = json::object();
@@ -173,15 +179,35 @@ void network(Exchange& ex) {
     for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
     columns[std::string(t.name)] = std::move(list);
   }
-  Shown what = shown(ex, *db);
+  part.members["general"] = general_json(db);
+  part.members["columns"] = std::move(columns);
+  part.members["sources"] = std::move(sources);
+  part.members["consumers"] = std::move(consumers);
+  part.raw.emplace_back("nodes", std::move(nodes));
+  part.raw.emplace_back("sections", std::move(sections));
+}
+
+// The results the page's query asks for, why there are none, and the
+// outage study's effect per section.
+void add_results(Part& part, const Exchange& ex, const Database& db) {
+  Shown what = shown(ex, db);
   const bool asked = !what.label.empty() || what.difference;
-  const std::string why = !asked || what.results ? ""
-                          : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
-                                                : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
-  json body = {{"general", general_json(*db)}, {"columns", std::move(columns)}, {"sources", std::move(sources)},
-               {"consumers", std::move(consumers)}, {"shown_error", why}, {"outages", outages_json(*db)}};
-  std::string results = results_text(*db, std::move(what));
-  send_json_text(ex, with_raw(body, {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}, {"results", std::move(results)}}));
+  part.members["shown_error"] = !asked || what.results ? ""
+                                : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                                      : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
+  part.members["outages"] = outages_json(db);
+  part.raw.emplace_back("results", results_text(db, std::move(what)));
+}
+
+// The whole, or with ?part=drawing or ?part=results one half: the map page
+// asks for both halves at once, which the server answers side by side.
+void network(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  const std::string which = ex.field("part").value_or("");
+  Part part;
+  if (which != "results") add_drawing(part, *db);
+  if (which != "drawing") add_results(part, ex, *db);
+  send_json_text(ex, with_raw(part.members, part.raw));
 }
 
 json fields_json(const Fields& fields) {

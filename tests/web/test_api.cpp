@@ -2,6 +2,8 @@
 // reads them.
 #include <nlohmann/json.hpp>
 
+#include "netdesk/calc/calculation.hpp"
+
 #include "webkit.hpp"
 
 namespace {
@@ -19,6 +21,27 @@ class Api : public WebTest {
     return json::parse(result->body);
   }
 };
+
+// The page asks for its two halves at once; together they are the whole,
+// with the results and without, for the base results and a named query.
+TEST_F(Api, TheMapsTwoPartsMakeTheWhole) {
+  for (bool calculated : {false, true}) {
+    if (calculated) {
+      auto db = open();
+      ASSERT_TRUE(netdesk::calculate(db).ok);
+    }
+    for (const std::string query : {"", "scenario=none", "outage=1"}) {
+      const std::string and_ = query.empty() ? "" : "&" + query;
+      json whole = get_json("/api/network" + (query.empty() ? "" : "?" + query));
+      json drawing = get_json("/api/network?part=drawing" + and_), results = get_json("/api/network?part=results" + and_);
+      EXPECT_FALSE(drawing.contains("results")) << query;
+      EXPECT_FALSE(results.contains("nodes")) << query;
+      json joined = drawing;
+      joined.update(results);
+      EXPECT_EQ(joined, whole) << "calculated " << calculated << ", query " << query;
+    }
+  }
+}
 
 TEST_F(Api, TheNetworkIsEveryNodeSectionSourceAndConsumer) {
   auto db = open();

@@ -772,6 +772,11 @@
 
   document.addEventListener('DOMContentLoaded', function () {
     // The page's own query (?scenario=, ?outage=, ?compare=) says which results to show.
-    getJson('/api/network' + window.location.search).then(start).catch(function (e) { status('Карта не загружена: ' + e.message); });
+    // The drawing and the results asked for at once, on two connections:
+    // the server reads and writes them side by side.
+    var query = window.location.search;
+    Promise.all([getJson('/api/network?part=drawing'), getJson('/api/network' + (query ? query + '&' : '?') + 'part=results')])
+      .then(function (parts) { start(Object.assign(parts[0], parts[1])); })
+      .catch(function (e) { status('Карта не загружена: ' + e.message); });
   });
 })();

@@ -38,6 +38,9 @@ TEST_F(Api, TheMapsTwoPartsMakeTheWhole) {
       EXPECT_FALSE(results.contains("nodes")) << query;
       json joined = drawing;
       joined.update(results);
+      // An outage is calculated for each request, and stamped with its time.
+      for (json* answer : {&joined, &whole})
+        if ((*answer)["results"].is_object()) (*answer)["results"]["summary"].erase("computed_at");
       EXPECT_EQ(joined, whole) << "calculated " << calculated << ", query " << query;
     }
   }

@@ -92,10 +92,59 @@ std::optional<std::string_view> choice_of(const Column& column, std::string_view
   return std::nullopt;
 }
 
+// The byte length of a digit-group separator at the start of `text`: a
+// space, a no-break space (U+00A0, as Russian Excel and LibreOffice write
+// "1 000") or a narrow no-break space (U+202F); 0 for anything else.
+std::size_t group_separator(std::string_view text) {
+  if (text.starts_with(' ')) return 1;
+  if (text.starts_with("\xC2\xA0")) return 2;
+  if (text.starts_with("\xE2\x80\xAF")) return 3;
+  return 0;
+}
+
+// "1 000,5", "-12 345": digits grouped by threes, as Russian users and
+// spreadsheets write them where the decimal mark is a comma, into `plain`
+// without the separators. A text with no separator is left as it is; a
+// form that could be read two ways ("1 00", "1.000,5") is refused with
+// what the rule is. Empty: nothing to say.
+std::string ungrouped(std::string_view text, DecimalMark mark, std::string& plain) {
+  const bool point = text.find('.') != std::string_view::npos, comma = text.find(',') != std::string_view::npos;
+  if (mark == DecimalMark::PointOrComma && point && comma)
+    return quoted(text) + " — не число: в нём и точка, и запятая, и не ясно, какая отделяет дробную часть; "
+                          "разряды отделяются пробелом (1 000,5)";
+  if (text.find_first_of(" \xC2\xE2") == std::string_view::npos) return "";
+  if (mark == DecimalMark::Point)
+    return quoted(text) + " — не число: в файле, разделённом запятыми, разряды пробелом не отделяются; "
+                          "уберите пробелы или сохраните файл с разделителем «;»";
+  std::size_t at = 0;
+  if (text[0] == '-' || text[0] == '+') plain.push_back(text[at++]);
+  for (std::size_t group = 0;; ++group) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') plain.push_back(text[at++]);
+    const std::size_t length = at - start;
+    if (length == 0 || length > 3 || (group > 0 && length != 3)) break;
+    const std::size_t gap = group_separator(text.substr(at));
+    if (gap == 0) {
+      if (group == 0) break;  // a separator only after the fraction: "1,5 000"
+      if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        plain.push_back('.');
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9';) plain.push_back(text[at++]);
+      }
+      if (at == text.size()) return "";
+      break;
+    }
+    at += gap;
+  }
+  return quoted(text) + " — не число: разряды отделяются одним пробелом по три цифры (1 000, 12 345,5), "
+                        "дробная часть — после запятой, без пробелов";
+}
+
 std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
-  std::string_view digits = text;
+  std::string plain;  // "1 000,5" as "1000.5"
+  if (std::string problem = ungrouped(text, mark, plain); !problem.empty()) return problem;
+  std::string_view digits = plain.empty() ? text : std::string_view(plain);
   std::string pointed;  // "300,5" as "300.5"
-  if (mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
+  if (plain.empty() && mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
       std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string_view::npos) {
     pointed.assign(text);
     pointed[pointed.find(',')] = '.';

@@ -51,6 +51,10 @@ constexpr Column in_work_files(Column c) {
   c.cp866 = true;
   return c;
 }
+constexpr Column epsg_code(Column c) {
+  c.epsg = true;
+  return c;
+}
 constexpr Column one_of(std::string_view choices, std::string_view titles, Column c) {
   c.choices = choices;
   c.choice_titles = titles;
@@ -87,6 +91,8 @@ constexpr std::array general_columns{
     by_default("7", above(0, col("velocity_low_m_s", T::Real, true, "Допустимая скорость газа, низкое давление", "м/с"))),
     by_default("15", above(0, col("velocity_medium_m_s", T::Real, true, "Допустимая скорость газа, среднее давление", "м/с"))),
     by_default("25", above(0, col("velocity_high_m_s", T::Real, true, "Допустимая скорость газа, высокое давление", "м/с"))),
+    // Last, so that a general.csv written before it still imports (as empty).
+    epsg_code(col("crs", T::Text, false, "Система координат")),
 };
 
 constexpr std::array pipe_columns{

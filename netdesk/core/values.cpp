@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dosrt/cp866.hpp"
+#include "dosrt/filename.hpp"
 
 namespace netdesk {
 namespace {
@@ -174,7 +175,21 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   return in_range(column, number) ? "" : "значение должно быть " + range_text(column);
 }
 
+// "EPSG:32637" (any case, stored in upper case), as the column's CHECK and
+// GDAL take it; a GIS names the same system so.
+std::string parse_epsg(std::string_view text, Value& value) {
+  const std::size_t digits = text.size() > 5 ? text.size() - 5 : 0;
+  if (digits == 0 || digits > 9 || !dosrt::equal_ignoring_case(text.substr(0, 5), "EPSG:") ||
+      text.substr(5).find_first_not_of("0123456789") != std::string_view::npos)
+    return quoted(text) + " — система координат задаётся кодом EPSG, например EPSG:32637 (UTM, зона 37N); "
+                          "оставьте пустым, если координаты в единицах чертежа";
+  value.kind = Value::Text;
+  value.text = "EPSG:" + std::string(text.substr(5));
+  return "";
+}
+
 std::string parse_text(const Column& column, std::string_view text, Value& value) {
+  if (column.epsg) return parse_epsg(text, value);
   long chars = utf8_chars(text);
   if (chars < 0) return "текст не в кодировке UTF-8";
   if (has_control(text)) return "управляющие знаки (перевод строки, табуляция) в тексте недопустимы";

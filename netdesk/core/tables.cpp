@@ -157,7 +157,7 @@ constexpr std::array all_tables{
 };
 
 // A header as it is compared: spaces (also no-break ones) dropped, Latin
-// and Cyrillic letters in lower case.
+// and Cyrillic letters in lower case, a superscript ² or ³ as its digit.
 std::string header_key(std::string_view text) {
   std::string key;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -165,6 +165,13 @@ std::string header_key(std::string_view text) {
     auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     if (c == ' ' || c == '\t') continue;
     if (c == 0xC2 && next == 0xA0) {  // U+00A0
+      ++i;
+      continue;
+    }
+    // "м³/ч" as "м3/ч": Windows-1251 has no superscripts, so a header saved
+    // in it says the unit so (or with the digit a user types).
+    if (c == 0xC2 && (next == 0xB2 || next == 0xB3)) {
+      key += next == 0xB2 ? '2' : '3';
       ++i;
       continue;
     }

@@ -22,7 +22,7 @@ using netdesk::Database;
 using netdesk::csv::Encoding;
 
 enum class Bytes { Utf8, Utf8Bom, Windows1251, Cp866 };
-enum class Header { Csv, Russian, RussianNoUnits };
+enum class Header { Csv, Russian, RussianNoUnits, RussianPlainUnits };
 
 struct Case {
   const char* name;
@@ -61,6 +61,8 @@ std::string spreadsheet_file(const Case& c) {
     if (first) {
       if (c.header == Header::Russian) row.fields = {"НОМЕР  потребителя", "узел", "Расход, м³/ч", " Название "};
       if (c.header == Header::RussianNoUnits) row.fields = {"Номер потребителя", "Узел", "расход", "Название"};
+      // Windows-1251 has no «³»: the unit as such a file holds it
+      if (c.header == Header::RussianPlainUnits) row.fields = {"Номер потребителя", "Узел", "Расход, м3/ч", "Название"};
     } else if (c.decimal_comma) {
       std::replace(row.fields[2].begin(), row.fields[2].end(), '.', ',');
     }
@@ -82,6 +84,8 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
       {"as netdesk writes it", ',', Bytes::Utf8, false, Header::Csv, {},
        "consumers.csv: разделитель «,», UTF-8, десятичная точка, 27 записей"},
       {"Russian Excel, older", ';', Bytes::Windows1251, true, Header::RussianNoUnits, {},
+       "consumers.csv: разделитель «;», Windows-1251, десятичная запятая, 27 записей"},
+      {"Russian Excel, older, a unit without superscripts", ';', Bytes::Windows1251, true, Header::RussianPlainUnits, {},
        "consumers.csv: разделитель «;», Windows-1251, десятичная запятая, 27 записей"},
       {"Russian Excel, CSV UTF-8", ';', Bytes::Utf8Bom, true, Header::Russian, {},
        "consumers.csv: разделитель «;», UTF-8 с меткой порядка байтов, десятичная запятая, 27 записей"},

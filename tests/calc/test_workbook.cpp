@@ -272,6 +272,20 @@ TEST(Workbook, ABadCellIsNamedWithItsSheetAndRow) {
   }
 }
 
+// A number a user typed into a text cell, as a Russian spreadsheet shows
+// it (a decimal comma, thousands by a no-break space), is the number.
+TEST(Workbook, ANumberTypedAsTextInACellIsTheNumber) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  std::vector<netdesk::workbook::Sheet> sheets = netdesk::input_sheets(db);
+  for (auto& sheet : sheets)
+    if (sheet.name == "sections") sheet.rows.at(0).at(3) = std::string("1\u00A0200,5");
+  netdesk::workbook::write(dir / "typed.xlsx", sheets);
+  netdesk::import_workbook(db, dir / "typed.xlsx");
+  EXPECT_EQ(db.get("sections", 1)->fields.at("length_m"), "1200.5");
+}
+
 // An .ods file, saved here by GDAL's own ODS driver from the exported
 // workbook, is read as the workbook was.
 TEST(Workbook, AnOpenDocumentSpreadsheetImportsAsTheWorkbook) {

@@ -105,18 +105,18 @@ std::size_t group_separator(std::string_view text) {
 
 // "1 000,5", "-12 345": digits grouped by threes, as Russian users and
 // spreadsheets write them where the decimal mark is a comma, into `plain`
-// without the separators. A text with no separator is left as it is; a
-// form that could be read two ways ("1 00", "1.000,5") is refused with
-// what the rule is. Empty: nothing to say.
-std::string ungrouped(std::string_view text, DecimalMark mark, std::string& plain) {
-  const bool point = text.find('.') != std::string_view::npos, comma = text.find(',') != std::string_view::npos;
-  if (mark == DecimalMark::PointOrComma && point && comma)
+// without the separators; a form that could be read two ways ("1 00",
+// "1.000,5") is refused with what the rule is. Called only for a text with
+// a separator or with both marks in it; empty: nothing to say.
+std::string ungrouped(std::string_view text, DecimalMark mark, bool spaced, std::string& plain) {
+  if (mark == DecimalMark::PointOrComma && !spaced)
     return quoted(text) + " — не число: в нём и точка, и запятая, и не ясно, какая отделяет дробную часть; "
                           "разряды отделяются пробелом (1 000,5)";
-  if (text.find_first_of(" \xC2\xE2") == std::string_view::npos) return "";
   if (mark == DecimalMark::Point)
     return quoted(text) + " — не число: в файле, разделённом запятыми, разряды пробелом не отделяются; "
                           "уберите пробелы или сохраните файл с разделителем «;»";
+  if (text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos)
+    return ungrouped(text, mark, false, plain);
   std::size_t at = 0;
   if (text[0] == '-' || text[0] == '+') plain.push_back(text[at++]);
   for (std::size_t group = 0;; ++group) {
@@ -140,12 +140,13 @@ std::string ungrouped(std::string_view text, DecimalMark mark, std::string& plai
                         "дробная часть — после запятой, без пробелов";
 }
 
-std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
-  std::string plain;  // "1 000,5" as "1000.5"
-  if (std::string problem = ungrouped(text, mark, plain); !problem.empty()) return problem;
-  std::string_view digits = plain.empty() ? text : std::string_view(plain);
+// The number `text` is as it stands; `shown` is what the user wrote, for
+// the messages.
+std::string read_number(const Column& column, std::string_view shown, std::string_view text, Value& value,
+                        DecimalMark mark) {
+  std::string_view digits = text;
   std::string pointed;  // "300,5" as "300.5"
-  if (plain.empty() && mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
+  if (mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
       std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string_view::npos) {
     pointed.assign(text);
     pointed[pointed.find(',')] = '.';
@@ -156,8 +157,8 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   if (column.type == ColumnType::Integer) {
     std::int64_t number = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), end, number);
-    if (ec == std::errc::result_out_of_range) return quoted(text) + " — слишком большое число";
-    if (ec != std::errc() || ptr != end || digits.empty()) return quoted(text) + " — не целое число";
+    if (ec == std::errc::result_out_of_range) return quoted(shown) + " — слишком большое число";
+    if (ec != std::errc() || ptr != end || digits.empty()) return quoted(shown) + " — не целое число";
     value.kind = Value::Integer;
     value.integer = number;
     return in_range(column, static_cast<double>(number)) ? "" : "значение должно быть " + range_text(column);
@@ -166,13 +167,27 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   auto [ptr, ec] = std::from_chars(digits.data(), end, number);
   if (ec != std::errc() || ptr != end || digits.empty() || !std::isfinite(number)) {
     if (text.find(',') != std::string_view::npos && mark == DecimalMark::Point)
-      return quoted(text) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
+      return quoted(shown) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
                             "десятичная запятая не ставится; сохраните его с разделителем «;»";
-    return quoted(text) + " — не число";
+    return quoted(shown) + " — не число";
   }
   value.kind = Value::Real;
   value.real = number;
   return in_range(column, number) ? "" : "значение должно быть " + range_text(column);
+}
+
+std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
+  std::string problem = read_number(column, text, text, value, mark);
+  // Only a text that is no number as it stands (no value taken, not even
+  // one out of range) may be one with its digits grouped or one that reads
+  // two ways: the numbers of an import pass by this untouched.
+  if (problem.empty() || value.kind != Value::Null) return problem;
+  const bool spaced = text.find_first_of(" \xC2\xE2") != std::string_view::npos;
+  const bool both = text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos;
+  if (!spaced && !(both && mark == DecimalMark::PointOrComma)) return problem;
+  std::string plain;  // "1 000,5" as "1000.5"
+  if (std::string why = ungrouped(text, mark, spaced, plain); !why.empty()) return why;
+  return read_number(column, text, plain, value, DecimalMark::Point);
 }
 
 // "EPSG:32637" (any case, stored in upper case), as the column's CHECK and

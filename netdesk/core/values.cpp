@@ -182,7 +182,8 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   // one out of range) may be one with its digits grouped or one that reads
   // two ways: the numbers of an import pass by this untouched.
   if (problem.empty() || value.kind != Value::Null) return problem;
-  const bool spaced = text.find_first_of(" \xC2\xE2") != std::string_view::npos;
+  const bool spaced = text.find(' ') != std::string_view::npos || text.find("\xC2\xA0") != std::string_view::npos ||
+                      text.find("\xE2\x80\xAF") != std::string_view::npos;
   const bool both = text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos;
   if (!spaced && !(both && mark == DecimalMark::PointOrComma)) return problem;
   std::string plain;  // "1 000,5" as "1000.5"

@@ -11,7 +11,7 @@ namespace {
 constexpr int kShownRecords = 50;  // records of a step printed by history --step
 
 struct HistoryArgs {
-  std::string file;
+  std::filesystem::path file;
   std::optional<std::int64_t> step;
   std::vector<std::string> record;  // TABLE NUMBER
   int limit = 50;
@@ -84,17 +84,17 @@ void register_history_commands(CLI::App& app) {
   auto args = std::make_shared<HistoryArgs>();
   CLI::App* undo_command = app.add_subcommand(
       "undo", "отменить последнее изменение данных (или шаг --step N), если его записи с тех пор не менялись");
-  undo_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_database(undo_command, args->file);
   undo_command->add_option("--step", args->step, "номер шага из команды history");
   undo_command->callback([args] { undo(*args); });
 
   CLI::App* redo_command =
       app.add_subcommand("redo", "повторить последний отменённый шаг (новое изменение после отмены его забывает)");
-  redo_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_database(redo_command, args->file);
   redo_command->callback([args] { redo(*args); });
 
   CLI::App* history_command = app.add_subcommand("history", "шаги изменений данных, новые первыми");
-  history_command->add_option("DB", args->file, "файл базы данных")->required();
+  add_database(history_command, args->file);
   history_command->add_option("--record", args->record, "только шаги одной записи: ТАБЛИЦА НОМЕР")->expected(2);
   history_command->add_option("--step", args->step, "записи одного шага: как были и как стали");
   history_command->add_option("--limit", args->limit, "шагов в списке")->capture_default_str()->check(CLI::Range(1, 100000));

@@ -95,7 +95,7 @@ std::string table_names() {
 }
 
 void add_table(CLI::App* command, RecordArgs& args) {
-  add_path(command, "DB", args.file, "файл базы данных")->required();
+  add_database(command, args.file);
   command->add_option("TABLE", args.table, "таблица: " + table_names())->required();
 }
 

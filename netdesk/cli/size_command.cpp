@@ -13,7 +13,7 @@ namespace netdesk::cli {
 namespace {
 
 struct SizeArgs {
-  std::string file;
+  std::filesystem::path file;
   std::string sections, types;
   bool apply = false, undo = false;
 };
@@ -141,7 +141,7 @@ void register_size_commands(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "size", "подобрать наименьшие типы труб участков, при которых давление в узлах не ниже наименьшего "
               "допустимого, а скорость газа не выше допустимой");
-  command->add_option("DB", args->file, "файл базы данных")->required();
+  add_database(command, args->file);
   CLI::Option* sections =
       command->add_option("--sections", args->sections, "подбираемые участки: 3,7,10-15 (по умолчанию все)");
   CLI::Option* types =

@@ -60,7 +60,7 @@ void register_workfile_commands(CLI::App& app) {
 
   CLI::App* workfiles_command = app.add_subcommand(
       "workfiles", "записать TALVO.WK1, TALVO.WK2 и trub.wrk для schemgeo и ressplit");
-  add_path(workfiles_command, "DB", args->file, "файл базы данных")->required();
+  add_database(workfiles_command, args->file);
   add_path(workfiles_command, "DIR", args->dir, "рабочая папка")->required();
   workfiles_command->callback([args] { workfiles(*args); });
 

@@ -24,6 +24,9 @@ namespace {
 
 // Past this many problems an import stops looking: the user has enough to fix.
 constexpr std::size_t kMaxProblems = 100;
+// A table's CSV file: room for some ten million rows (a city's million
+// sections take about 50 MB).
+constexpr std::uintmax_t kMaxTableFile = std::uintmax_t{1} << 30;
 
 // The lines that made each imported record, to name them in later problems,
 // and the records whose rows were refused: a row naming one of those is not
@@ -508,7 +511,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
   for (const Table& table : tables()) {
     const std::filesystem::path& file = files_of_tables[static_cast<std::size_t>(&table - tables().data())];
     if (!std::filesystem::is_regular_file(file, ec) || run.problems.full()) continue;
-    std::string bytes = files::read(file);
+    std::string bytes = files::read(file, kMaxTableFile);
     const std::string name = file.filename().string();
     Imported& taken = run.begin(table, name, "в файле " + name, {});
     ImportedFile& found = summary.files.emplace_back();

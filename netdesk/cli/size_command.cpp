@@ -138,10 +138,10 @@ void size(const SizeArgs& args) {
 
 void register_size_commands(CLI::App& app) {
   auto args = std::make_shared<SizeArgs>();
-  CLI::App* command = app.add_subcommand(
-      "size", "подобрать наименьшие типы труб участков, при которых давление в узлах не ниже наименьшего "
-              "допустимого, а скорость газа не выше допустимой");
-  add_database(command, args->file);
+  CLI::App* command =
+      add_database_command(app, "size", args->file,
+                           "подобрать наименьшие типы труб участков, при которых давление в узлах не ниже наименьшего "
+                           "допустимого, а скорость газа не выше допустимой");
   CLI::Option* sections =
       command->add_option("--sections", args->sections, "подбираемые участки: 3,7,10-15 (по умолчанию все)");
   CLI::Option* types =

@@ -145,7 +145,10 @@ std::vector<int> read_header(const Table& table, std::string_view file, const cs
 // be read is NULL, and breaks nothing).
 std::string rules_sql(const Table& table) {
   std::string rules, columns;
-  for (const RowRule& rule : table.rules) rules += (rules.empty() ? "" : ", ") + ("(" + std::string(rule.condition) + ") = 0");
+  for (const RowRule& rule : table.rules) {
+    if (!rules.empty()) rules += ", ";
+    rules.append("(").append(rule.condition).append(") = 0");
+  }
   for (const Column& column : table.columns) columns += "? AS " + std::string(column.name) + ", ";
   return "SELECT " + rules + " FROM (SELECT " + columns + "? AS version)";
 }
@@ -559,12 +562,9 @@ ImportSummary import_workbook(Database& db, const std::filesystem::path& file, c
     found.sheet = true;
     found.rows = run.table(table).run(sheet->rows, found);
   }
-  if (summary.files.empty()) {
-    std::string names;
-    for (const Table& table : tables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
+  if (summary.files.empty())
     throw Refusal("В книге " + file.string() + " нет ни одного листа данных сети: листы называются как таблицы (" +
-                  names + ")");
-  }
+                  table_names() + ")");
   run.commit();
   return summary;
 }

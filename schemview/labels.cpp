@@ -291,7 +291,10 @@ enum Hit : unsigned { kNone = 0, kOutside = 1, kSymbol = 2, kPipe = 4, kMark = 8
 class Engine {
  public:
   explicit Engine(const LabelProblem& p) : p_(p), bitmap_(p.area), pipes_(p.area), fixed_cells_(p.area) {
-    for (const PipeMark& m : p.pipes) bitmap_.mark(m.a, m.b, m.half_width);
+    for (const PipeMark& m : p.pipes) {
+      bitmap_.mark(m.a, m.b, m.half_width);
+      pipe_boxes_.push_back(box_of(m.a, m.b).grown(m.half_width));
+    }
     pipes_.build([&](const auto& visit) {
       for (std::size_t k = 0; k < p.pipes.size(); ++k) {
         const PipeMark& m = p.pipes[k];
@@ -501,7 +504,7 @@ class Engine {
     if (hits != kNone) return hits;
     const bool pipe = pipes_.any(box, [&](std::uint32_t k) {
       const PipeMark& m = p_.pipes[k];
-      return distance(m.a, m.b, box) < m.half_width;
+      return overlap_closed(pipe_boxes_[k], box) && distance(m.a, m.b, box) < m.half_width;
     });
     return pipe ? kPipe : kNone;
   }
@@ -553,6 +556,7 @@ class Engine {
   const LabelProblem& p_;
   Bitmap bitmap_;
   CellIndex pipes_;        // pipes, by index into the problem's
+  std::vector<Box> pipe_boxes_;  // around each pipe's stroke
   CellIndex fixed_cells_;  // symbols, then marks, by index (symbols first)
   FixedTree fixed_;        // the same, for leaders that reach outside the area
   Tree placed_;       // labels (by index) and leaders (index + labels)

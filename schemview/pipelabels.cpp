@@ -34,6 +34,7 @@ class Grid {
   explicit Grid(double cell) : cell_(cell) {}
   void add(const Turned& t) {
     shapes_.push_back(t);
+    boxes_.push_back(bounds(t));
     const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
     each_cell(bounds(t), [&](long long k) { cells_[k].push_back(index); });
   }
@@ -41,6 +42,7 @@ class Grid {
   // in the cells of its bounding box would fill the grid.
   void add_segment(Point a, Point b, double half_width) {
     shapes_.push_back(segment(a, b, half_width));
+    boxes_.push_back(bounds(shapes_.back()));
     const auto index = static_cast<std::uint32_t>(shapes_.size() - 1);
     if (a.x > b.x) std::swap(a, b);
     const auto column = [this](double v) { return static_cast<long>(std::floor(v / cell_)); };
@@ -54,14 +56,17 @@ class Grid {
       each_cell(strip, [&](long long k) { cells_[k].push_back(index); });
     }
   }
+  // The boxes around the shapes are compared first: most shapes in a cell
+  // are nowhere near, and two shapes whose boxes do not meet do not overlap.
   bool hits(const Turned& t) const {
     bool hit = false;
-    each_cell(bounds(t), [&](long long k) {
+    const Box around = bounds(t);
+    each_cell(around, [&](long long k) {
       if (hit) return;
       const auto it = cells_.find(k);
       if (it == cells_.end()) return;
       for (const std::size_t i : it->second)
-        if (overlap(shapes_[i], t)) {
+        if (overlap(boxes_[i], around) && overlap(shapes_[i], t)) {
           hit = true;
           return;
         }
@@ -78,6 +83,7 @@ class Grid {
   }
   double cell_;
   std::vector<Turned> shapes_;
+  std::vector<Box> boxes_;  // around each shape
   std::unordered_map<long long, std::vector<std::uint32_t>> cells_;
 };
 
@@ -96,24 +102,27 @@ Point nearest_on(const Box& b, Point p) { return {std::clamp(p.x, b.left, b.righ
 struct LeaderSearch {
   std::vector<double> gaps;
   int directions = 8;
-  double turn = 0;  // radians
+  double turn = 0;        // radians
+  bool thirds = true;     // from a third of the way along too, not only the middle
 };
 
 // The first look: a few places, enough for most labels.
 const LeaderSearch& coarse_search() {
-  static const LeaderSearch s{{1.5, 3.0, 6.0, 9.0, kPipeLeaderReach}, 8, std::numbers::pi / 8};
+  static const LeaderSearch s{{1.5, 3.0, 6.0, 9.0, kPipeLeaderReach}, 8, std::numbers::pi / 8, true};
   return s;
 }
 
 // The second look, for the labels the first left out once every label had
-// had its first look (so that no label of the first moves for them): every
-// 0.75 mm of gap in sixteen directions. Service lines to consumers in a dense
-// block find their room here.
+// had its first look (so that no label of the first moves for them): from
+// the middle, every 0.75 mm of gap up to 6 mm and every 1.5 mm beyond, in
+// sixteen directions. Service lines to consumers in a dense block find their
+// room here.
 const LeaderSearch& fine_search() {
   static const LeaderSearch s = [] {
     LeaderSearch f;
-    for (double g = 0.75; g <= kPipeLeaderReach + 1e-9; g += 0.75) f.gaps.push_back(g);
+    for (double g = 0.75; g <= kPipeLeaderReach + 1e-9; g += g < 6 - 1e-9 ? 0.75 : 1.5) f.gaps.push_back(g);
     f.directions = 16;
+    f.thirds = true;
     return f;
   }();
   return s;
@@ -134,7 +143,7 @@ std::optional<PipeLabel> on_leader(const PipeStroke& p, std::size_t k, const std
   const double start = short_pipe ? len / 2 + clear + 0.05 : 0;
   for (const double gap : search.gaps)
     for (const double t : {0.5, 0.3, 0.7}) {
-      if (t != 0.5 && (short_pipe || std::min(t, 1 - t) * len < clear)) continue;
+      if (t != 0.5 && (!search.thirds || short_pipe || std::min(t, 1 - t) * len < clear)) continue;
       const Point on{p.a.x + (p.b.x - p.a.x) * t, p.a.y + (p.b.y - p.a.y) * t};
       for (int i = 0; i < search.directions; ++i) {
         const double a = i * 2 * std::numbers::pi / search.directions + search.turn;

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "layout.hpp"
 #include "metrics.hpp"
@@ -100,10 +101,15 @@ Point nearest_on(const Box& b, Point p) { return {std::clamp(p.x, b.left, b.righ
 // How closely the places on a leader are sought: the gaps between the pipe
 // and the box, nearest first, and the directions, evenly spaced from `turn`.
 struct LeaderSearch {
+  LeaderSearch(std::vector<double> g, int directions, double turn, bool t) : gaps(std::move(g)), thirds(t) {
+    for (int i = 0; i < directions; ++i) {
+      const double a = i * 2 * std::numbers::pi / directions + turn;
+      units.push_back({std::cos(a), -std::sin(a)});
+    }
+  }
   std::vector<double> gaps;
-  int directions = 8;
-  double turn = 0;        // radians
-  bool thirds = true;     // from a third of the way along too, not only the middle
+  std::vector<Point> units;  // the directions, y down
+  bool thirds = true;        // from a third of the way along too, not only the middle
 };
 
 // The first look: a few places, enough for most labels.
@@ -119,11 +125,9 @@ const LeaderSearch& coarse_search() {
 // room here.
 const LeaderSearch& fine_search() {
   static const LeaderSearch s = [] {
-    LeaderSearch f;
-    for (double g = 0.75; g <= kPipeLeaderReach + 1e-9; g += g < 6 - 1e-9 ? 0.75 : 1.5) f.gaps.push_back(g);
-    f.directions = 16;
-    f.thirds = true;
-    return f;
+    std::vector<double> gaps;
+    for (double g = 0.75; g <= kPipeLeaderReach + 1e-9; g += g < 6 - 1e-9 ? 0.75 : 1.5) gaps.push_back(g);
+    return LeaderSearch(std::move(gaps), 16, 0, true);
   }();
   return s;
 }
@@ -145,9 +149,7 @@ std::optional<PipeLabel> on_leader(const PipeStroke& p, std::size_t k, const std
     for (const double t : {0.5, 0.3, 0.7}) {
       if (t != 0.5 && (!search.thirds || short_pipe || std::min(t, 1 - t) * len < clear)) continue;
       const Point on{p.a.x + (p.b.x - p.a.x) * t, p.a.y + (p.b.y - p.a.y) * t};
-      for (int i = 0; i < search.directions; ++i) {
-        const double a = i * 2 * std::numbers::pi / search.directions + search.turn;
-        const Point u{std::cos(a), -std::sin(a)};
+      for (const Point u : search.units) {
         // The box's centre as far out as its half extents along u reach, plus the gap.
         const double out = gap + std::abs(u.x) * width / 2 + std::abs(u.y) * height / 2;
         const Point c{on.x + u.x * (start + out), on.y + u.y * (start + out)};

@@ -29,7 +29,7 @@ class CairoCanvas final : public Canvas {
   // engine measured for it. Millimetres become device units (`k` of them a
   // millimetre) here rather than by the context's matrix: with the matrix left
   // at the identity, a PDF writes each stroke without a matrix of its own.
-  CairoCanvas(cairo_t* cr, double k) : cr_(cr), k_(k) {
+  CairoCanvas(cairo_t* cr, double k, bool vector) : cr_(cr), k_(k), vector_(vector) {
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr_, o);
@@ -55,7 +55,7 @@ class CairoCanvas final : public Canvas {
       cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
       cairo_t* rc = cairo_create(surface);
       {
-        CairoCanvas into(rc, k_);
+        CairoCanvas into(rc, k_, vector_);
         draw(into);
       }
       cairo_destroy(rc);
@@ -67,18 +67,21 @@ class CairoCanvas final : public Canvas {
     cairo_fill(cr_);
     cairo_restore(cr_);
   }
-  // A clipped group is drawn unclipped into a group of the clip's extents and
-  // painted through the clip once: a PDF then holds it as one form, where a
-  // clip on every mark would write a clip path beside each of thousands of
-  // pipes that leave the plot.
+  // On a PDF a clipped group is drawn unclipped into a group of the clip's
+  // extents and painted through the clip once: the PDF then holds it as one
+  // form, where a clip on every mark would write a clip path beside each of
+  // thousands of pipes that leave the plot. An image is clipped as it is
+  // drawn (a group would be a second image of the plot's size).
   void begin_group(std::string_view, std::string_view, const Box* clip) override {
     cairo_save(cr_);
-    clipped_.push_back(clip != nullptr);
+    clipped_.push_back(clip != nullptr && vector_);
     if (clip != nullptr) {
       rectangle(*clip);
       cairo_clip(cr_);
-      cairo_push_group(cr_);
-      cairo_reset_clip(cr_);
+      if (vector_) {
+        cairo_push_group(cr_);
+        cairo_reset_clip(cr_);
+      }
     }
   }
   void end_group() override {
@@ -161,7 +164,8 @@ class CairoCanvas final : public Canvas {
     cairo_new_path(cr_);
   }
   cairo_t* cr_;
-  double k_;  // device units a millimetre
+  double k_;     // device units a millimetre
+  bool vector_;  // a PDF, not an image
   std::map<std::string, cairo_surface_t*> recorded_;
   std::vector<bool> clipped_;  // of the groups begun
 };
@@ -189,7 +193,7 @@ Printed render_pdf(const Plan& plan) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "schemview");
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
-    CairoCanvas canvas(cr.get(), kPointsPerMm);
+    CairoCanvas canvas(cr.get(), kPointsPerMm, true);
     for (std::size_t page = 0; page < sheet_count(plan); ++page) {
       draw_sheet(plan, page, canvas);
       cairo_show_page(cr.get());
@@ -209,7 +213,7 @@ Printed render_png(const Plan& plan, std::size_t page, double dpi) {
   if (const auto s = cairo_surface_status(surface.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
-    CairoCanvas canvas(cr.get(), k);
+    CairoCanvas canvas(cr.get(), k, false);
     draw_sheet(plan, page, canvas);
     if (const auto s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
   }

@@ -23,9 +23,9 @@ struct DrawnSection {
 };
 
 struct MapDrawing {
-  std::vector<DrawnNode> nodes;                            // by number
-  std::vector<DrawnSection> sections;                      // by number
-  std::vector<std::int64_t> sources;                       // the sources' nodes, by number
+  std::vector<DrawnNode> nodes;                             // by number
+  std::vector<DrawnSection> sections;                       // by number
+  std::vector<std::int64_t> sources;                        // the sources' nodes, by number
   std::vector<std::pair<std::int64_t, double>> node_loads;  // the consumers' total load per node, by node
 };
 

@@ -21,7 +21,8 @@ nlohmann::json nullable(double value) { return std::isfinite(value) ? nlohmann::
 void send_json(Exchange& ex, const nlohmann::json& body, int status) {
   ex.res.status = status;
   ex.res.set_header("Cache-Control", "no-store");
-  ex.res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json; charset=utf-8");
+  ex.res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                     "application/json; charset=utf-8");
 }
 
 void send_json_text(Exchange& ex, std::string text, int status) {

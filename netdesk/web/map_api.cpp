@@ -21,8 +21,8 @@
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/scenario.hpp"
-#include "netdesk/core/results.hpp"
 #include "netdesk/core/map_drawing.hpp"
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -47,8 +47,8 @@ json general_json(const Database& db) {
 // The results the map is asked for, with what they are for the legend.
 struct Shown {
   std::optional<StoredResults> results;
-  std::string label;       // "" for the base results
-  bool difference = false; // values are differences B − A
+  std::string label;        // "" for the base results
+  bool difference = false;  // values are differences B − A
 };
 
 Shown shown(const Exchange& ex, const Database& db) {
@@ -134,7 +134,9 @@ std::string results_text(const Database& db, Shown what) {
   for (const SourceResult& r : results->sources) sources.push_back({r.node, r.flow_m3_h});
   out["sources"] = std::move(sources);
   std::string nodes, sections;
-  append_rows(nodes, results->nodes, [&](const NodeResult& n) { append_numbers(nodes, {double(n.node), n.pressure_kpa}); });
+  append_rows(nodes, results->nodes, [&](const NodeResult& n) {
+    append_numbers(nodes, {double(n.node), n.pressure_kpa});
+  });
   append_rows(sections, results->sections, [&](const SectionResult& r) {
     append_numbers(sections, {double(r.number), r.flow_m3_h, r.velocity_m_s, r.dp_kpa});
   });
@@ -166,7 +168,9 @@ void add_drawing(Part& part, const Database& db) {
   std::string nodes, sections;
   nodes.reserve(drawing.nodes.size() * 24);
   sections.reserve(drawing.sections.size() * 32);
-  append_rows(nodes, drawing.nodes, [&](const DrawnNode& n) { append_numbers(nodes, {double(n.number), n.x, n.y, double(n.version)}); });
+  append_rows(nodes, drawing.nodes, [&](const DrawnNode& n) {
+    append_numbers(nodes, {double(n.number), n.x, n.y, double(n.version)});
+  });
   append_rows(sections, drawing.sections, [&](const DrawnSection& x) {
     append_numbers(sections, {double(x.number), x.node1, x.node2, double(x.version), x.length_m});
   });
@@ -193,8 +197,9 @@ void add_results(Part& part, const Exchange& ex, const Database& db) {
   Shown what = shown(ex, db);
   const bool asked = !what.label.empty() || what.difference;
   part.members["shown_error"] = !asked || what.results ? ""
-                                : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
-                                                      : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
+                                : what.difference
+                                    ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                    : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
   part.members["outages"] = outages_json(db);
   part.raw.emplace_back("results", results_text(db, std::move(what)));
 }
@@ -228,11 +233,13 @@ void node(Exchange& ex) {
     send_json(ex, {{"error", "Узла " + std::to_string(number) + " нет."}}, 404);
     return;
   }
-  json out = {{"kind", "node"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("nodes", number)}};
+  json out = {
+      {"kind", "node"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("nodes", number)}};
   if (auto source = db->get("sources", number)) out["source"] = fields_json(source->fields);
   json consumers = json::array();
   for (auto n : db->numbers_where("consumers", "node", number)) {
-    if (auto c = db->get("consumers", n)) consumers.push_back({{"fields", fields_json(c->fields)}, {"link", link("consumers", n)}});
+    if (auto c = db->get("consumers", n))
+      consumers.push_back({{"fields", fields_json(c->fields)}, {"link", link("consumers", n)}});
   }
   out["consumers"] = std::move(consumers);
   const Table& sections = *find_table("sections");
@@ -246,7 +253,8 @@ void node(Exchange& ex) {
       if (r.node == number) out["pressure_kpa"] = r.pressure_kpa;
     }
     json minimum = general_json(*db).value("min_pressure_kpa", json());
-    if (out["pressure_kpa"].is_number() && minimum.is_number()) out["below_minimum"] = out["pressure_kpa"].get<double>() < minimum.get<double>();
+    if (out["pressure_kpa"].is_number() && minimum.is_number())
+      out["below_minimum"] = out["pressure_kpa"].get<double>() < minimum.get<double>();
     out["stale"] = results->summary.input_version != db->input_version();
   }
   send_json(ex, out);
@@ -260,7 +268,10 @@ void section(Exchange& ex) {
     send_json(ex, {{"error", "Участка " + std::to_string(number) + " нет."}}, 404);
     return;
   }
-  json out = {{"kind", "section"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("sections", number)}};
+  json out = {{"kind", "section"},
+              {"number", number},
+              {"fields", fields_json(record->fields)},
+              {"link", link("sections", number)}};
   double type = number_of(record->fields, "pipe_type");
   if (std::isfinite(type)) {
     if (auto pipe = db->get("pipes", static_cast<std::int64_t>(type))) out["pipe"] = fields_json(pipe->fields);
@@ -269,8 +280,11 @@ void section(Exchange& ex) {
   if (auto results = load_section_result(*db, number)) {
     for (const SectionResult& r : results->sections) {
       if (r.number != number) continue;
-      out["result"] = {{"flow_m3_h", r.flow_m3_h}, {"velocity_m_s", r.velocity_m_s}, {"dp_kpa", r.dp_kpa},
-                       {"reynolds", r.reynolds}, {"lambda", r.lambda}};
+      out["result"] = {{"flow_m3_h", r.flow_m3_h},
+                       {"velocity_m_s", r.velocity_m_s},
+                       {"dp_kpa", r.dp_kpa},
+                       {"reynolds", r.reynolds},
+                       {"lambda", r.lambda}};
     }
     out["stale"] = results->summary.input_version != db->input_version();
   }
@@ -283,15 +297,18 @@ void map_page(Exchange& ex) {
       "<script src=\"/assets/leaflet/leaflet.js\" defer></script>\n"
       "<script src=\"/assets/map.js\" defer></script>\n"
       "<script src=\"/assets/map-edit.js\" defer></script>\n"
-      "<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
+      "<meta name=\"csrf-token\" content=\"" +
+      esc(ex.csrf) + "\">\n";
   std::string body =
       "<div class=\"map-tools\">"
       "<form id=\"find-form\" class=\"search\" role=\"search\">"
-      "<select id=\"find-kind\" aria-label=\"Что искать\"><option value=\"node\">Узел</option><option value=\"section\">Участок</option></select>"
+      "<select id=\"find-kind\" aria-label=\"Что искать\"><option value=\"node\">Узел</option><option "
+      "value=\"section\">Участок</option></select>"
       "<input type=\"text\" id=\"find-number\" inputmode=\"numeric\" aria-label=\"Номер\">"
       "<button type=\"submit\" id=\"find-button\">Найти</button></form>"
       "<label for=\"quantity\">Участки:</label><select id=\"quantity\">"
-      "<option value=\"flow\">расход</option><option value=\"velocity\">скорость</option><option value=\"dp\">перепад давления</option>"
+      "<option value=\"flow\">расход</option><option value=\"velocity\">скорость</option><option value=\"dp\">перепад "
+      "давления</option>"
       "<option value=\"outage\">последствия отключения</option>"
       "</select>"
       "<span id=\"map-status\" role=\"status\"></span></div>\n"
@@ -304,13 +321,17 @@ void map_page(Exchange& ex) {
       "<button type=\"button\" id=\"edit-undo\">Отменить (Ctrl+Z)</button>"
       "<button type=\"button\" id=\"edit-redo\">Повторить (Ctrl+Y)</button>"
       "<label><input type=\"checkbox\" id=\"edit-grid\"> сетка, шаг</label>"
-      "<input type=\"text\" id=\"edit-grid-step\" value=\"10\" size=\"4\" inputmode=\"numeric\" aria-label=\"Шаг сетки\">"
+      "<input type=\"text\" id=\"edit-grid-step\" value=\"10\" size=\"4\" inputmode=\"numeric\" aria-label=\"Шаг "
+      "сетки\">"
       "<span id=\"edit-message\" class=\"edit-message\" role=\"status\"></span></div>\n"
       "<div id=\"map-frame\"><div id=\"map\"></div><div id=\"legend\"></div>"
       "<aside id=\"edit-panel\" hidden><h2 id=\"edit-title\"></h2><form id=\"edit-form\"></form></aside></div>\n"
       "<p class=\"shortcuts\">Клавиши: N — новый узел, S — участок от узла к узлу, Delete — удалить выбранное, "
-      "Esc — отмена, Ctrl+Z — отменить, Ctrl+Y — повторить. Узел перетаскивается мышью; щелчок ближе 10 точек к узлу — по узлу.</p>\n"
-      "<noscript>" + message_box("warning", "Карте нужен JavaScript; остальные экраны работают без него.") + "</noscript>\n"
+      "Esc — отмена, Ctrl+Z — отменить, Ctrl+Y — повторить. Узел перетаскивается мышью; щелчок ближе 10 точек к узлу — "
+      "по узлу.</p>\n"
+      "<noscript>" +
+      message_box("warning", "Карте нужен JavaScript; остальные экраны работают без него.") +
+      "</noscript>\n"
       "<p class=\"licence\">Карта: <a href=\"/assets/leaflet/LICENSE\">Leaflet</a> (BSD-2-Clause).</p>";
   send_page(ex, 200, "Карта результатов", body, head);
 }

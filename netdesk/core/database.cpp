@@ -47,7 +47,17 @@ std::string errors_text(const Table& table, const std::vector<FieldError>& error
   return text;
 }
 
+// SQLite's count of its own memory takes a process-wide lock around every
+// allocation (two million of them in an import of 10^5 rows); nothing here
+// reads the count. Set before SQLite starts, that is before the first open:
+// later it is refused and changes nothing.
+void stop_memory_count() {
+  static const bool stopped = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)stopped;
+}
+
 sqlite3* open_file(const std::filesystem::path& file, int flags) {
+  stop_memory_count();
   sqlite3* db = nullptr;
   // SQLite takes file names as UTF-8 on every host (on Windows it opens them
   // through the wide calls).
@@ -94,6 +104,7 @@ std::uint32_t big_endian(std::string_view bytes) {
 // The application id as a reader sees it: a file just made may still hold
 // its marks in the write-ahead log only, while another connection has it open.
 std::uint32_t application_id_read_only(const std::filesystem::path& file) {
+  stop_memory_count();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::uint32_t id = 0;

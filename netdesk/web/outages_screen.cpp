@@ -35,7 +35,8 @@ double pressure_key(const OutageRow& o) {
 constexpr Column kColumns[] = {
     {"section", "Отключённый участок", [](const OutageRow& o) { return static_cast<double>(o.section); }},
     {"lowest_pressure_kpa", "Наименьшее давление, кПа", pressure_key},
-    {"lowest_node", "В узле", [](const OutageRow& o) { return static_cast<double>(o.lowest_node); }},
+    {"lowest_node", "В узле",
+     [](const OutageRow& o) { return std::isinf(pressure_key(o)) ? pressure_key(o) : static_cast<double>(o.lowest_node); }},
     {"nodes_below_min", "Узлов ниже минимума", [](const OutageRow& o) { return static_cast<double>(o.nodes_below_min); }},
     {"nodes_cut_off", "Узлов без газа", [](const OutageRow& o) { return static_cast<double>(o.nodes_cut_off); }},
     {"load_cut_off_m3_h", "Нагрузка без газа, м³/ч", [](const OutageRow& o) { return o.load_cut_off_m3_h; }},

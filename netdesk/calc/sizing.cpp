@@ -93,9 +93,11 @@ std::optional<std::vector<std::int64_t>> number_list(const std::string& text) {
     long long first = 0, last = 0;
     int used = 0;
     if (std::sscanf(item.c_str(), "%lld-%lld%n", &first, &last, &used) == 2 && used == static_cast<int>(item.size())) {
-      if (last < first || last - first > 1000000) return std::nullopt;
+      if (last < first || last - first > 1000000 || out.size() + static_cast<std::size_t>(last - first) >= kMaxListed)
+        return std::nullopt;
       for (long long n = first; n <= last; ++n) out.push_back(n);
     } else if (std::sscanf(item.c_str(), "%lld%n", &first, &used) == 1 && used == static_cast<int>(item.size())) {
+      if (out.size() >= kMaxListed) return std::nullopt;
       out.push_back(first);
     } else {
       return std::nullopt;

@@ -65,7 +65,9 @@ struct SizingReport {
 SizingReport size_pipes(Database& db, const SizingRequest& request);
 
 // "1,2,5-9": numbers and ranges separated by commas, empty for none;
-// nullopt when the text is not such a list (or a range spans more than 10⁶).
+// nullopt when the text is not such a list, a range spans more than 10⁶ or
+// the whole list more than kMaxListed numbers (a screen's form is anybody's text).
+inline constexpr std::size_t kMaxListed = 2000000;
 std::optional<std::vector<std::int64_t>> number_list(const std::string& text);
 
 // «Ø108×4,0»: the outer diameter and the wall in mm, a decimal comma.

@@ -19,7 +19,8 @@ struct SizeArgs {
 
 std::vector<std::int64_t> parse_list(const std::string& text, const char* option) {
   if (auto numbers = calc::number_list(text)) return *numbers;
-  throw CLI::ValidationError(option, "ожидается список номеров через запятую, например 3,7,10-15 (задано «" + text + "»)");
+  throw CLI::ValidationError(option, "ожидается список номеров через запятую, например 3,7,10-15, не больше " +
+                                         std::to_string(calc::kMaxListed) + " номеров (задано «" + text + "»)");
 }
 
 std::string type_text(const calc::SizingReport& r, std::int64_t type) {

@@ -130,7 +130,9 @@ std::optional<calc::SizingRequest> request_of(Exchange& ex, const Database& db, 
   const std::string listed = ex.field("sections").value_or("");
   auto sections = calc::number_list(listed);
   if (!sections) {
-    problem = "Участки: ожидается список номеров через запятую, например 3,7,10-15 (задано «" + listed + "»).";
+    problem = "Участки: ожидается список номеров через запятую, например 3,7,10-15, не больше " +
+              std::to_string(calc::kMaxListed) + " номеров (задано «" + listed.substr(0, 200) +
+              (listed.size() > 200 ? "…" : "") + "»).";
     return std::nullopt;
   }
   std::set<std::int64_t> chosen(sections->begin(), sections->end());

@@ -49,6 +49,8 @@ TEST_F(SizingScreen, RunsShowsTheReportAppliesAsOneStepAndUndoes) {
       {{{"run", "1"}, {"sections", "1;2"}, {"type", "1"}}, "ожидается список номеров через запятую"},
       {{{"run", "1"}, {"sections", "1-3"}}, "Отметьте хотя бы один тип трубы"},
       {{{"run", "1"}, {"district", "77"}, {"type", "1"}}, "В районе 77 нет участков"},
+      // ranges that would make millions of numbers out of a few bytes
+      {{{"run", "1"}, {"sections", "1-1000000,1-1000000,1-1000000"}, {"type", "1"}}, "ожидается список номеров"},
   };
   for (const auto& b : bad) {
     const auto r = browser->post("/sizing", b.form);

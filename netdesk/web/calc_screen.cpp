@@ -44,7 +44,7 @@ std::string scenario_list(const Database& db) {
     html += "<li>" + esc(name) + ": <a href=\"/map?scenario=" + q + "\">на карте</a>, <a href=\"/map?compare=base," + q +
             "\">разность с основным расчётом</a></li>";
   }
-  return html + "</ul>\n";
+  return html + "</ul><p><a href=\"/scenarios\" id=\"scenarios-screen\">Сценарии: задать, рассчитать, сравнить</a></p>\n";
 }
 
 std::string results_links() {

@@ -579,6 +579,8 @@ def outages(c, out):
     c.click("#run")
     # the bar while the sweep runs, then the page read again with the table
     expect(c.els("#job-progress") or c.els("#outages"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        say("  the study's bar shown, the page read again by its script when it ended")
     c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#outages tbody tr"))
     expect("рассчитаны и записаны" in c.text("#message"), "the page says the study was stored: " + c.text("#message"))
     first = c.el("#outages tbody tr").get_attribute("data-section")
@@ -610,6 +612,9 @@ def sizing(c, out):
     Select(c.el("#district")).select_by_value("1")
     c.click("#run")
     expect(c.els("#job-progress") or c.els("#summary") or c.els("#errors"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        # only the bar's script reads the page again when the job ends
+        say("  the sizing's bar shown, the page read again by its script when it ended")
     c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#summary") or d.find_elements(By.CSS_SELECTOR, "#errors"))
     expect(c.els("#summary"), "the sizing found a choice: " + c.text("main"))
     c.d.save_screenshot(str(out / "sizing.png"))

@@ -37,6 +37,7 @@ bool Jobs::start(const std::string& kind, Work work) {
   if (job && job->thread.joinable()) job->thread.join();  // finished: only its thread is left
   job = std::make_unique<Job>();
   job->running = true;
+  job->run = ++runs_;
   job->started_at = clock_now();
   Job* j = job.get();
   j->thread = std::thread([this, j, work = std::move(work)] {
@@ -65,7 +66,7 @@ Jobs::Status Jobs::status(const std::string& kind) const {
   const auto it = jobs_.find(kind);
   if (it == jobs_.end() || !it->second) return {};
   const Job& j = *it->second;
-  return {true, j.running, j.done, j.total, j.started_at, j.error, j.outcome};
+  return {true, j.running, j.run, j.done, j.total, j.started_at, j.error, j.outcome};
 }
 
 std::string progress_bar(const Jobs::Status& status, const std::string& kind, const std::string& what) {

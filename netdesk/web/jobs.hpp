@@ -8,6 +8,7 @@
 #include <any>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class Jobs {
   struct Status {
     bool started = false;   // ever, since the server started
     bool running = false;
+    std::uint64_t run = 0;  // which start of the server's (from 1): names the outcome a page shows
     std::size_t done = 0, total = 0;
     std::string started_at;  // UTC, "21:04:05"
     std::string error;       // the work threw: what it said
@@ -45,12 +47,14 @@ class Jobs {
   struct Job {
     std::thread thread;
     std::atomic<bool> running{false};
+    std::uint64_t run = 0;
     std::atomic<std::size_t> done{0}, total{0};
     std::string started_at, error;
     std::shared_ptr<const std::any> outcome;
   };
   mutable std::mutex mutex_;
   std::map<std::string, std::unique_ptr<Job>> jobs_;
+  std::uint64_t runs_ = 0;
 };
 
 // The fragment of a screen that shows a running job: a bar the page's

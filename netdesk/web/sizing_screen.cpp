@@ -2,7 +2,7 @@
 // list, all of a district, or every one) and the pipe types to choose from;
 // the sizing runs on a thread of the server's while the page shows its bar;
 // its report (every change «Ø108×4,0», the length and the metal weight per
-// type) is written on request through the same core function as
+// type) is written on request (the report shown, named by its run) through the same core function as
 // `netdesk size --apply`, one transaction and one step of the history, and
 // the last sizing written is undone as `netdesk size --undo` does it.
 #include <algorithm>
@@ -80,7 +80,6 @@ std::string report_html(const Exchange& ex, const calc::SizingReport& r, const J
                      " (выбор по внутреннему диаметру). Наименьшее давление после подбора: " +
                      calc::result_number(r.lowest_pressure_kpa, calc::decimals::kPressure) + " кПа в узле " +
                      std::to_string(r.lowest_node) + ".</p>";
-  html += "<h2>Изменения (" + std::to_string(r.changes.size()) + ")</h2>" + changes_table(r);
   html += "<h2>Длина и масса металла по типам труб после подбора</h2>" + totals_table(r, r.after, "after");
   html += "<p id=\"mass\">Масса металла подбираемых участков: было " + calc::result_number(r.mass_before_kg, 1) +
           " кг, стало " + calc::result_number(r.mass_after_kg, 1) + " кг.</p>";
@@ -89,9 +88,10 @@ std::string report_html(const Exchange& ex, const calc::SizingReport& r, const J
                                        numbers_of(r.exempt_sections) + ": подберите и их.", "exempt");
   if (!r.changes.empty())
     html += "<form method=\"post\" action=\"/sizing\">" + csrf_field(ex) +
-            "<input type=\"hidden\" name=\"started\" value=\"" + esc(job.started_at) + "\">"
+            "<input type=\"hidden\" name=\"report\" value=\"" + std::to_string(job.run) + "\">"
             "<button type=\"submit\" name=\"apply\" value=\"1\" id=\"apply\">Записать в базу</button></form>\n";
-  return html;
+  // The totals and the write first: the list of changes may run to thousands of rows.
+  return html + "<h2>Изменения (" + std::to_string(r.changes.size()) + ")</h2>" + changes_table(r);
 }
 
 std::string undo_form(const Exchange& ex) {
@@ -186,7 +186,7 @@ void run(Exchange& ex) {
 void apply(Exchange& ex) {
   const Jobs::Status job = ex.app.jobs.status(kJob);
   const calc::SizingReport* r = job.running ? nullptr : report_of(job);
-  if (!r || !r->ok || ex.field("started").value_or("") != job.started_at)
+  if (!r || !r->ok || ex.field("report").value_or("") != std::to_string(job.run))
     throw Refusal("Подбор диаметров не записан: показанный подбор заменён другим или ещё не закончен; обновите страницу");
   auto db = ex.app.pool.lease();
   db->set_origin(kOrigin);

@@ -74,10 +74,11 @@ TEST_F(SizingScreen, RunsShowsTheReportAppliesAsOneStepAndUndoes) {
   EXPECT_NE(page->body.find("«Ø57×3,0»"), std::string::npos);
 
   // apply: a stale report is refused; the one shown is written as one step
-  const std::string started = webkit::input_value(page->body, "started");
-  EXPECT_EQ(browser->post("/sizing", {{"apply", "1"}, {"started", "00:00:00"}})->status, 409);
+  const std::string report = webkit::input_value(page->body, "report");
+  EXPECT_EQ(report, "1");
+  EXPECT_EQ(browser->post("/sizing", {{"apply", "1"}, {"report", "0"}})->status, 409);
   EXPECT_EQ(types(), before);
-  const auto applied = browser->post("/sizing", {{"apply", "1"}, {"started", started}});
+  const auto applied = browser->post("/sizing", {{"apply", "1"}, {"report", report}});
   ASSERT_EQ(applied->status, 200) << applied->body;
   EXPECT_NE(applied->body.find("Записано в базу"), std::string::npos);
   const auto after = types();
@@ -87,7 +88,7 @@ TEST_F(SizingScreen, RunsShowsTheReportAppliesAsOneStepAndUndoes) {
   EXPECT_EQ(steps[0].origin, "экран «Подбор диаметров»");
   EXPECT_EQ(steps[0].what.rfind("подбор диаметров: участки ", 0), 0u) << steps[0].what;
   // written once: the same report again is refused over the input it changed
-  EXPECT_EQ(browser->post("/sizing", {{"apply", "1"}, {"started", started}})->status, 409);
+  EXPECT_EQ(browser->post("/sizing", {{"apply", "1"}, {"report", report}})->status, 409);
   EXPECT_EQ(types(), after);
 
   // undo

@@ -10,6 +10,7 @@
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/web/calc_messages.hpp"
+#include "netdesk/web/downloads.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -92,7 +93,8 @@ std::string study_table(OutageStudyRows study, std::int64_t current_input, const
                                    "рассчитайте их заново.", "stale");
   html += "<p>Рассчитано " + esc(study.computed_at) + ", режимов: " + std::to_string(study.rows.size()) +
           ". <a href=\"/outages\" id=\"worst-first\">Тяжелейшие первыми</a>. <a href=\"/map?layer=outage\" "
-          "id=\"outage-layer\">Последствия отключения каждого участка на карте</a></p>\n";
+          "id=\"outage-layer\">Последствия отключения каждого участка на карте</a> · <a href=\"/outages.csv\" "
+          "id=\"download-csv\">CSV</a> · <a href=\"/outages.xlsx\" id=\"download-xlsx\">книга Excel (.xlsx)</a></p>\n";
   html += "<table class=\"records\" id=\"outages\"><thead><tr>";
   for (const Column& c : kColumns) html += heading(c, order);
   html += "<th>Примечание</th></tr></thead><tbody>";
@@ -165,9 +167,25 @@ void run(Exchange& ex) {
   ex.res.set_redirect("/outages", 303);
 }
 
+// The stored study in the order it is stored, worst first, as `netdesk
+// outages --csv` and `--xlsx` write it.
+void download(Exchange& ex, bool xlsx) {
+  std::optional<OutageStudyRows> study;
+  {
+    auto db = ex.app.pool.lease();
+    study = load_outages(*db);
+  }
+  if (!study) return send_message_page(ex, 404, "Аварийные режимы", "Аварийные режимы ещё не рассчитывались: скачивать нечего.");
+  if (xlsx) return send_workbook(ex, "outages.xlsx", {calc::outages_sheet(*study)});
+  ex.res.set_header("Content-Disposition", "attachment; filename=\"outages.csv\"");
+  ex.res.set_content(calc::outages_csv(*study), "text/csv; charset=utf-8");
+}
+
 }  // namespace
 
 void add_outage_routes(Routes& routes) {
+  routes.get("/outages.csv", [](Exchange& ex) { download(ex, false); });
+  routes.get("/outages.xlsx", [](Exchange& ex) { download(ex, true); });
   routes.get("/outages", show);
   routes.post("/outages", run);
 }

@@ -12,6 +12,7 @@
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/web/calc_messages.hpp"
+#include "netdesk/web/downloads.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -218,6 +219,8 @@ void compare(Exchange& ex) {
       return send_message_page(ex, 404, kTitle, bad.what());
     }
   }
+  if (ex.req.path == "/scenarios/compare.xlsx")
+    return send_workbook(ex, "compare.xlsx", calc::comparison_sheets(rows, a, b));
   if (ex.req.path == "/scenarios/compare.csv") {
     ex.res.set_header("Content-Disposition", "attachment; filename=\"compare.csv\"");
     return ex.res.set_content(calc::comparison_csv(rows), "text/csv; charset=utf-8");
@@ -230,7 +233,8 @@ void compare(Exchange& ex) {
                      calc::result_number(rows.largest_flow_difference_m3_h, d::kFlow) + " м³/ч на участке " +
                      std::to_string(rows.largest_flow_section) + ".</p><p><a href=\"/map?compare=" + url_part(a) + "," +
                      url_part(b) + "\" id=\"difference-map\">Разность на карте</a> · <a href=\"/scenarios/compare.csv?" + q +
-                     "\" id=\"difference-csv\">CSV</a> · <a href=\"/scenarios\">Сценарии</a></p>";
+                     "\" id=\"difference-csv\">CSV</a> · <a href=\"/scenarios/compare.xlsx?" + q +
+                     "\" id=\"difference-xlsx\">книга Excel (.xlsx)</a> · <a href=\"/scenarios\">Сценарии</a></p>";
   body += difference_table("node-differences", "Давление в узлах", "кПа", largest(rows.nodes), d::kPressure,
                            "/table/nodes?record=");
   body += difference_table("section-differences", "Расход на участках", "м³/ч", largest(rows.sections), d::kFlow,
@@ -245,6 +249,7 @@ void add_scenario_routes(Routes& routes) {
   routes.get("/scenarios/edit", edit_page);
   routes.get("/scenarios/compare", compare);
   routes.get("/scenarios/compare.csv", compare);
+  routes.get("/scenarios/compare.xlsx", compare);
   routes.post("/scenarios/save", save);
   routes.post("/scenarios/delete", remove);
   routes.post("/scenarios/calc", calculate);

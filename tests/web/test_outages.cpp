@@ -11,6 +11,8 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/sheets.hpp"
+#include "testkit.hpp"
 #include "webkit.hpp"
 
 namespace {
@@ -47,6 +49,8 @@ TEST_F(OutageScreen, TheStudyRunsBehindTheTokenAndEachOutageOpensOnTheMap) {
   auto page = browser->get("/outages");
   ASSERT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("id=\"no-results\""), std::string::npos);
+  EXPECT_EQ(browser->get("/outages.csv")->status, 404);
+  EXPECT_EQ(browser->get("/outages.xlsx")->status, 404);
   EXPECT_EQ(browser->post("/outages", {{"run", "1"}, {"csrf", "forged"}})->status, 403);
   EXPECT_FALSE(netdesk::load_outages(open()));
 
@@ -71,6 +75,21 @@ TEST_F(OutageScreen, TheStudyRunsBehindTheTokenAndEachOutageOpensOnTheMap) {
                                                                                 std::to_string(study->rows[1].section)));
   EXPECT_NE(run->body.find("href=\"/map?outage=" + worst + "\""), std::string::npos);
   EXPECT_NE(browser->get("/outages")->body.find("id=\"outages\""), std::string::npos);
+  // the downloads: the stored study as `outages --csv` and `--xlsx` write it
+  const auto csv = browser->get("/outages.csv");
+  ASSERT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->body, netdesk::calc::outages_csv(*study));
+  const auto book = browser->get("/outages.xlsx");
+  ASSERT_EQ(book->status, 200);
+  EXPECT_EQ(book->get_header_value("Content-Disposition"), "attachment; filename=\"outages.xlsx\"");
+  EXPECT_EQ(book->body.substr(0, 2), "PK");
+#ifdef TALVO_HAVE_GDAL
+  testkit::ScratchDir got;
+  got.write("got.xlsx", book->body);
+  const auto sheets = netdesk::sheets::read(got / "got.xlsx");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].rows.size(), sections + 1);
+#endif
 
   // the map of that outage: its cut-off nodes without pressure, the base results untouched
   EXPECT_EQ(browser->get("/map?outage=" + worst)->status, 200);

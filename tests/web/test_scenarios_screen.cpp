@@ -6,6 +6,8 @@
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/scenarios.hpp"
+#include "netdesk/core/sheets.hpp"
+#include "testkit.hpp"
 #include "webkit.hpp"
 
 namespace {
@@ -82,6 +84,17 @@ TEST_F(ScenarioScreen, CreatesEditsCalculatesComparesAndDeletes) {
   const auto csv = browser->get("/scenarios/compare.csv?a=base&b=" + kWinter);
   ASSERT_EQ(csv->status, 200);
   EXPECT_EQ(csv->body, netdesk::calc::comparison_csv(rows));
+  const auto book = browser->get("/scenarios/compare.xlsx?a=base&b=" + kWinter);
+  ASSERT_EQ(book->status, 200);
+  EXPECT_EQ(book->body.substr(0, 2), "PK");
+#ifdef TALVO_HAVE_GDAL
+  testkit::ScratchDir got;
+  got.write("got.xlsx", book->body);
+  const auto sheets = netdesk::sheets::read(got / "got.xlsx");
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].rows.size(), rows.nodes.size() + 1);
+  EXPECT_EQ(sheets[1].rows.size(), rows.sections.size() + 1);
+#endif
   EXPECT_EQ(browser->get("/scenarios/compare?a=base&b=none")->status, 404);
 
   // delete: the definition and its results

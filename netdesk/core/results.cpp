@@ -65,6 +65,15 @@ void add_scenarios(sqlite3* db) {
             " load_below_min_m3_h REAL NOT NULL, error TEXT NOT NULL) STRICT");
 }
 
+void drop_scenario(sqlite3* db, const std::string& name) {
+  for (const char* table : {"scenario_runs", "scenario_warnings", "scenario_node_results", "scenario_section_results",
+                            "scenario_source_results"}) {
+    sql::Statement remove(db, std::string("DELETE FROM ") + table + " WHERE name = ?");
+    remove.bind(1, std::string_view(name));
+    remove.run();
+  }
+}
+
 // What the results screens sort and filter by stands in the results'
 // tables, indexed: each node's load and each section's end pressures as the
 // calculation had them, so that a page sorted by any of them is read through

@@ -133,6 +133,8 @@ void fill_report_columns(sqlite3* db);
 // Version 6: the base run's reason for no iteration, the scenarios' results
 // and the outage study.
 void add_scenarios(sqlite3* db);
+// A scenario's stored results, gone, inside the caller's write transaction.
+void drop_scenario(sqlite3* db, const std::string& name);
 }  // namespace results
 
 }  // namespace netdesk

@@ -676,9 +676,21 @@ def outages(c, out):
     map's outage layer opens from the screen's link."""
     c.open("/outages")
     c.click("#run")
+    # the bar while the sweep runs, then the page read again with the table
+    expect(c.els("#job-progress") or c.els("#outages"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        say("  the study's bar shown, the page read again by its script when it ended")
     c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#outages tbody tr"))
+    expect("рассчитаны и записаны" in c.text("#message"), "the page says the study was stored: " + c.text("#message"))
     first = c.el("#outages tbody tr").get_attribute("data-section")
     c.d.save_screenshot(str(out / "outages.png"))
+    # sorted by the nodes cut off, most first, from the column's heading (twice: ascending, then descending)
+    c.click('#outages th a[data-sort="nodes_cut_off"]')
+    c.click('#outages th a[data-sort="nodes_cut_off"]')
+    expect(c.el("#outages th[aria-sort]").get_attribute("aria-sort") == "descending", "the heading marks the order")
+    cut = [int(td.text) for td in c.els("#outages tbody tr td:nth-child(5)")]
+    expect(cut == sorted(cut, reverse=True) and len(cut) > 1, "rows by the nodes cut off, most first: %s" % cut[:10])
+    c.click("#worst-first")
     c.click("#outages tbody tr a")
     c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
     expect("Отключён участок " + first in c.text("#legend"), "the map says which outage it shows: " + c.text("#legend"))
@@ -688,6 +700,58 @@ def outages(c, out):
     expect(c.el("#quantity").get_attribute("value") == "outage", "the outage layer is the one chosen")
     expect("Последствия отключения" in c.text("#legend"), "the legend names the outage layer: " + c.text("#legend"))
     c.d.save_screenshot(str(out / "outage-layer.png"))
+
+
+def sizing(c, out):
+    """Pipe sizing from its screen: the sections of a district chosen, the
+    run with its bar, the report, the write (checked in the database), and
+    the undo that brings the old types back."""
+    before = {n: c.server.record("sections", n)["pipe_type"] for n in (1, 2, 3)}
+    c.open("/sizing")
+    Select(c.el("#district")).select_by_value("1")
+    c.click("#run")
+    expect(c.els("#job-progress") or c.els("#summary") or c.els("#errors"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        # only the bar's script reads the page again when the job ends
+        say("  the sizing's bar shown, the page read again by its script when it ended")
+    c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#summary") or d.find_elements(By.CSS_SELECTOR, "#errors"))
+    expect(c.els("#summary"), "the sizing found a choice: " + c.text("main"))
+    c.d.save_screenshot(str(out / "sizing.png"))
+    expect(c.els("#apply"), "the report has changes to write")
+    changed = [int(tr.get_attribute("data-section")) for tr in c.els("#changes tbody tr")]
+    new_type = c.el("#changes tbody tr td:nth-child(3)").text
+    c.click("#apply")
+    expect("Записано в базу" in c.text("#message"), "written: " + c.text("#message"))
+    written = c.server.record("sections", changed[0])["pipe_type"]
+    expect(new_type.startswith("тип " + written + " "), "the database holds the new type: %s, %s" % (written, new_type))
+    c.click("#undo")
+    expect("отменён" in c.text("#message"), "undone: " + c.text("#message"))
+    expect({n: c.server.record("sections", n)["pipe_type"] for n in (1, 2, 3)} == before, "the old types are back")
+
+
+def scenarios(c, out):
+    """A scenario defined on its screen, calculated, compared with the base
+    results (the table, then the map's difference layer), then deleted."""
+    c.open("/scenarios")
+    c.type("#name", "зима")
+    c.type("#load", "1,4")
+    c.click("#save")
+    expect(c.els('#scenarios tr[data-name="зима"]'), "the scenario is listed")
+    c.click('#scenarios tr[data-name="зима"] button.calc')
+    expect("рассчитан" in c.text("#message"), "calculated: " + c.text("#message"))
+    Select(c.el("#compare-b")).select_by_value("зима")
+    c.click("#compare")
+    rows = c.els("#node-differences tbody tr")
+    expect(rows, "the pressure differences are listed")
+    diffs = [abs(float(tr.find_elements(By.CSS_SELECTOR, "td")[3].text)) for tr in rows]
+    expect(diffs == sorted(diffs, reverse=True), "the largest difference first: %s" % diffs[:5])
+    c.d.save_screenshot(str(out / "scenarios-compare.png"))
+    c.click("#difference-map")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    c.open("/scenarios")
+    c.click('#scenarios tr[data-name="зима"] button.delete')
+    expect(not c.els('#scenarios tr[data-name="зима"]'), "the scenario is gone")
+    expect("удалены" in c.text("#message"), "deleted: " + c.text("#message"))
 
 
 def snapshot(c):
@@ -879,6 +943,10 @@ def main():
             ("results screens: the selection downloads as xlsx", lambda: results_download(on_city, scratch)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
             ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
+            ("pipe sizing of a district from its screen", lambda: sizing(on_sample, out)),
+            ("pipe sizing on the irregular city", lambda: sizing(on_city, out)),
+            ("scenarios: define, calculate, compare, delete", lambda: scenarios(on_sample, out)),
+            ("scenarios on the irregular city", lambda: scenarios(on_city, out)),
             ("draw a network on the map, undo and redo it", lambda: draw_on_map(on_empty, out)),
             ("map of a generated 10^4-node town: click and edit", lambda: map_town(on_town, out)),
         ]

@@ -12,7 +12,8 @@ struct Exchange;
 std::string esc(std::string_view text);           // for text and attribute values
 std::string url_part(std::string_view text);      // for a query value or a path part
 
-// The whole page: head, the menu bar, the title, the body.
+// The whole page: head, the menu bar, the title, the body. send_page puts
+// the screen's help (help.hpp, by the request's path) under the title.
 std::string page(std::string_view title, std::string_view body, std::string_view extra_head = {});
 void send_page(Exchange& ex, int status, std::string_view title, std::string_view body, std::string_view extra_head = {});
 // A page with one message and a way back to the menu.

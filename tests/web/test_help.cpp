@@ -2,6 +2,8 @@
 // of the one help text, every record field the limits the core enforces
 // (the refusal of a value past them says the same), the text's own syntax,
 // and the record screen after an undo of its record.
+#include <sqlite3.h>
+
 #include <set>
 
 #include "netdesk/core/tables.hpp"
@@ -17,6 +19,12 @@ using netdesk::web::HelpBlock;
 using netdesk::web::HelpSection;
 
 class Help : public WebTest {};
+
+// The step's number in the answer of /api/undo or /api/redo.
+std::string step_of(const std::string& json) {
+  const auto at = json.find("\"step\":") + 7;
+  return json.substr(at, json.find_first_not_of("0123456789", at) - at);
+}
 
 // Every screen a user opens from the menu bar or the main menu.
 std::vector<std::string> screens() {
@@ -148,10 +156,39 @@ TEST_F(Help, ARecordScreenAfterAnUndoNamesTheStep) {
   ASSERT_TRUE(browser->get("/table/districts?record=77"));
   auto undone = browser->post_json("/api/undo", "{}");
   ASSERT_EQ(undone->status, 200) << undone->body;
-  auto screen = browser->get("/table/districts?record=77&undone=" + undone->body.substr(undone->body.find("\"step\":") + 7, undone->body.find(',') - undone->body.find("\"step\":") - 7));
+  auto screen = browser->get("/table/districts?record=77&undone=" + step_of(undone->body));
   EXPECT_EQ(screen->status, 200);
   EXPECT_NE(screen->body.find("Отменён шаг"), std::string::npos) << screen->body;
   EXPECT_FALSE(open().get("districts", 77));
+}
+
+// What Ctrl+Z on a record screen posts, after a write on the screen, its
+// undo and redo, and a script's change around netdesk: the undo is refused
+// with the record named, and the script's change stays.
+TEST_F(Help, AnUndoOverAScriptsLaterChangeIsRefused) {
+  const std::string number = std::to_string(nodes.at(5));
+  auto screen = browser->get("/table/nodes?record=" + number);
+  ASSERT_EQ(screen->status, 200);
+  auto written = browser->post("/table/nodes", {{"write", "1"}, {"number", number}, {"x", webkit::input_value(screen->body, "x")},
+                                                {"y", webkit::input_value(screen->body, "y")}, {"name", "с экрана"},
+                                                {"version", webkit::input_value(screen->body, "version")},
+                                                {"original", number}, {"page", "1"}, {"size", "20"}});
+  ASSERT_EQ(written->status, 303) << written->body;
+  ASSERT_EQ(browser->post_json("/api/undo", "{}")->status, 200);
+  auto redone = browser->post_json("/api/redo", "{}");
+  ASSERT_EQ(redone->status, 200);
+  // The screen as the script brings it back after the step.
+  ASSERT_EQ(browser->get("/table/nodes?record=" + number + "&redone=" + step_of(redone->body))->status, 200);
+  ASSERT_EQ(open().get("nodes", std::stoll(number))->fields.at("name"), "с экрана");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db_file.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, ("UPDATE nodes SET name = 'скрипт' WHERE number = " + number).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  auto refused = browser->post_json("/api/undo", "{}");
+  EXPECT_EQ(refused->status, 409) << refused->body;
+  EXPECT_NE(refused->body.find("«Координаты узлов» " + number), std::string::npos) << refused->body;
+  EXPECT_EQ(open().get("nodes", std::stoll(number))->fields.at("name"), "скрипт");
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
     });
   }
 
+  window.netdeskRecordKeys = true;  // the keys are listened to (the browser test waits for it)
   document.addEventListener('keydown', function (e) {
     if (!(e.ctrlKey || e.metaKey) || e.altKey || typing(e.target)) { return; }
     var k = e.key;

@@ -77,6 +77,10 @@ std::string csrf_field(const Exchange& ex) {
   return "<input type=\"hidden\" name=\"csrf\" value=\"" + esc(ex.csrf) + "\">";
 }
 
+std::string history_keys_head(const Exchange& ex) {
+  return "<script src=\"/assets/record-keys.js\" defer></script>\n<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
+}
+
 std::string message_box(std::string_view kind, std::string_view text, std::string_view id) {
   std::string html = "<div class=\"message " + std::string(kind) + "\"";
   if (!id.empty()) html += " id=\"" + std::string(id) + "\"";

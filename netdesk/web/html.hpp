@@ -20,6 +20,9 @@ void send_page(Exchange& ex, int status, std::string_view title, std::string_vie
 void send_message_page(Exchange& ex, int status, std::string_view title, std::string_view message);
 
 std::string csrf_field(const Exchange& ex);
+// The head of a screen where Ctrl+Z / Ctrl+Y undo and redo the newest step
+// (assets/record-keys.js, the page's token in a meta element for it).
+std::string history_keys_head(const Exchange& ex);
 // kind: "ok", "error", "warning", "info"
 std::string message_box(std::string_view kind, std::string_view text, std::string_view id = {});
 

@@ -42,12 +42,6 @@ struct View {
   std::map<std::string, std::vector<RecordChoice>, std::less<>> references;
 };
 
-// Ctrl+Z / Ctrl+Y: the script posts the page's token to /api/undo or
-// /api/redo, as the map does, and comes back to this screen with the step.
-std::string history_keys_head(const Exchange& ex) {
-  return "<script src=\"/assets/record-keys.js\" defer></script>\n<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
-}
-
 // After Ctrl+Z or Ctrl+Y: which step was undone or done again.
 void say_history_step(View& view, const Database& db, const Exchange& ex) {
   const bool undone = ex.has("undone");

@@ -749,7 +749,8 @@ def history_count(c):
 def undo_on_record_screen(c):
     """Ctrl+Z / Ctrl+Y on a record screen undo and redo the newest step; in a
     field they are the browser's own undo of the typing; a step whose record
-    changed since is refused, the record named, nothing changed."""
+    changed since is refused, the record named, nothing changed, on the
+    record screen and on the history's."""
     s = c.server
     before = s.record("nodes", 14)["name"]
     c.open("/table/nodes?record=14")
@@ -781,6 +782,12 @@ def undo_on_record_screen(c):
     said = c.text("#history-message")
     expect("Не отменено" in said and "«Координаты узлов» 14" in said, "the refusal names the record: " + said)
     expect(s.record("nodes", 14)["name"] == "скрипт", "the refused undo changed nothing")
+    # The history's screen, whose buttons name the keys, takes them too.
+    c.open("/history")
+    c.wait(lambda d: d.execute_script("return window.netdeskRecordKeys === true"))
+    key(c, "z", ctrl=True)
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#history-message")))
+    expect("«Координаты узлов» 14" in c.text("#history-message"), "refused on the history's screen too")
     # The refusal's 409 is the console's only entry (read here, so the step's check sees no other).
     errors = c.js_errors()
     expect(all("/api/undo" in e and "409" in e for e in errors), "no other error: %s" % errors)

@@ -1,4 +1,4 @@
-// Ctrl+Z / Ctrl+Y on the record screens: undo the newest step of the
+// Ctrl+Z / Ctrl+Y on the record screens and the history's: undo the newest step of the
 // database's history, or do again the one undone last, through the same
 // /api/undo and /api/redo as the map (the page's token in X-CSRF-Token).
 // In a field the keys stay the browser's own undo of the typed text. After
@@ -26,9 +26,11 @@
     box.textContent = text;
   }
 
-  // The screen on the record the form shows, with the step named.
+  // The screen on the record the form shows, with the step named; the
+  // history's screen read again.
   function back(kind, step) {
     var form = document.getElementById('record-form');
+    if (!form) { location.assign(location.pathname); return; }
     var original = form && form.elements.original ? form.elements.original.value : '';
     var page = form && form.elements.page ? form.elements.page.value : '';
     var query = original ? 'record=' + encodeURIComponent(original) : 'page=' + encodeURIComponent(page || '1');

@@ -1,17 +1,17 @@
 // import --gis and export --gis: the network as GIS layers, where netdesk is
-// built with GDAL (TALVO_GIS); without it, refused with what is missing.
+// built with GDAL (TALVO_HAVE_GDAL); without it, refused with what is missing.
 #include <iostream>
 
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/database.hpp"
-#if NETDESK_GIS
+#ifdef TALVO_HAVE_GDAL
 #include "netdesk/gis/layer_import.hpp"
 #include "netdesk/gis/layers.hpp"
 #endif
 
 namespace netdesk::cli {
 
-#if NETDESK_GIS
+#ifdef TALVO_HAVE_GDAL
 
 void export_gis(const std::filesystem::path& db_file, const std::filesystem::path& file) {
   Database db = Database::open(db_file);
@@ -33,6 +33,8 @@ void import_gis(const std::filesystem::path& db_file, const std::vector<std::fil
   Database db = Database::open(db_file);
   gis::LayerImport out = gis::import_layers(db, files, options);
   for (const std::string& note : out.notes) std::cerr << "netdesk: " << note << "\n";
+  if (!out.crs_stored.empty())
+    std::cout << "система координат слоёв " << out.crs_stored << " записана в общие данные (crs)\n";
   std::cout << "узлов " << out.nodes << " (из них созданы на концах линий: " << out.made_nodes << "), участков "
             << out.sections << "\n";
 }

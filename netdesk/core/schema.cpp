@@ -30,6 +30,9 @@ std::string column_checks(const Column& column) {
   if (column.min) checks.push_back(name + (column.min_exclusive ? " > " : " >= ") + format_real(*column.min));
   if (column.max) checks.push_back(name + " <= " + format_real(*column.max));
   if (column.max_chars) checks.push_back("length(" + name + ") <= " + std::to_string(column.max_chars));
+  if (column.epsg)
+    checks.push_back(name + " = '' OR (substr(" + name + ", 1, 5) = 'EPSG:' AND length(" + name + ") BETWEEN 6 AND 14 AND substr(" +
+                     name + ", 6) NOT GLOB '*[^0-9]*')");
   if (!column.choices.empty()) {
     std::string list;
     std::string_view rest = column.choices;
@@ -128,7 +131,10 @@ std::string old_columns(sqlite3* db, const std::string& table) {
   sql::Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
   info.bind(1, table);
   std::string list;
-  while (info.step()) list += (list.empty() ? "" : ", ") + info.text(0);
+  while (info.step()) {
+    if (!list.empty()) list += ", ";
+    list += info.text(0);
+  }
   return list;
 }
 
@@ -147,7 +153,9 @@ void version_4(sqlite3* db) {
     // The columns the table had; those the description gained since take
     // their defaults.
     const std::string kept = old_columns(db, name);
-    sql::exec(db, ("INSERT INTO " + fresh + " (" + kept + ") SELECT " + kept + " FROM " + name).c_str());
+    std::string copy = "INSERT INTO " + fresh;  // appended: GCC 12 warns of the + chain (-Wstringop-overflow)
+    copy.append(" (").append(kept).append(") SELECT ").append(kept).append(" FROM ").append(name);
+    sql::exec(db, copy.c_str());
     sql::exec(db, ("DROP TABLE " + name).c_str());
     sql::exec(db, ("ALTER TABLE " + fresh + " RENAME TO " + name).c_str());
     for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
@@ -183,10 +191,15 @@ void version_7(sqlite3* db) { history::record::create_tables(db); }
 // Version 8: the pipe types of the last sizing applied, kept for its undo.
 void version_8(sqlite3* db) { sizing_record::create_table(db); }
 
+// Version 9: the general data's coordinate reference system (crs), for the
+// GIS layers; added only where a file lacks it (a file made or brought up
+// to date by this netdesk at an earlier step has it from that step).
+void version_9_general_crs(sqlite3* db) { add_missing_columns(db); }
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
   static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6,
-                                                                version_7, version_8};
+                                                                version_7, version_8, version_9_general_crs};
   return all;
 }
 

@@ -30,6 +30,9 @@ struct Column {
   std::string_view choices = {};        // the texts allowed, "low|medium|high"; empty: any
   std::string_view choice_titles = {};  // the same in Russian, "низкое|среднее|высокое": accepted, stored as the above
   bool cp866 = false;                   // goes into a work file: only characters CP866 holds
+  // A coordinate reference system as an EPSG code, "EPSG:32637" (stored in
+  // upper case, at most nine digits), or empty: the drawing's own units.
+  bool epsg = false;
 };
 
 // A rule over several columns of one record, such as "the wall is under half
@@ -58,6 +61,8 @@ const Column* find_column(const Table& table, std::string_view name);
 // ("Длина") or its label with the unit ("Длина, м", "Длина (м)"), blind to
 // case and to spaces, as spreadsheets and people write headers.
 const Column* find_column_by_header(const Table& table, std::string_view header);
+// Every table's name, "nodes, sections, …", for the messages that list them.
+std::string table_names();
 // find_table() that throws Refusal naming the tables when there is none.
 const Table& table_named(std::string_view name);
 // The tables whose columns reference `table`, with those columns.

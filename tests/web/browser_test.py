@@ -3,8 +3,9 @@
 
 Debian's chromium, driven by python3-selenium through /usr/bin/chromedriver,
 against `netdesk serve` on a free loopback port over scratch databases: the
-sample network (record screens, import, calculation, screenshots) and an
-irregular generated one (the map: labels, find, click). Every page's console
+sample network (record screens, import, calculation, screenshots), an
+irregular generated one (the map: labels, find, click) and talvo-gen's
+10^4-node town (the map's click and edit at that size). Every page's console
 is read: a JavaScript error fails the test.
 
     browser_test.py --netdesk build/bin/netdesk --out build/web-browser
@@ -516,6 +517,81 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
+def generated_town(program, scratch, nodes=10000):
+    """talvo-gen's city of `nodes` nodes (dense centre, sparse outskirts,
+    coincident nodes, parallel pipes), calculated: its results on the map."""
+    gen = pathlib.Path(program[-1]).with_name("talvo-gen" + pathlib.Path(program[-1]).suffix)
+    folder = scratch / "town"
+    subprocess.run([*program[:-1], str(gen), "city", "--nodes", str(nodes), "-C", str(folder)], check=True, capture_output=True)
+    town = Netdesk(program, scratch, "town", folder)
+    town.run("calc", str(town.db))
+    return town
+
+
+def canvas_pixel(c, x, y):
+    """The map's canvas at a point of the drawing: [r, g, b, alpha]."""
+    return c.d.execute_script(
+        "var m = window.netdeskMap, r = m.state.renderer, p = m.map.latLngToLayerPoint(L.latLng(arguments[1], arguments[0]));"
+        "var ratio = r._container.width / (r._bounds.max.x - r._bounds.min.x);"
+        "var d = r._ctx.getImageData(Math.round((p.x - r._bounds.min.x) * ratio), Math.round((p.y - r._bounds.min.y) * ratio), 1, 1).data;"
+        "return [d[0], d[1], d[2], d[3]];", x, y)
+
+
+def map_town(c, out):
+    """The map of a 10^4-node town: every node drawn, a real click on a
+    section's line shows that section's values, and a moved node is drawn
+    at its new place within a generous second (the figure is reported)."""
+    seconds = wait_for_map(c)
+    stats = c.d.execute_script("return window.netdeskMap.stats")
+    expect(stats["nodes"] >= 10000, "every node drawn: %s" % stats["nodes"])
+    expect(c.d.execute_script("return !!window.netdeskMap.state.data.results"), "the town's results are shown")
+    # A section alone where it runs (no node but its ends and no other line
+    # near its middle), brought to some 150 pixels long, clicked with the mouse.
+    number = c.d.execute_script(
+        "var m = window.netdeskMap, s = m.state, pick = null;"
+        "s.sections.forEach(function (x) {"
+        "  var a = s.nodes.get(x.n1), b = s.nodes.get(x.n2); if (pick || !a || !b) { return; }"
+        "  var len = Math.hypot(b.x - a.x, b.y - a.y); if (len < 20) { return; }"
+        "  var mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2, near = false;"
+        "  s.nodes.forEach(function (n) { if (n !== a && n !== b && Math.hypot(n.x - mx, n.y - my) < len * 0.4) { near = true; } });"
+        "  s.sections.forEach(function (y) { if (y === x || near) { return; } var c = s.nodes.get(y.n1), d = s.nodes.get(y.n2); if (!c || !d) { return; }"
+        "    var dx = d.x - c.x, dy = d.y - c.y, l2 = dx * dx + dy * dy, t = l2 ? Math.max(0, Math.min(1, ((mx - c.x) * dx + (my - c.y) * dy) / l2)) : 0;"
+        "    if (Math.hypot(c.x + t * dx - mx, c.y + t * dy - my) < len * 0.2) { near = true; } });"
+        "  if (!near) { pick = x; } });"
+        "var a = s.nodes.get(pick.n1), b = s.nodes.get(pick.n2), len = Math.hypot(b.x - a.x, b.y - a.y);"
+        "m.map.setView(L.latLng((a.y + b.y) / 2, (a.x + b.x) / 2), Math.log2(150 / len), {animate: false});"
+        "return pick.number;")
+    time.sleep(0.3)
+    a, b = c.d.execute_script(
+        "var s = window.netdeskMap.state, x = s.sections.get(arguments[0]), a = s.nodes.get(x.n1), b = s.nodes.get(x.n2);"
+        "return [[a.x, a.y], [b.x, b.y]];", number)
+    click_map(c, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+    c.wait(lambda d: "Участок %d" % number in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
+                                               if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
+    expect("Расход" in c.text(".leaflet-popup-content"), "the section's values: " + c.text(".leaflet-popup-content"))
+    c.d.save_screenshot(str(out / "map-town.png"))
+    c.d.execute_script("window.netdeskMap.map.closePopup();")
+    # The section's first node moved beside the section's middle, where
+    # nothing is drawn (no other line or node is near it), through the editor.
+    c.wait(lambda d: d.execute_script("return window.netdeskEdit && window.netdeskEdit.ready"))
+    node = c.d.execute_script("return window.netdeskMap.state.sections.get(arguments[0]).n1", number)
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    to = (round((a[0] + b[0]) / 2 - 0.12 * dy), round((a[1] + b[1]) / 2 + 0.12 * dx))
+    expect(canvas_pixel(c, *to)[3] == 0, "nothing drawn beside the section's middle before the move")
+    steps = c.d.execute_script(
+        "var e = window.netdeskEdit, n = window.netdeskMap.state.nodes.get(arguments[0]), before = e.steps || 0;"
+        "e.edit('move', {number: n.number, version: n.version, x: arguments[1], y: arguments[2], relength: []}, '');"
+        "return before;", node, to[0], to[1])
+    ms = edited(c, steps)
+    expect(ms <= 1000, "the move answered and drawn in %.0f ms" % ms)
+    moved = c.server.record("nodes", node)
+    expect(moved["x"] == str(to[0]) and moved["y"] == str(to[1]), "node %d stored at %s: %s" % (node, to, moved))
+    pixel = canvas_pixel(c, *to)
+    expect(pixel[3] > 0, "the moved node is drawn at its new place: %s" % pixel)
+    say("  map of %d nodes interactive in %.2f s (ready %.0f ms); a move answered and drawn in %.0f ms" % (
+        stats["nodes"], seconds, stats["readyMs"], ms))
+
+
 def results_screens(c, out):
     """Sort the sections by velocity from the column's header, filter them,
     and follow a row to the map centred on it and to its record."""
@@ -852,8 +928,10 @@ def main():
             ("pipes", "type=1", "name=сталь", "outer_mm=57", "wall_mm=3", "roughness_mm=0.1"),
             ("pipes", "type=2", "name=сталь", "outer_mm=108", "wall_mm=4", "roughness_mm=0.1")])
         servers.append(empty)
+        town = generated_town(program, scratch)
+        servers.append(town)
         driver = browser(scratch / "profile")
-        on_sample, on_city, on_empty = Check(driver, sample), Check(driver, city), Check(driver, empty)
+        on_sample, on_city, on_empty, on_town = Check(driver, sample), Check(driver, city), Check(driver, empty), Check(driver, town)
         steps = [
             ("menu", lambda: menu(on_sample)),
             ("page through a screen", lambda: paging(on_city)),
@@ -877,6 +955,7 @@ def main():
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
             ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
             ("draw a network on the map, undo and redo it", lambda: draw_on_map(on_empty, out)),
+            ("map of a generated 10^4-node town: click and edit", lambda: map_town(on_town, out)),
         ]
         for name, step in steps:
             started = time.time()

@@ -492,14 +492,15 @@ class ImportRun {
   ImportRun(Database& db, const ImportOptions& options, const std::string& what)
       : handle_(sql::connection(db)), references_checked_below_(handle_),
         transaction_(handle_, sql::Transaction::Write), version_(records::next_input_version(handle_)),
-        step_(history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
+        step_(options.faults.no_history ? 0
+                                        : history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
         countdown_(options.faults.kill_after_rows) {}
 
   // The table about to be filled from `file` (its name in messages; `rows`
   // as Problems::begin_file() takes it).
   Imported& begin(const Table& table, std::string file, std::string where, std::string_view rows) {
     schema::drop_change_triggers(handle_, table);
-    history::record::table_before(handle_, step_, table);
+    if (step_) history::record::table_before(handle_, step_, table);
     schema::drop_indexes(handle_, table);
     sql::exec(handle_, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported_[&table];
@@ -518,7 +519,7 @@ class ImportRun {
     check_references(handle_, imported_, problems);
     if (!problems.empty()) problems.refuse();
     for (const auto& [table, taken] : imported_) {
-      history::record::table_after(handle_, step_, *table);
+      if (step_) history::record::table_after(handle_, step_, *table);
       schema::create_change_triggers(handle_, *table);
     }
     records::finish_write(handle_);

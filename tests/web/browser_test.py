@@ -21,6 +21,7 @@ import pathlib
 import random
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -883,6 +884,78 @@ def draw_on_map(c, out):
     say("  edits answered and redrawn in %.0f–%.0f ms" % (min(timings), max(timings)))
 
 
+def help_on_screens(c, out):
+    """The help under a screen's title opens and closes, says what the buttons
+    do and the fields' limits; the limits also stand beside each field."""
+    c.open("/table/pipes?record=1")
+    expect(not c.el("#help-text").is_displayed(), "the help starts closed")
+    c.press("#help-button")
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    text = c.text("#help-text")
+    for words in ("Записать", "Ctrl+Z", "Наружный диаметр, мм", "больше 0 и не больше 9999"):
+        expect(words in text, "the record screen's help says " + words)
+    expect("не больше 9999" in c.text("#l-outer_mm"), "the limits beside the field: " + c.text("#l-outer_mm"))
+    c.d.save_screenshot(str(out / "help.png"))
+    c.press("#help-button")
+    c.wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    c.open("/map")
+    wait_for_map(c)
+    c.press("#help-button")
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    expect("красный" in c.text("#help-text"), "the map's help says what its colours mean")
+
+
+def history_count(c):
+    return len(c.server.run("history", str(c.server.db), "--limit", "500").stdout.splitlines())
+
+
+def undo_on_record_screen(c):
+    """Ctrl+Z / Ctrl+Y on a record screen undo and redo the newest step; in a
+    field they are the browser's own undo of the typing; a step whose record
+    changed since is refused, the record named, nothing changed, on the
+    record screen and on the history's."""
+    s = c.server
+    before = s.record("nodes", 14)["name"]
+    c.open("/table/nodes?record=14")
+    c.type("#f-name", "до отмены")
+    steps = history_count(c)
+    field = c.el("#f-name")
+    ActionChains(c.d).key_down(Keys.CONTROL).send_keys_to_element(field, "z").key_up(Keys.CONTROL).perform()
+    time.sleep(0.5)
+    expect(c.d.current_url.endswith("/table/nodes?record=14"), "Ctrl+Z in a field stays on the page: " + c.d.current_url)
+    expect(history_count(c) == steps and s.record("nodes", 14)["name"] == before, "Ctrl+Z in a field undid no step")
+    c.type("#f-name", "до отмены")
+    c.click("#write")
+    expect(s.record("nodes", 14)["name"] == "до отмены", "written")
+    for keys, name, said in (("z", before, "Отменён шаг"), ("y", "до отмены", "Повторён шаг")):
+        c.wait(lambda d: d.execute_script("return document.readyState === 'complete' && window.netdeskRecordKeys === true"))
+        old = c.el("html")
+        key(c, keys, ctrl=True)
+        c.wait(gone(old))
+        c.wait(lambda d: said in d.find_element(By.CSS_SELECTOR, "#message").text)
+        expect(s.record("nodes", 14)["name"] == name, "after Ctrl+%s the name is %r" % (keys.upper(), name))
+        expect(c.el("#f-name").get_attribute("value") == name, "the form shows the record as it is now")
+    # A script changes the record around netdesk: the step is no longer undone over it.
+    with sqlite3.connect(str(s.db)) as raw:
+        raw.execute("UPDATE nodes SET name = 'скрипт' WHERE number = 14")
+    raw.close()
+    c.wait(lambda d: d.execute_script("return document.readyState === 'complete' && window.netdeskRecordKeys === true"))
+    key(c, "z", ctrl=True)
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#history-message")))
+    said = c.text("#history-message")
+    expect("Не отменено" in said and "«Координаты узлов» 14" in said, "the refusal names the record: " + said)
+    expect(s.record("nodes", 14)["name"] == "скрипт", "the refused undo changed nothing")
+    # The history's screen, whose buttons name the keys, takes them too.
+    c.open("/history")
+    c.wait(lambda d: d.execute_script("return window.netdeskRecordKeys === true"))
+    key(c, "z", ctrl=True)
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#history-message")))
+    expect("«Координаты узлов» 14" in c.text("#history-message"), "refused on the history's screen too")
+    # The refusal's 409 is the console's only entry (read here, so the step's check sees no other).
+    errors = c.js_errors()
+    expect(all("/api/undo" in e and "409" in e for e in errors), "no other error: %s" % errors)
+
+
 def screenshots(c, out):
     c.open("/table/sections?record=5")
     c.d.save_screenshot(str(out / "record-screen.png"))
@@ -936,6 +1009,8 @@ def main():
             ("import a CSV with a bad row", lambda: import_bad_row(on_sample, scratch)),
             ("run the calculation", lambda: calculation(on_sample)),
             ("record screen screenshot", lambda: screenshots(on_sample, out)),
+            ("help on a record screen and the map", lambda: help_on_screens(on_sample, out)),
+            ("Ctrl+Z / Ctrl+Y on a record screen", lambda: undo_on_record_screen(on_sample)),
             ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),

@@ -28,7 +28,7 @@ std::string step_of(const std::string& json) {
 
 // Every screen a user opens from the menu bar or the main menu.
 std::vector<std::string> screens() {
-  std::vector<std::string> all = {"/", "/calc", "/results/nodes", "/results/sections", "/map", "/outages", "/history", "/service"};
+  std::vector<std::string> all = {"/", "/calc", "/results/nodes", "/results/sections", "/map", "/outages", "/sizing", "/scenarios", "/history", "/service"};
   for (const netdesk::Table& t : netdesk::tables()) all.push_back("/table/" + std::string(t.name));
   return all;
 }

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <queue>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +13,7 @@
 #include "gascalc/calculate.hpp"
 #include "gascalc/model.hpp"
 #include "gascalc/newton.hpp"
+#include "gascalc/parallel.hpp"
 #include "gascalc/text.hpp"
 
 namespace gascalc {
@@ -301,76 +299,22 @@ class Evaluator {
   std::unordered_map<int, int> sized_index_;  // section index → its index among the sized
 };
 
-// A fixed set of threads that evaluate one batch of moves at a time; the
-// calling thread works as one of them.
+// One evaluator per worker of the pool, each used by its own thread only.
 class Pool {
  public:
-  Pool(Search& se, const Model& base, std::size_t jobs) {
-    for (std::size_t t = 0; t < jobs; ++t) evaluators_.push_back(std::make_unique<Evaluator>(se, base));
-    for (std::size_t t = 1; t < jobs; ++t) threads_.emplace_back([this, t] { serve(t); });
+  Pool(Search& se, const Model& base, std::size_t jobs) : threads_(jobs) {
+    for (std::size_t t = 0; t < threads_.size(); ++t) evaluators_.push_back(std::make_unique<Evaluator>(se, base));
   }
-  ~Pool() {
-    {
-      const std::lock_guard<std::mutex> g(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
 
   std::vector<Trial> evaluate(const std::vector<Move>& moves) {
     std::vector<Trial> out(moves.size());
-    {
-      const std::lock_guard<std::mutex> g(lock_);
-      moves_ = &moves;
-      out_ = &out;
-      next_ = 0;
-      busy_ = threads_.size();
-      ++batch_;
-    }
-    wake_.notify_all();
-    work(0);
-    std::unique_lock<std::mutex> g(lock_);
-    done_.wait(g, [this] { return busy_ == 0; });
-    moves_ = nullptr;
+    threads_.run(moves.size(), [&](std::size_t t, std::size_t k) { out[k] = evaluators_[t]->evaluate(moves[k]); });
     return out;
   }
 
  private:
-  void work(std::size_t t) {
-    for (std::size_t k; (k = next_.fetch_add(1)) < moves_->size();) (*out_)[k] = evaluators_[t]->evaluate((*moves_)[k]);
-  }
-
-  void serve(std::size_t t) {
-    std::uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> g(lock_);
-        wake_.wait(g, [&] { return stop_ || batch_ != seen; });
-        if (stop_) return;
-        seen = batch_;
-      }
-      work(t);
-      {
-        const std::lock_guard<std::mutex> g(lock_);
-        --busy_;
-      }
-      done_.notify_one();
-    }
-  }
-
+  WorkerPool threads_;
   std::vector<std::unique_ptr<Evaluator>> evaluators_;
-  std::vector<std::thread> threads_;
-  std::mutex lock_;
-  std::condition_variable wake_, done_;
-  const std::vector<Move>* moves_ = nullptr;
-  std::vector<Trial>* out_ = nullptr;
-  std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
-  std::uint64_t batch_ = 0;
-  bool stop_ = false;
 };
 
 void accept(Search& se, const Move& m, Trial& t) {
@@ -635,8 +579,7 @@ Sizing size_pipes(const Network& net, const SizingRun& run) {
   se.rule.velocity_limit = velocity_limit(net);
   if (!start(se, out)) return out;
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t jobs = std::min<std::size_t>(run.jobs > 0 ? static_cast<std::size_t>(run.jobs) : cores, kBatch);
+  const std::size_t jobs = thread_count(run.jobs, kBatch);
   const Trees trees(base, Workspace(base, run.options.linear));
   se.trees = &trees;
   Pool pool(se, base, jobs);

@@ -1,6 +1,6 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
-//   build/bin/gascalc-bench [--quick | --million | --sizing]
+//   build/bin/gascalc-bench [--quick | --million | --sizing | --one NODES low|medium [SEED]]
 // Prints one line per size: iterations, the median time of the whole
 // calculation, the time per iteration, and the peak of memory it allocated;
 // then the outage of every section of a 3,000-node town on one thread and on
@@ -149,11 +149,22 @@ void sizings() {
     for (int jobs : {1, cores}) sizing(3000, c, 1000, jobs), (void)jobs;
 }
 
+// One generated town's steady state, for a profiler: Eigen's solver only.
+int one(long n, const char* category, std::uint64_t seed) {
+  const netgen::Category c = std::strcmp(category, "medium") == 0 ? netgen::Category::Medium : netgen::Category::Low;
+  const gascalc::Network net = n == 1000000 ? million() : netgen::generated_calc_network(n, c, seed);
+  const Run r = measure(net, gascalc::LinearSolver::sparse, n <= 30000 ? 5 : 3);
+  std::printf("%8ld %-7s %6d %10.2f %12.3f%s\n", n, name(c), r.iterations, r.ms, r.ms / std::max(r.iterations, 1),
+              r.ok ? "" : "  (refused)");
+  return r.ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--sizing") == 0) {
     sizings();
     return 0;
   }
+  if (argc > 3 && std::strcmp(argv[1], "--one") == 0) return one(std::atol(argv[2]), argv[3], argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
     const gascalc::Network net = million();

@@ -57,6 +57,16 @@ class Workspace {
   std::vector<int> offdiag;                  // per section: its entry in the pattern, −1 if none
   std::unique_ptr<SymmetricSolver> solver;
   std::vector<double> values;
+  Pattern pattern;
+  LinearSolver kind;
+  // A factorization of the system at one solved state, kept for the solves
+  // that start near it (the outage cases of one base state): their steps are
+  // solved by conjugate gradients preconditioned with it, and a factorization
+  // of their own is made only where that does not converge quickly. Made by
+  // the first solve after `keep_reference()`, at its solution.
+  std::unique_ptr<SymmetricSolver> reference;
+  bool make_reference = false;
+  void keep_reference() { make_reference = true; }
 };
 
 // `start`: heads per node to begin from (a solved state of the same network,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <memory>
 #include <tuple>
@@ -41,10 +42,17 @@ void consequences(const Network& net, const Model& m, const Solution& s, OutageC
 
 // One worker's copy of the model and its analysed workspace for all of its
 // cases; a case takes its section out, solves, and puts it back.
+// Before its first case the worker solves the base state again from its own
+// heads (no iteration) to keep the system there factorized: every case
+// starts there, and its steps are mostly solved with that factorization.
 struct Worker {
   Model m;
   Workspace w;
-  explicit Worker(const Model& base, LinearSolver linear) : m(base), w(m, linear) {}
+  Worker(const Model& base, const Options& options, const std::vector<double>& start)
+      : m(base), w(m, options.linear) {
+    if (!std::getenv("GC_NOREF")) w.keep_reference();
+    solve(w, m, options, &start);
+  }
 };
 
 void one_case(const Network& net, const OutageRun& run, const std::vector<double>& start, int j, Worker& wk,
@@ -112,7 +120,7 @@ OutageStudy outage_of_each_section(const Network& net, const OutageRun& run) {
   std::mutex lock;
   std::size_t done = 0;
   pool.run(which.size(), [&](std::size_t t, std::size_t k) {
-    if (!workers[t]) workers[t] = std::make_unique<Worker>(m, run.options.linear);
+    if (!workers[t]) workers[t] = std::make_unique<Worker>(m, run.options, start);
     one_case(net, run, start, which[k], *workers[t], study.cases[k]);
     if (run.progress) {
       const std::lock_guard<std::mutex> guard(lock);

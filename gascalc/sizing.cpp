@@ -33,6 +33,13 @@ constexpr std::size_t kAllPairsUpTo = 40;
 // (descend_together), and the pair pass runs once: on a district of a
 // thousand sections either alone took longer than the sizing may.
 constexpr std::size_t kGroupsAbove = 64;
+// The combinations of a small sizing are searched in full after the descent,
+// cheapest first, so that the choice is the optimum where loops make the
+// descent stop short of it: while every combination is at most this many,
+// and their count times the network's sections (the work of a solve) at
+// most kExactWork (a few seconds).
+constexpr double kExactCombinations = 1 << 16;
+constexpr double kExactWork = 2e7;
 // Candidates evaluated together, whatever the count of threads: the choice
 // depends on the batches, and must not depend on the machine.
 constexpr std::size_t kBatch = 8;
@@ -471,6 +478,51 @@ void improve(Search& se, Pool& pool, std::size_t total) {
   }
 }
 
+// Every combination of levels cheaper than the descent's choice, cheapest
+// first, until one is feasible: that one is the optimum (every cheaper one
+// was tried and broke the rule). The descent's choice bounds the search, so
+// only the combinations below its cost are solved. False where the set is
+// too large to search so.
+bool search_exactly(Search& se, Pool& pool) {
+  const std::size_t n = se.sized.size(), t = se.ladder.types.size();
+  const double combinations = std::pow(static_cast<double>(t), static_cast<double>(n));
+  if (combinations > kExactCombinations ||
+      combinations * static_cast<double>(se.net.sections.size()) > kExactWork)
+    return false;
+  double now = 0;
+  for (std::size_t k = 0; k < n; ++k) now += cost_at(se, static_cast<int>(k), se.level[k]);
+  struct Candidate {
+    double cost;
+    std::vector<int> level;
+  };
+  std::vector<Candidate> cheaper;
+  std::vector<int> level(n, 0);
+  for (;;) {
+    double cost = 0;
+    for (std::size_t k = 0; k < n; ++k) cost += cost_at(se, static_cast<int>(k), level[k]);
+    if (cost < now * (1 - 1e-12)) cheaper.push_back({cost, level});
+    std::size_t k = 0;
+    while (k < n && ++level[k] == static_cast<int>(t)) level[k++] = 0;
+    if (k == n) break;
+  }
+  std::stable_sort(cheaper.begin(), cheaper.end(), [](auto& a, auto& b) { return a.cost < b.cost; });
+  for (std::size_t p = 0; p < cheaper.size();) {
+    std::vector<Move> batch;
+    for (; p < cheaper.size() && batch.size() < kBatch; ++p) {
+      Move m;
+      for (std::size_t k = 0; k < n; ++k) m.to.emplace_back(static_cast<int>(k), cheaper[p].level[k]);
+      batch.push_back(std::move(m));
+    }
+    std::vector<Trial> trials = pool.evaluate(batch);
+    for (std::size_t q = 0; q < batch.size(); ++q)
+      if (trials[q].verdict.feasible) {
+        accept(se, batch[q], trials[q]);
+        return true;
+      }
+  }
+  return true;
+}
+
 // The sized sections by index, each once, in the network's order; an error
 // per section named that the network does not have.
 std::vector<int> sized_sections(const Network& net, const SizingRun& run, std::vector<Message>& errors) {
@@ -598,6 +650,7 @@ Sizing size_pipes(const Network& net, const SizingRun& run) {
   }
   descend(se, pool, total);
   improve(se, pool, total);
+  out.exact = search_exactly(se, pool);
 
   out.state = calculate(with_levels(se), run.options);
   out.solves = se.solves + 2;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 #include <memory>
 #include <tuple>
@@ -50,7 +49,7 @@ struct Worker {
   Workspace w;
   Worker(const Model& base, const Options& options, const std::vector<double>& start)
       : m(base), w(m, options.linear) {
-    if (!std::getenv("GC_NOREF")) w.keep_reference();
+    w.keep_reference();
     solve(w, m, options, &start);
   }
 };

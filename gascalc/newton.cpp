@@ -223,8 +223,8 @@ bool Newton::release_sources(double tolerance) {
   return released;
 }
 
-// Held rows are identity rows of the same pattern: their step is zero and the
-// other rows see them as fixed heads.
+// Newton's matrix for the slopes given. Held rows are identity rows of the
+// same pattern: their step is zero and the other rows see them as fixed heads.
 void Newton::fill_system(const std::vector<double>& slope) {
   std::fill(w_.values.begin(), w_.values.end(), 0.0);
   for (int j : w_.core) {
@@ -239,8 +239,8 @@ void Newton::fill_system(const std::vector<double>& slope) {
     if (held_[r]) w_.values[r] = 1;
 }
 
-// Held rows are identity rows of the same pattern: their step is zero and the
-// other rows see them as fixed heads.
+// The step: through the reference factorization while it serves, else by a
+// factorization of this matrix.
 bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
   fill_system(slope);
   rhs_.assign(w_.rows, 0.0);
@@ -437,7 +437,6 @@ void fold(const Model& m, Workspace& w) {
 }
 
 }  // namespace
-
 
 // Diagonal entries first (one per row), then one per section left after the
 // trees are folded; parallel sections repeat their entry and are summed.

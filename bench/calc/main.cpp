@@ -1,7 +1,8 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
 //   build/bin/gascalc-bench [--quick | --million | --sizing | --one NODES low|medium [SEED]
-//                       | --outages NODES low|medium CASES [JOBS]]
+//                       | --outages NODES low|medium CASES [JOBS]
+//                       | --sizing NODES low|medium SECTIONS [JOBS]]
 // Prints one line per size: iterations, the median time of the whole
 // calculation, the time per iteration, and the peak of memory it allocated;
 // then the outage of every section of a 3,000-node town on one thread and on
@@ -189,6 +190,12 @@ int one(long n, const char* category, std::uint64_t seed) {
 }
 
 int main(int argc, char** argv) {
+  if (argc > 4 && std::strcmp(argv[1], "--sizing") == 0) {
+    const bool medium = std::strcmp(argv[3], "medium") == 0;
+    sizing(std::atol(argv[2]), medium ? netgen::Category::Medium : netgen::Category::Low, std::atol(argv[4]),
+           argc > 5 ? std::atoi(argv[5]) : 1);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--sizing") == 0) {
     sizings();
     return 0;

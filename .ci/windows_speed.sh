@@ -52,7 +52,7 @@ windows_speed() {
 
   local side calc_linux calc_wine import_linux import_wine
   for side in linux wine; do
-    if [ $side = linux ]; then program=("$linux"); else program=(wine "$windows"); fi
+    if [ $side = linux ]; then program=("$linux"); else program=("${wine_run:-wine}" "$windows"); fi
     (cd "$dir" && rm -f $side.db* && "${program[@]}" init $side.db >/dev/null && "${program[@]}" import $side.db city >/dev/null)
     local calc import
     calc=$(cd "$dir" && median_ms : calc $side.db)

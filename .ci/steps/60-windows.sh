@@ -99,6 +99,13 @@ if ! why=$(wine_starts); then
 fi
 echo "$why"
 
+# Every program that runs to its end under wine goes through .ci/wine-run,
+# which starts it again when wine itself failed to (its notes go to the step's
+# output, fd 3); the browser test's server, stopped by a signal, runs under
+# wine itself.
+wine_run=$repo/.ci/wine-run
+exec 3>&1
+
 # The end-to-end cases under wine, through the runner ctest uses; then the
 # same cases with every input file named in lower case, in a work directory
 # with a Cyrillic name and a blank, as Russian users' directories are: the
@@ -106,8 +113,8 @@ echo "$why"
 # case, and write into the file they found rather than beside it.
 source .ci/lib.sh
 for program in schemgeo ressplit; do
-  run_cases windows "$program" "$dist/$program.exe" "$scratch/work" wine
-  run_cases windows "$program" "$dist/$program.exe" "$scratch/work/рабочая папка" wine ON
+  run_cases windows "$program" "$dist/$program.exe" "$scratch/work" "$wine_run"
+  run_cases windows "$program" "$dist/$program.exe" "$scratch/work/рабочая папка" "$wine_run" ON
 done
 
 # schemview on the worked example as schemgeo leaves it: the check finds (and says so in one line)
@@ -116,9 +123,9 @@ done
   view=$scratch/work/schemview.worked
   mkdir -p "$view"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$view/"
-  if (cd "$view" && wine "$dist/schemview.exe" --check --pressure-unit кгс/см² >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
+  if (cd "$view" && "$wine_run" "$dist/schemview.exe" --check --pressure-unit кгс/см² >check.out 2>&1 && [ "$(wc -l <check.out)" -eq 1 ] &&
       grep -q 'ошибок не найдено' check.out &&
-      wine "$dist/schemview.exe" -o schema.svg --pressure-unit кгс/см² 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
+      "$wine_run" "$dist/schemview.exe" -o schema.svg --pressure-unit кгс/см² 2>draw.err && [ ! -s draw.err ] && grep -q '</svg>' schema.svg); then
     echo "windows: ok   schemview.worked"
     passed=$((passed + 1))
   else
@@ -129,7 +136,7 @@ done
   named="$scratch/work/схема сети"
   mkdir -p "$named"
   cp "$repo"/tests/cases/schemgeo/worked/expected/TALVO.WK* "$named/"
-  if wine "$dist/schemview.exe" -C "$named" -o schema.svg 2>"$scratch/work/named.err" &&
+  if "$wine_run" "$dist/schemview.exe" -C "$named" -o schema.svg 2>"$scratch/work/named.err" &&
      grep -q '</svg>' "$named/schema.svg"; then
     echo "windows: ok   schemview.cyrillic-directory"
     passed=$((passed + 1))
@@ -193,7 +200,7 @@ netdesk_cases() {
   done
 }
 netdesk_cases "$scratch/work/netdesk на Linux" "" "$linux/bin/netdesk"
-netdesk_cases "$scratch/work/netdesk под wine" wine "$dist/netdesk.exe"
+netdesk_cases "$scratch/work/netdesk под wine" "$wine_run" "$dist/netdesk.exe"
 if python3 .ci/compare_runs.py "$scratch/work/netdesk на Linux" "$scratch/work/netdesk на Linux" \
      "$scratch/work/netdesk под wine" "$(winepath -w "$scratch/work/netdesk под wine")"; then
   echo "windows: ok   netdesk.cases (init, import, also of Windows-1251 files, check, list, get, calc, export, also for Excel, workfiles, run, backup, migrate)"
@@ -205,7 +212,7 @@ fi
 
 # demo.cmd from the ZIP, without the server at its end.
 demo=$scratch/work/демо
-if wine cmd /c "$(winepath -w "$dist/demo.cmd")" --no-serve "$(winepath -w "$demo")" >"$scratch/work/demo.out" 2>&1 &&
+if "$wine_run" cmd /c "$(winepath -w "$dist/demo.cmd")" --no-serve "$(winepath -w "$demo")" >"$scratch/work/demo.out" 2>&1 &&
    grep -q '</svg>' "$demo/schema.svg" && [ -s "$demo/trub1.wrk" ]; then
   echo "windows: ok   netdesk.demo.cmd"
   passed=$((passed + 1))

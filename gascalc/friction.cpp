@@ -13,9 +13,9 @@ constexpr double transition_end = 4000;
 // λ keeps the laminar value there, so the drop never falls as the flow grows.
 const double laminar_join = std::pow(25600.0, 0.75);
 // A held section's slope in Newton's system, as a fraction of the upper
-// regime's. Near zero, a cluster fed only through held sections made steps
-// of a hundred times the heads' spread that the line search cut to 10⁻⁵ (an
-// iteration lost each time); far from zero, the flat stretch is modelled as
+// regime's. Near zero, Newton's steps where many sections had just entered or
+// left a step came out a hundred times the heads' spread, and the line search
+// cut them to 10⁻⁵ (an iteration lost each time); far from zero, the flat stretch is modelled as
 // sloped and the last iterations converge only linearly. 10⁻⁴ was the best
 // of 10⁻⁶ … 10⁻² summed over 22 generated towns of 10³ to 10⁵ nodes.
 constexpr double held_slope_fraction = 1e-4;

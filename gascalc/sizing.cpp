@@ -39,7 +39,7 @@ constexpr std::size_t kGroupsAbove = 64;
 // and their count times the network's sections (the work of a solve) at
 // most kExactWork (a few seconds).
 constexpr double kExactCombinations = 1 << 16;
-constexpr double kExactWork = 2e7;
+constexpr double kExactWork = 5e6;
 // Candidates evaluated together, whatever the count of threads: the choice
 // depends on the batches, and must not depend on the machine.
 constexpr std::size_t kBatch = 8;

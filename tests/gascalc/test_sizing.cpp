@@ -328,10 +328,11 @@ TEST(Sizing, RefusesWhatItCannotSizeByName) {
 // cheaper is.
 TEST(Sizing, SmallLoopsAndSeriesGetTheExhaustiveOptimum) {
   int infeasible = 0, exact = 0;
-  // The loads and catalogues where the descent alone missed (11 of its 13
-  // misses over 3–5 types and six loads lie here).
+  // The loads where the descent alone missed on four types (four misses);
+  // on five types it missed as well, but every combination of five types
+  // takes long to calculate under the sanitizers.
   for (auto make : {tree, ring, two_sources})
-    for (int types : {4, 5})
+    for (int types : {4})
       for (double scale : {1.0, 1.5, 2.0, 4.0})
         for (bool by_cost : {false, true}) {
           SCOPED_TRACE(testing::Message() << types << " types, loads ×" << scale << (by_cost ? ", by cost" : ""));

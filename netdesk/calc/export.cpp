@@ -143,6 +143,43 @@ std::vector<workbook::Sheet> result_sheets(const Database& db, const StoredResul
   return results_of(db, results, input_sheets(db));
 }
 
+int result_decimals(ResultColumn::Quantity quantity) {
+  switch (quantity) {
+    case ResultColumn::Pressure: return d::kPressure;
+    case ResultColumn::Flow: return d::kFlow;
+    case ResultColumn::Velocity: return d::kVelocity;
+    case ResultColumn::Drop: return d::kDrop;
+    case ResultColumn::Reynolds: return d::kReynolds;
+    case ResultColumn::Lambda: return d::kLambda;
+    case ResultColumn::None: break;
+  }
+  return -1;
+}
+
+workbook::Sheet result_page_sheet(ResultKind kind, const ResultPage& page) {
+  const auto columns = result_columns(kind);
+  workbook::Sheet sheet{kind == ResultKind::Nodes ? "node_results" : "section_results", {}, {}};
+  for (const ResultColumn& c : columns) {
+    Shown shown = kText;
+    if (c.type == ResultColumn::Integer) shown = kInteger;
+    if (c.type == ResultColumn::Real) shown = result_decimals(c.quantity) >= 0 ? fixed(result_decimals(c.quantity)) : Shown{Shown::General};
+    sheet.columns.push_back({std::string(c.label) + (c.unit.empty() ? "" : ", " + std::string(c.unit)), shown});
+  }
+  sheet.rows.reserve(page.rows.size());
+  for (const std::vector<ResultCell>& row : page.rows) {
+    std::vector<Cell>& cells = sheet.rows.emplace_back();
+    cells.reserve(columns.size());
+    for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+      const ResultCell& cell = row[i];
+      if (cell.null) cells.emplace_back();
+      else if (columns[i].type == ResultColumn::Text) cells.emplace_back(cell.text);
+      else if (columns[i].type == ResultColumn::Flag) cells.emplace_back(cell.number != 0 ? Cell{std::string("да")} : Cell{});
+      else cells.emplace_back(cell.number);
+    }
+  }
+  return sheet;
+}
+
 WorkbookExport export_workbook(const Database& db, const std::filesystem::path& file) {
   std::vector<workbook::Sheet> sheets = input_sheets(db);
   WorkbookExport out;

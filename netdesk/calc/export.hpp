@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/result_pages.hpp"
 #include "netdesk/core/results.hpp"
 #include "netdesk/core/workbook.hpp"
 
@@ -47,5 +48,14 @@ WorkbookExport export_workbook(const Database& db, const std::filesystem::path& 
 // The results' sheets alone, for a workbook of its own (a screen's selection
 // is one of them with fewer rows).
 std::vector<workbook::Sheet> result_sheets(const Database& db, const StoredResults& results);
+
+// The decimals a result column's numbers are shown with, as the results'
+// CSV files give them; -1: as stored, in the shortest exact form.
+int result_decimals(ResultColumn::Quantity quantity);
+
+// What a results screen shows, every row of its selection in its order, as
+// one sheet (node_results or section_results) headed as the screen's
+// columns, the fixed decimals as number formats and the flag as "да".
+workbook::Sheet result_page_sheet(ResultKind kind, const ResultPage& page);
 
 }  // namespace netdesk::calc

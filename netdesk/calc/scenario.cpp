@@ -175,6 +175,36 @@ std::string outages_csv(const OutageStudyRows& study) {
 
 namespace {
 
+using workbook::Cell;
+using workbook::Shown;
+
+// An undefined figure (NaN) stays an empty cell, as it is an empty field.
+Cell number_cell(double v) { return std::isnan(v) ? Cell{} : Cell{v}; }
+Cell whole_cell(std::int64_t v) { return static_cast<double>(v); }
+
+}  // namespace
+
+workbook::Sheet outages_sheet(const OutageStudyRows& study) {
+  workbook::Sheet sheet{"outages",
+                        {{"Отключённый участок", {Shown::Integer}},
+                         {"Наименьшее давление, кПа", {Shown::Fixed, d::kPressure}},
+                         {"Узел наименьшего давления", {Shown::Integer}},
+                         {"Узлов ниже наименьшего допустимого давления", {Shown::Integer}},
+                         {"Узлов отключено от источников", {Shown::Integer}},
+                         {"Отключённая нагрузка, м³/ч", {Shown::Fixed, d::kFlow}}},
+                        {}};
+  sheet.rows.reserve(study.rows.size());
+  for (const OutageRow& r : study.rows) {
+    const bool lowest = r.solved && !std::isnan(r.lowest_pressure_kpa);
+    sheet.rows.push_back({whole_cell(r.section), lowest ? Cell{r.lowest_pressure_kpa} : Cell{},
+                          lowest ? whole_cell(r.lowest_node) : Cell{}, whole_cell(r.nodes_below_min),
+                          whole_cell(r.nodes_cut_off), number_cell(r.load_cut_off_m3_h)});
+  }
+  return sheet;
+}
+
+namespace {
+
 StoredResults stored_named(const Database& db, const std::string& name) {
   std::optional<StoredResults> r =
       name.empty() || name == "base" ? load_results(db) : load_scenario_results(db, name);
@@ -217,6 +247,35 @@ std::string comparison_csv(const ComparisonRows& rows) {
     out += csv::line({"section", std::to_string(r.id), number_or_empty(r.a, d::kFlow), number_or_empty(r.b, d::kFlow),
                       number_or_empty(r.difference, d::kFlow)});
   return out;
+}
+
+namespace {
+
+workbook::Sheet differences_sheet(const char* name, const char* kind, const char* number, const char* quantity,
+                                  const char* unit_name, int decimals, const std::string& a, const std::string& b,
+                                  const std::vector<ComparisonRows::Row>& rows) {
+  auto scenario = [](const std::string& s) { return s.empty() ? std::string("base") : s; };
+  const std::string unit = std::string(", ") + unit_name;
+  const Shown fixed{Shown::Fixed, decimals};
+  workbook::Sheet sheet{name,
+                        {{"Вид записи", {Shown::Text}},
+                         {number, {Shown::Integer}},
+                         {std::string(quantity) + " в «" + scenario(a) + "»" + unit, fixed},
+                         {std::string(quantity) + " в «" + scenario(b) + "»" + unit, fixed},
+                         {"Разность «" + scenario(b) + "» − «" + scenario(a) + "»" + unit, fixed}},
+                        {}};
+  sheet.rows.reserve(rows.size());
+  for (const ComparisonRows::Row& r : rows)
+    sheet.rows.push_back({std::string(kind), whole_cell(r.id), number_cell(r.a), number_cell(r.b), number_cell(r.difference)});
+  return sheet;
+}
+
+}  // namespace
+
+std::vector<workbook::Sheet> comparison_sheets(const ComparisonRows& rows, const std::string& a, const std::string& b) {
+  return {differences_sheet("node_differences", "node", "Номер узла", "Давление", "кПа", d::kPressure, a, b, rows.nodes),
+          differences_sheet("section_differences", "section", "Номер участка", "Расход", "м³/ч", d::kFlow, a, b,
+                            rows.sections)};
 }
 
 }  // namespace netdesk::calc

@@ -12,6 +12,7 @@
 #include "gascalc/network.hpp"
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/core/scenarios.hpp"
+#include "netdesk/core/workbook.hpp"
 
 namespace netdesk::calc {
 
@@ -44,6 +45,11 @@ OutagesOutcome study_outages(Database& db, const OutagesRun& run);
 // The CSV of the study: section, lowest_pressure_kpa, lowest_node,
 // nodes_below_min, nodes_cut_off, load_cut_off_m3_h.
 std::string outages_csv(const OutageStudyRows& study);
+// The same table as the sheet "outages" of a workbook (outages --xlsx, a
+// screen's download): the CSV's columns in its order, headed in Russian
+// with units, pressures and loads with the CSV's decimals; a case that did
+// not converge has its figures empty, as in the CSV.
+workbook::Sheet outages_sheet(const OutageStudyRows& study);
 
 struct ComparisonRows {
   struct Row {
@@ -63,5 +69,10 @@ struct ComparisonRows {
 ComparisonRows compare_stored(const Database& db, const std::string& a, const std::string& b);
 // kind,id,a,b,difference: "node" rows in kPa, then "section" rows in m³/h.
 std::string comparison_csv(const ComparisonRows& rows);
+// The same rows as two sheets, "node_differences" (kPa) and
+// "section_differences" (m³/h), so that each column holds one unit; each
+// has the CSV's columns kind, id, a, b, difference in that order, headed in
+// Russian with the scenarios' names (compare --xlsx).
+std::vector<workbook::Sheet> comparison_sheets(const ComparisonRows& rows, const std::string& a, const std::string& b);
 
 }  // namespace netdesk::calc

@@ -16,6 +16,7 @@
 #include "netdesk/calc/scenario.hpp"
 #include "netdesk/calc/words.hpp"
 #include "netdesk/core/files.hpp"
+#include "netdesk/core/workbook.hpp"
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/system.hpp"
 
@@ -42,12 +43,14 @@ struct OutagesArgs {
   std::string sections = "all";
   int jobs = 0;
   std::filesystem::path csv;
+  std::filesystem::path xlsx;
 };
 
 struct CompareArgs {
   std::filesystem::path file;
   std::string a, b;
   std::filesystem::path csv;
+  std::filesystem::path xlsx;
 };
 
 void print_warnings(const std::vector<CalcMessage>& warnings) {
@@ -161,6 +164,10 @@ void outages(const OutagesArgs& args) {
     files::replace(args.csv, calc::outages_csv(out.study));
     std::cout << dosrt::utf8_of(args.csv) << "\n";
   }
+  if (!args.xlsx.empty()) {
+    workbook::write(args.xlsx, {calc::outages_sheet(out.study)});
+    std::cout << dosrt::utf8_of(args.xlsx) << "\n";
+  }
 }
 
 void compare(const CompareArgs& args) {
@@ -176,6 +183,10 @@ void compare(const CompareArgs& args) {
   if (!args.csv.empty()) {
     files::replace(args.csv, calc::comparison_csv(rows));
     std::cout << dosrt::utf8_of(args.csv) << "\n";
+  }
+  if (!args.xlsx.empty()) {
+    workbook::write(args.xlsx, calc::comparison_sheets(rows, args.a, args.b));
+    std::cout << dosrt::utf8_of(args.xlsx) << "\n";
   }
 }
 
@@ -238,6 +249,7 @@ void register_calc_commands(CLI::App& app) {
   outages_command->add_option("--jobs", outage->jobs, "число потоков (по умолчанию по числу ядер)")
       ->check(CLI::Range(0, 1024));
   add_path(outages_command, "--csv", outage->csv, "записать таблицу аварийных режимов в файл CSV");
+  add_path(outages_command, "--xlsx", outage->xlsx, "записать ту же таблицу в книгу Excel (лист outages)");
   outages_command->callback([outage] { outages(*outage); });
 
   auto comparison = std::make_shared<CompareArgs>();
@@ -247,6 +259,8 @@ void register_calc_commands(CLI::App& app) {
   compare_command->add_option("A", comparison->a, "первый сценарий или base")->required();
   compare_command->add_option("B", comparison->b, "второй сценарий или base")->required();
   add_path(compare_command, "--csv", comparison->csv, "записать разности в файл CSV (kind,id,a,b,difference)");
+  add_path(compare_command, "--xlsx", comparison->xlsx,
+           "записать разности в книгу Excel (листы node_differences и section_differences)");
   compare_command->callback([comparison] { compare(*comparison); });
 
   CLI::App* run_command = app.add_subcommand(

@@ -33,6 +33,8 @@ void import_gis(const std::filesystem::path& db_file, const std::vector<std::fil
   Database db = Database::open(db_file);
   gis::LayerImport out = gis::import_layers(db, files, options);
   for (const std::string& note : out.notes) std::cerr << "netdesk: " << note << "\n";
+  if (!out.crs_stored.empty())
+    std::cout << "система координат слоёв " << out.crs_stored << " записана в общие данные (crs)\n";
   std::cout << "узлов " << out.nodes << " (из них созданы на концах линий: " << out.made_nodes << "), участков "
             << out.sections << "\n";
 }

@@ -30,6 +30,9 @@ std::string column_checks(const Column& column) {
   if (column.min) checks.push_back(name + (column.min_exclusive ? " > " : " >= ") + format_real(*column.min));
   if (column.max) checks.push_back(name + " <= " + format_real(*column.max));
   if (column.max_chars) checks.push_back("length(" + name + ") <= " + std::to_string(column.max_chars));
+  if (column.epsg)
+    checks.push_back(name + " = '' OR (substr(" + name + ", 1, 5) = 'EPSG:' AND length(" + name + ") BETWEEN 6 AND 14 AND substr(" +
+                     name + ", 6) NOT GLOB '*[^0-9]*')");
   if (!column.choices.empty()) {
     std::string list;
     std::string_view rest = column.choices;
@@ -183,10 +186,15 @@ void version_7(sqlite3* db) { history::record::create_tables(db); }
 // Version 8: the pipe types of the last sizing applied, kept for its undo.
 void version_8(sqlite3* db) { sizing_record::create_table(db); }
 
+// Version 9: the general data's coordinate reference system (crs), for the
+// GIS layers; added only where a file lacks it (a file made or brought up
+// to date by this netdesk at an earlier step has it from that step).
+void version_9_general_crs(sqlite3* db) { add_missing_columns(db); }
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
   static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6,
-                                                                version_7, version_8};
+                                                                version_7, version_8, version_9_general_crs};
   return all;
 }
 

@@ -51,6 +51,10 @@ constexpr Column in_work_files(Column c) {
   c.cp866 = true;
   return c;
 }
+constexpr Column epsg_code(Column c) {
+  c.epsg = true;
+  return c;
+}
 constexpr Column one_of(std::string_view choices, std::string_view titles, Column c) {
   c.choices = choices;
   c.choice_titles = titles;
@@ -87,6 +91,8 @@ constexpr std::array general_columns{
     by_default("7", above(0, col("velocity_low_m_s", T::Real, true, "Допустимая скорость газа, низкое давление", "м/с"))),
     by_default("15", above(0, col("velocity_medium_m_s", T::Real, true, "Допустимая скорость газа, среднее давление", "м/с"))),
     by_default("25", above(0, col("velocity_high_m_s", T::Real, true, "Допустимая скорость газа, высокое давление", "м/с"))),
+    // Last, so that a general.csv written before it still imports (as empty).
+    epsg_code(col("crs", T::Text, false, "Система координат")),
 };
 
 constexpr std::array pipe_columns{
@@ -151,7 +157,7 @@ constexpr std::array all_tables{
 };
 
 // A header as it is compared: spaces (also no-break ones) dropped, Latin
-// and Cyrillic letters in lower case.
+// and Cyrillic letters in lower case, a superscript ² or ³ as its digit.
 std::string header_key(std::string_view text) {
   std::string key;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -159,6 +165,13 @@ std::string header_key(std::string_view text) {
     auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     if (c == ' ' || c == '\t') continue;
     if (c == 0xC2 && next == 0xA0) {  // U+00A0
+      ++i;
+      continue;
+    }
+    // "м³/ч" as "м3/ч": Windows-1251 has no superscripts, so a header saved
+    // in it says the unit so (or with the digit a user types).
+    if (c == 0xC2 && (next == 0xB2 || next == 0xB3)) {
+      key += next == 0xB2 ? '2' : '3';
       ++i;
       continue;
     }

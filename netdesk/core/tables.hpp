@@ -30,6 +30,9 @@ struct Column {
   std::string_view choices = {};        // the texts allowed, "low|medium|high"; empty: any
   std::string_view choice_titles = {};  // the same in Russian, "низкое|среднее|высокое": accepted, stored as the above
   bool cp866 = false;                   // goes into a work file: only characters CP866 holds
+  // A coordinate reference system as an EPSG code, "EPSG:32637" (stored in
+  // upper case, at most nine digits), or empty: the drawing's own units.
+  bool epsg = false;
 };
 
 // A rule over several columns of one record, such as "the wall is under half

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dosrt/cp866.hpp"
+#include "dosrt/filename.hpp"
 
 namespace netdesk {
 namespace {
@@ -92,7 +93,57 @@ std::optional<std::string_view> choice_of(const Column& column, std::string_view
   return std::nullopt;
 }
 
-std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
+// The byte length of a digit-group separator at the start of `text`: a
+// space, a no-break space (U+00A0, as Russian Excel and LibreOffice write
+// "1 000") or a narrow no-break space (U+202F); 0 for anything else.
+std::size_t group_separator(std::string_view text) {
+  if (text.starts_with(' ')) return 1;
+  if (text.starts_with("\xC2\xA0")) return 2;
+  if (text.starts_with("\xE2\x80\xAF")) return 3;
+  return 0;
+}
+
+// "1 000,5", "-12 345": digits grouped by threes, as Russian users and
+// spreadsheets write them where the decimal mark is a comma, into `plain`
+// without the separators; a form that could be read two ways ("1 00",
+// "1.000,5") is refused with what the rule is. Called only for a text with
+// a separator or with both marks in it; empty: nothing to say.
+std::string ungrouped(std::string_view text, DecimalMark mark, bool spaced, std::string& plain) {
+  if (mark == DecimalMark::PointOrComma && !spaced)
+    return quoted(text) + " — не число: в нём и точка, и запятая, и не ясно, какая отделяет дробную часть; "
+                          "разряды отделяются пробелом (1 000,5)";
+  if (mark == DecimalMark::Point)
+    return quoted(text) + " — не число: в файле, разделённом запятыми, разряды пробелом не отделяются; "
+                          "уберите пробелы или сохраните файл с разделителем «;»";
+  if (text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos)
+    return ungrouped(text, mark, false, plain);
+  std::size_t at = 0;
+  if (text[0] == '-' || text[0] == '+') plain.push_back(text[at++]);
+  for (std::size_t group = 0;; ++group) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') plain.push_back(text[at++]);
+    const std::size_t length = at - start;
+    if (length == 0 || length > 3 || (group > 0 && length != 3)) break;
+    const std::size_t gap = group_separator(text.substr(at));
+    if (gap == 0) {
+      if (group == 0) break;  // a separator only after the fraction: "1,5 000"
+      if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        plain.push_back('.');
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9';) plain.push_back(text[at++]);
+      }
+      if (at == text.size()) return "";
+      break;
+    }
+    at += gap;
+  }
+  return quoted(text) + " — не число: разряды отделяются одним пробелом по три цифры (1 000, 12 345,5), "
+                        "дробная часть — после запятой, без пробелов";
+}
+
+// The number `text` is as it stands; `shown` is what the user wrote, for
+// the messages.
+std::string read_number(const Column& column, std::string_view shown, std::string_view text, Value& value,
+                        DecimalMark mark) {
   std::string_view digits = text;
   std::string pointed;  // "300,5" as "300.5"
   if (mark == DecimalMark::PointOrComma && column.type == ColumnType::Real &&
@@ -106,8 +157,8 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   if (column.type == ColumnType::Integer) {
     std::int64_t number = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), end, number);
-    if (ec == std::errc::result_out_of_range) return quoted(text) + " — слишком большое число";
-    if (ec != std::errc() || ptr != end || digits.empty()) return quoted(text) + " — не целое число";
+    if (ec == std::errc::result_out_of_range) return quoted(shown) + " — слишком большое число";
+    if (ec != std::errc() || ptr != end || digits.empty()) return quoted(shown) + " — не целое число";
     value.kind = Value::Integer;
     value.integer = number;
     return in_range(column, static_cast<double>(number)) ? "" : "значение должно быть " + range_text(column);
@@ -116,16 +167,45 @@ std::string parse_number(const Column& column, std::string_view text, Value& val
   auto [ptr, ec] = std::from_chars(digits.data(), end, number);
   if (ec != std::errc() || ptr != end || digits.empty() || !std::isfinite(number)) {
     if (text.find(',') != std::string_view::npos && mark == DecimalMark::Point)
-      return quoted(text) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
+      return quoted(shown) + " — не число (дробная часть отделяется точкой): в файле, разделённом запятыми, "
                             "десятичная запятая не ставится; сохраните его с разделителем «;»";
-    return quoted(text) + " — не число";
+    return quoted(shown) + " — не число";
   }
   value.kind = Value::Real;
   value.real = number;
   return in_range(column, number) ? "" : "значение должно быть " + range_text(column);
 }
 
+std::string parse_number(const Column& column, std::string_view text, Value& value, DecimalMark mark) {
+  std::string problem = read_number(column, text, text, value, mark);
+  // Only a text that is no number as it stands (no value taken, not even
+  // one out of range) may be one with its digits grouped or one that reads
+  // two ways: the numbers of an import pass by this untouched.
+  if (problem.empty() || value.kind != Value::Null) return problem;
+  const bool spaced = text.find(' ') != std::string_view::npos || text.find("\xC2\xA0") != std::string_view::npos ||
+                      text.find("\xE2\x80\xAF") != std::string_view::npos;
+  const bool both = text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos;
+  if (!spaced && !(both && mark == DecimalMark::PointOrComma)) return problem;
+  std::string plain;  // "1 000,5" as "1000.5"
+  if (std::string why = ungrouped(text, mark, spaced, plain); !why.empty()) return why;
+  return read_number(column, text, plain, value, DecimalMark::Point);
+}
+
+// "EPSG:32637" (any case, stored in upper case), as the column's CHECK and
+// GDAL take it; a GIS names the same system so.
+std::string parse_epsg(std::string_view text, Value& value) {
+  const std::size_t digits = text.size() > 5 ? text.size() - 5 : 0;
+  if (digits == 0 || digits > 9 || !dosrt::equal_ignoring_case(text.substr(0, 5), "EPSG:") ||
+      text.substr(5).find_first_not_of("0123456789") != std::string_view::npos)
+    return quoted(text) + " — система координат задаётся кодом EPSG, например EPSG:32637 (UTM, зона 37N); "
+                          "оставьте пустым, если координаты в единицах чертежа";
+  value.kind = Value::Text;
+  value.text = "EPSG:" + std::string(text.substr(5));
+  return "";
+}
+
 std::string parse_text(const Column& column, std::string_view text, Value& value) {
+  if (column.epsg) return parse_epsg(text, value);
   long chars = utf8_chars(text);
   if (chars < 0) return "текст не в кодировке UTF-8";
   if (has_control(text)) return "управляющие знаки (перевод строки, табуляция) в тексте недопустимы";

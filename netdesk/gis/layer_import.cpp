@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -155,6 +156,50 @@ class NodeGrid {
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::int64_t, Point>>> cells_;
 };
 
+// A layer's coordinate reference system, with the layer named for messages.
+struct LayerSystem {
+  std::string where;  // "net.gpkg, слой nodes"
+  std::unique_ptr<OGRSpatialReference> srs;
+};
+
+// "EPSG:32637" for a system GDAL can name by its EPSG code; empty otherwise.
+std::string epsg_of(const OGRSpatialReference& srs) {
+  std::unique_ptr<OGRSpatialReference> named(srs.Clone());
+  if (!named->GetAuthorityName(nullptr)) named->AutoIdentifyEPSG();
+  const char* authority = named->GetAuthorityName(nullptr);
+  const char* code = named->GetAuthorityCode(nullptr);
+  if (!authority || !code || !dosrt::equal_ignoring_case(authority, "EPSG")) return "";
+  return "EPSG:" + std::string(code);
+}
+
+std::string named(const OGRSpatialReference& srs) {
+  const std::string code = epsg_of(srs);
+  const char* name = srs.GetName();
+  return code.empty() ? "«" + std::string(name ? name : "без названия") + "» (без кода EPSG)" : code;
+}
+
+// A GeoPackage's layer without a system has one of its two placeholders,
+// "Undefined Cartesian SRS" (as netdesk writes drawing units) or "Undefined
+// geographic SRS" (as GDAL writes a layer given none): neither names one.
+bool undefined(const OGRSpatialReference& srs) {
+  const char* name = srs.GetName();
+  return srs.IsLocal() || (!srs.GetAuthorityName(nullptr) && name && std::string_view(name).starts_with("Undefined "));
+}
+
+// Whether a file's layers name their system. GDAL gives every GeoJSON
+// layer WGS 84, the standard's default, also where the file names none (as
+// a drawing in its own units is written): only a "crs" member, which stands
+// before the features, says one.
+bool says_its_system(const fs::path& file) {
+  if (format_of(file).driver != "GeoJSON") return true;
+  std::ifstream in(file, std::ios::binary);
+  std::string head(64 * 1024, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  const std::size_t features = head.find("\"features\"");
+  return head.substr(0, features).find("\"crs\"") != std::string::npos;
+}
+
 class Reading {
  public:
   explicit Reading(const LayerImportOptions& options) : options_(options) {}
@@ -167,6 +212,7 @@ class Reading {
   std::vector<std::string> problems, notes;
   std::vector<NodeIn> nodes;
   std::vector<SectionIn> sections;
+  std::vector<LayerSystem> systems;  // of the layers taken that say theirs
 
  private:
   void problem(std::string text) {
@@ -188,6 +234,8 @@ class Reading {
       notes.push_back(file.filename().string() + ", слой " + name + ": не точки и не линии, не прочитан");
       return;
     }
+    if (const OGRSpatialReference* srs = layer.GetSpatialRef(); srs && !undefined(*srs) && says_its_system(file))
+      systems.push_back({file.filename().string() + ", слой " + name, std::unique_ptr<OGRSpatialReference>(srs->Clone())});
     FieldMap fields(*layer.GetLayerDefn(), table_named(points ? "nodes" : "sections"), options_, file, name);
     while (OGRFeature* raw = layer.GetNextFeature()) {
       std::unique_ptr<OGRFeature> feature(raw);
@@ -351,6 +399,45 @@ std::string feature_problem(const std::string& text, const Tables& t) {
   throw Refusal(message, errors);
 }
 
+// The network's system against the layers': the general data's crs where
+// it has one, and every layer that says its system must be in it, for the
+// coordinates are taken as they stand; else the one system all the layers
+// share, stored in the general data with the rest of the import. Returns
+// general.csv to import beside the layers (empty: the general data stay).
+std::string reference_system(const Database& db, Reading& in, LayerImport& out) {
+  if (in.systems.empty()) return "";
+  const std::optional<Record> general = db.get("general", 1);
+  const std::string crs = general ? general->fields.at("crs") : "";
+  OGRSpatialReference network;
+  const bool known = !crs.empty() && network.SetFromUserInput(crs.c_str()) == OGRERR_NONE;
+  const OGRSpatialReference& first = known ? network : *in.systems.front().srs;
+  const std::string expected = crs.empty() ? named(first) : crs;
+  for (const LayerSystem& layer : in.systems) {
+    if (first.IsSame(layer.srs.get())) continue;
+    in.problems.push_back(layer.where + ": система координат слоя " + named(*layer.srs) + ", а " +
+                          (crs.empty() ? "у " + in.systems.front().where + " — " + expected
+                                       : "в общих данных сети — " + crs) +
+                          "; перепроецируйте слой (ogr2ogr -t_srs " + (crs.empty() ? "EPSG:КОД" : crs) +
+                          ") или исправьте поле crs общих данных");
+  }
+  if (!crs.empty() || !in.problems.empty()) return "";
+  const std::string code = epsg_of(first);
+  if (code.empty() || !general) {
+    out.notes.push_back("система координат слоёв " + expected + " не записана в общие данные: " +
+                        (general ? "у неё нет кода EPSG" : "общих данных в базе нет") +
+                        "; задайте её в поле crs общих данных");
+    return "";
+  }
+  const Table& table = table_named("general");
+  std::vector<std::string> names, values;
+  for (const Column& column : table.columns) {
+    names.emplace_back(column.name);
+    values.push_back(column.name == "crs" ? code : general->fields.at(std::string(column.name)));
+  }
+  out.crs_stored = code;
+  return csv::line(names) + csv::line(values);
+}
+
 // The private folder the CSV texts are handed to the import in.
 class PrivateFolder {
  public:
@@ -418,9 +505,11 @@ LayerImport import_layers(Database& db, const std::vector<fs::path>& files, cons
   out.notes = in.notes;
   if (in.nodes.empty() && in.sections.empty()) throw Refusal("В файлах нет ни одного узла и ни одного участка: ничего не загружено");
   place_sections(in, options, out);
+  const std::string general_csv = reference_system(db, in, out);
   if (!in.problems.empty()) refuse(in.problems);
   Tables t = csv_tables(in);
   PrivateFolder folder;
+  if (!general_csv.empty()) files::replace(folder.path() / "general.csv", general_csv, false);
   files::replace(folder.path() / "nodes.csv", t.nodes_csv, false);
   if (!in.sections.empty()) files::replace(folder.path() / "sections.csv", t.sections_csv, false);
   try {

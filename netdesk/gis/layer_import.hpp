@@ -13,6 +13,12 @@
 // length of the line. A line is never split: one that passes over a node
 // between its ends is named in the notes. Every feature that cannot be taken
 // is named with why, and nothing is written.
+//
+// The coordinates are taken as they stand, so every layer that says its
+// reference system must be in the network's (the general data's crs), or
+// the import is refused naming both; where the general data have none, the
+// one system the layers share is stored there (as its EPSG code) in the
+// same transaction. A layer that says none is taken as in the network's.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +45,7 @@ struct LayerImport {
   std::int64_t nodes = 0, sections = 0;
   std::int64_t made_nodes = 0;     // nodes made at line ends where none was
   std::vector<std::string> notes;  // what the user should know: lines over nodes, layers passed over
+  std::string crs_stored;          // the layers' system written into the general data, "EPSG:32637"
 };
 
 // A file named STEM.shp or STEM.geojson that is not there stands for the

@@ -2,9 +2,8 @@
 // line layer `sections`, every input column under its CSV name and, when the
 // stored results belong to the current input, every result under its name in
 // the results' CSV files (pressure_kpa; flow_m3_h, velocity_m_s, dp_kpa,
-// reynolds, lambda). The coordinate reference system is taken from a `crs`
-// column of the general data (an EPSG code) once the table has one; until
-// then, and for an empty one, the layers carry none (drawing units).
+// reynolds, lambda). The layers' coordinate reference system is the general
+// data's crs (an EPSG code); an empty one gives them none (drawing units).
 #pragma once
 
 #include <cstdint>

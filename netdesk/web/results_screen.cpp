@@ -3,18 +3,20 @@
 // filtered (?below=1, ?velocity=LIMIT, ?boundary=1, ?district=N) and
 // searched by number (?number=N); each row links to its record and to the
 // map centred on it; what a screen shows downloads as Excel CSV
-// (/results/nodes.csv?same query). Everything is read through the core's
+// (/results/nodes.csv?same query) and as a workbook (/results/nodes.xlsx). Everything is read through the core's
 // result pages, one page of SQL at a time.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "netdesk/calc/export.hpp"
 #include "netdesk/calc/numbers.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/result_pages.hpp"
 #include "netdesk/core/values.hpp"
 #include "netdesk/web/calc_messages.hpp"
+#include "netdesk/web/downloads.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 
@@ -110,21 +112,6 @@ std::string query_string(const Exchange& ex, std::initializer_list<std::pair<con
   return out;
 }
 
-// The decimals of the calculation's texts for what a column holds; -1: as stored.
-int decimals_of(ResultColumn::Quantity quantity) {
-  namespace d = calc::decimals;
-  switch (quantity) {
-    case ResultColumn::Pressure: return d::kPressure;
-    case ResultColumn::Flow: return d::kFlow;
-    case ResultColumn::Velocity: return d::kVelocity;
-    case ResultColumn::Drop: return d::kDrop;
-    case ResultColumn::Reynolds: return d::kReynolds;
-    case ResultColumn::Lambda: return d::kLambda;
-    case ResultColumn::None: break;
-  }
-  return -1;
-}
-
 std::string cell_text(const ResultCell& cell, const ResultColumn& c) {
   if (cell.null) return "";
   switch (c.type) {
@@ -132,7 +119,7 @@ std::string cell_text(const ResultCell& cell, const ResultColumn& c) {
     case ResultColumn::Flag: return cell.number != 0 ? "да" : "";
     case ResultColumn::Integer: return std::to_string(static_cast<std::int64_t>(cell.number));
     case ResultColumn::Real: {
-      const int decimals = decimals_of(c.quantity);
+      const int decimals = calc::result_decimals(c.quantity);
       return decimals >= 0 ? calc::result_number(cell.number, decimals) : format_real(cell.number);
     }
   }
@@ -231,38 +218,60 @@ void show(Exchange& ex, const Screen& s) {
   body += "</tbody></table>\n";
   if (p.rows.empty()) body += message_box("info", "Ни одна строка не подходит под условия.", "empty");
   body += "<p class=\"downloads\">Скачать показанное (все страницы): <a id=\"download-csv\" href=\"" + std::string(s.path) +
-          ".csv" + esc(query_string(ex, {{"page", ""}})) + "\">CSV для Excel</a></p>";
+          ".csv" + esc(query_string(ex, {{"page", ""}})) + "\">CSV для Excel</a> · <a id=\"download-xlsx\" href=\"" +
+          std::string(s.path) + ".xlsx" + esc(query_string(ex, {{"page", ""}})) + "\">книга Excel (.xlsx)</a></p>";
   send_page(ex, 200, s.title, body);
 }
 
-// Every row the screen's filter and order give, as Russian Excel opens a CSV
-// (UTF-8 with a byte-order mark, «;», decimal commas).
-void download(Exchange& ex, const Screen& s) {
+// Every row the screen's filter and order give; nothing when the request is
+// answered already (a bad parameter, no results).
+std::optional<ResultPage> selection(Exchange& ex, const Screen& s) {
   ResultQuery q;
   try {
     q = query_of(ex, s.kind);
   } catch (const BadParameter& bad) {
-    return send_message_page(ex, 400, s.title, bad.message + ".");
+    send_message_page(ex, 400, s.title, bad.message + ".");
+    return std::nullopt;
   }
   q.size = 0;
   q.page = 1;
   auto db = ex.app.pool.lease();
   ResultPage p = result_page(*db, s.kind, q);
-  if (!p.present) return send_message_page(ex, 404, s.title, "Результатов нет: расчёт ещё не выполнялся.");
+  if (!p.present) {
+    send_message_page(ex, 404, s.title, "Результатов нет: расчёт ещё не выполнялся.");
+    return std::nullopt;
+  }
+  return p;
+}
+
+std::string_view file_stem(const Screen& s) { return s.kind == ResultKind::Nodes ? "node_results" : "section_results"; }
+
+// The selection as Russian Excel opens a CSV (UTF-8 with a byte-order mark,
+// «;», decimal commas).
+void download_csv(Exchange& ex, const Screen& s) {
+  const std::optional<ResultPage> p = selection(ex, s);
+  if (!p) return;
   std::vector<std::string> cells;
   for (const ResultColumn& c : result_columns(s.kind))
     cells.push_back(std::string(c.label) + (c.unit.empty() ? "" : ", " + std::string(c.unit)));
   std::string text = csv::line(cells);
-  for (const auto& row : p.rows) {
+  for (const auto& row : p->rows) {
     cells.clear();
     std::size_t i = 0;
     for (const ResultColumn& c : result_columns(s.kind)) cells.push_back(cell_text(row[i++], c));
     text += csv::line(cells);
   }
   ex.res.status = 200;
-  ex.res.set_header("Content-Disposition", std::string("attachment; filename=\"") +
-                                               (s.kind == ResultKind::Nodes ? "node_results" : "section_results") + ".csv\"");
+  ex.res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(file_stem(s)) + ".csv\"");
   ex.res.set_content(csv::for_excel(text), "text/csv; charset=utf-8");
+}
+
+// The same selection as a workbook of one sheet, written as export --xlsx
+// writes its sheets.
+void download_xlsx(Exchange& ex, const Screen& s) {
+  const std::optional<ResultPage> p = selection(ex, s);
+  if (!p) return;
+  send_workbook(ex, std::string(file_stem(s)) + ".xlsx", {calc::result_page_sheet(s.kind, *p)});
 }
 
 }  // namespace
@@ -270,8 +279,10 @@ void download(Exchange& ex, const Screen& s) {
 void add_results_routes(Routes& routes) {
   routes.get("/results/nodes", [](Exchange& ex) { show(ex, kNodes); });
   routes.get("/results/sections", [](Exchange& ex) { show(ex, kSections); });
-  routes.get("/results/nodes.csv", [](Exchange& ex) { download(ex, kNodes); });
-  routes.get("/results/sections.csv", [](Exchange& ex) { download(ex, kSections); });
+  routes.get("/results/nodes.csv", [](Exchange& ex) { download_csv(ex, kNodes); });
+  routes.get("/results/sections.csv", [](Exchange& ex) { download_csv(ex, kSections); });
+  routes.get("/results/nodes.xlsx", [](Exchange& ex) { download_xlsx(ex, kNodes); });
+  routes.get("/results/sections.xlsx", [](Exchange& ex) { download_xlsx(ex, kSections); });
   routes.get("/results", [](Exchange& ex) {
     ex.res.status = 303;
     ex.res.set_header("Location", "/results/nodes");

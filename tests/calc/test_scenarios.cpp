@@ -134,8 +134,11 @@ TEST_F(Scenarios, ALoadCaseAppliesEachChangeAndComparesWithTheBase) {
         << c.options[0] << "\n" << run.out;
   }
   const std::string file = (dir / "cmp.csv").string();
-  const ndtest::Run cmp = netdesk({"compare", db(), "base", "case", "--csv", file});
+  const std::string book = (dir / "cmp.xlsx").string();
+  const ndtest::Run cmp = netdesk({"compare", db(), "base", "case", "--csv", file, "--xlsx", book});
   ASSERT_EQ(cmp.code, 0) << cmp.err;
+  EXPECT_NE(cmp.out.find(book + "\n"), std::string::npos) << cmp.out;
+  EXPECT_EQ(dir.read("cmp.xlsx").substr(0, 2), "PK");  // its sheets: Workbook.OutagesAndComparisons...
   const auto rows = csv_rows(dir.read("cmp.csv"));
   ASSERT_EQ(rows[0], (std::vector<std::string>{"kind", "id", "a", "b", "difference"}));
   ASSERT_EQ(rows.size(), 1u + 61 + 76);
@@ -164,8 +167,11 @@ TEST(Outages, EachSectionOfAGeneratedTownRankedWorstFirst) {
     ASSERT_EQ(netdesk({"init", db}).code, 0);
     ASSERT_EQ(netdesk({"import", db, (dir / "city").string()}).code, 0);
     const std::string one = (dir / "one.csv").string(), many = (dir / "many.csv").string();
-    const ndtest::Run run = netdesk({"outages", db, "--jobs", "1", "--csv", one});
+    const std::string book = (dir / "one.xlsx").string();
+    const ndtest::Run run = netdesk({"outages", db, "--jobs", "1", "--csv", one, "--xlsx", book});
     ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find(book + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(dir.read("one.xlsx").substr(0, 2), "PK");
     EXPECT_EQ(run.err, "");  // no progress line when not on a terminal
     ASSERT_EQ(netdesk({"outages", db, "--csv", many}).code, 0);
     EXPECT_EQ(dir.read("one.csv"), dir.read("many.csv"));

@@ -11,6 +11,7 @@
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/export.hpp"
 #include "netdesk/calc/numbers.hpp"
+#include "netdesk/calc/scenario.hpp"
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/interchange.hpp"
 #include "netdesk/core/sheets.hpp"
@@ -271,6 +272,20 @@ TEST(Workbook, ABadCellIsNamedWithItsSheetAndRow) {
   }
 }
 
+// A number a user typed into a text cell, as a Russian spreadsheet shows
+// it (a decimal comma, thousands by a no-break space), is the number.
+TEST(Workbook, ANumberTypedAsTextInACellIsTheNumber) {
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, ndtest::sample_csv());
+  std::vector<netdesk::workbook::Sheet> sheets = netdesk::input_sheets(db);
+  for (auto& sheet : sheets)
+    if (sheet.name == "sections") sheet.rows.at(0).at(3) = std::string("1\u00A0200,5");
+  netdesk::workbook::write(dir / "typed.xlsx", sheets);
+  netdesk::import_workbook(db, dir / "typed.xlsx");
+  EXPECT_EQ(db.get("sections", 1)->fields.at("length_m"), "1200.5");
+}
+
 // An .ods file, saved here by GDAL's own ODS driver from the exported
 // workbook, is read as the workbook was.
 TEST(Workbook, AnOpenDocumentSpreadsheetImportsAsTheWorkbook) {
@@ -293,6 +308,74 @@ TEST(Workbook, AnOpenDocumentSpreadsheetImportsAsTheWorkbook) {
   const netdesk::ImportSummary summary = netdesk::import_workbook(back, dir / "net.ods");
   EXPECT_EQ(summary.files.size(), 7u);
   EXPECT_EQ(ndtest::snapshot(back), ndtest::snapshot(db));
+}
+
+// Each sheet's data rows read back as the CSV's lines say them: the same
+// columns in the same order, each number at the CSV's decimals (a column
+// of `digits` -1 as it stands), an empty cell where the field is empty.
+void expect_sheet_says_csv(const netdesk::sheets::SheetRows& sheet, const std::string& csv_text,
+                           const std::vector<int>& digits, std::string_view kind = {}) {
+  csv::Reader reader(csv_text);
+  std::vector<csv::Row> lines;
+  for (csv::Row row; reader.next(row);)
+    if (lines.empty() || kind.empty() || row.fields.at(0) == kind) lines.push_back(row);
+  ASSERT_EQ(sheet.rows.size(), lines.size()) << sheet.name;
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    std::vector<std::string> shown;
+    for (std::size_t c = 0; c < digits.size(); ++c) {
+      const std::string cell = c < sheet.rows[r].fields.size() ? sheet.rows[r].fields[c] : "";
+      shown.push_back(digits[c] < 0 || cell.empty() ? cell
+                                                    : netdesk::calc::result_number(std::strtod(cell.c_str(), nullptr), digits[c]));
+    }
+    ASSERT_EQ(shown, lines[r].fields) << sheet.name << " row " << r + 1;
+  }
+}
+
+// The outages' study and a comparison of two scenarios as workbooks: the
+// same rows as their CSV files, in the same order, headed in Russian with
+// units; a cut-off node's empty pressure stays an empty cell.
+TEST(Workbook, OutagesAndComparisonsSayWhatTheirCsvFilesSay) {
+  namespace d = netdesk::calc::decimals;
+  for (const Network& network : networks()) {
+    SCOPED_TRACE(network.name);
+    testkit::ScratchDir dir;
+    Database db = calculated(dir / "a.db", network.csv(dir));
+    const netdesk::calc::OutagesOutcome study = netdesk::calc::study_outages(db, {});
+    ASSERT_TRUE(study.ok);
+    netdesk::workbook::write(dir / "outages.xlsx", {netdesk::calc::outages_sheet(study.study)});
+    const auto outages = netdesk::sheets::read(dir / "outages.xlsx");
+    ASSERT_EQ(outages.size(), 1u);
+    EXPECT_EQ(outages[0].name, "outages");
+    EXPECT_EQ(outages[0].rows.at(0).fields,
+              (std::vector<std::string>{"Отключённый участок", "Наименьшее давление, кПа", "Узел наименьшего давления",
+                                        "Узлов ниже наименьшего допустимого давления", "Узлов отключено от источников",
+                                        "Отключённая нагрузка, м³/ч"}));
+    expect_sheet_says_csv(outages[0], netdesk::calc::outages_csv(study.study), {-1, d::kPressure, -1, -1, -1, d::kFlow});
+
+    // a scenario of the outage that cuts most nodes off (the sample has one):
+    // their pressure and difference are empty
+    const auto worst = std::max_element(study.study.rows.begin(), study.study.rows.end(),
+                                        [](const auto& x, const auto& y) { return x.nodes_cut_off < y.nodes_cut_off; });
+    const bool cut = worst->nodes_cut_off > 0;
+    if (network.name == "sample") {
+      ASSERT_TRUE(cut);
+    }
+    ASSERT_TRUE(netdesk::calc::calculate_scenario(db, {"cut", 1.2, "", "", "", "section:" + std::to_string(worst->section)}).ok);
+    const netdesk::calc::ComparisonRows rows = netdesk::calc::compare_stored(db, "base", "cut");
+    netdesk::workbook::write(dir / "compare.xlsx", netdesk::calc::comparison_sheets(rows, "base", "cut"));
+    const auto book = netdesk::sheets::read(dir / "compare.xlsx");
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0].rows.at(0).fields,
+              (std::vector<std::string>{"Вид записи", "Номер узла", "Давление в «base», кПа", "Давление в «cut», кПа",
+                                        "Разность «cut» − «base», кПа"}));
+    EXPECT_EQ(book[1].rows.at(0).fields.at(4), "Разность «cut» − «base», м³/ч");
+    const std::string text = netdesk::calc::comparison_csv(rows);
+    expect_sheet_says_csv(sheet_named(book, "node_differences"), text, {-1, -1, d::kPressure, d::kPressure, d::kPressure}, "node");
+    expect_sheet_says_csv(sheet_named(book, "section_differences"), text, {-1, -1, d::kFlow, d::kFlow, d::kFlow}, "section");
+    if (cut) {
+      EXPECT_NE(text.find(",,"), std::string::npos) << "no cut-off node in the comparison";
+    }
+  }
 }
 
 #else

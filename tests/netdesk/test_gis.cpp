@@ -142,8 +142,11 @@ class Layers {
     dataset_.reset(GetGDALDriverManager()->GetDriverByName(driver)->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   }
   ~Layers() { CSLDestroy(options_); }
-  OGRLayer* layer(const char* name, OGRwkbGeometryType type, std::initializer_list<std::pair<const char*, OGRFieldType>> fields) {
-    OGRLayer* l = dataset_->CreateLayer(name, nullptr, type, options_);
+  OGRLayer* layer(const char* name, OGRwkbGeometryType type, std::initializer_list<std::pair<const char*, OGRFieldType>> fields,
+                  const char* crs = nullptr) {
+    OGRSpatialReference srs;
+    if (crs) srs.SetFromUserInput(crs);
+    OGRLayer* l = dataset_->CreateLayer(name, crs ? &srs : nullptr, type, options_);
     for (auto [field, kind] : fields) {
       OGRFieldDefn definition(field, kind);
       l->CreateField(&definition);
@@ -265,6 +268,81 @@ TEST_F(GisImport, NamesEveryFeatureItCannotTake) {
                            "bad.gpkg, слой sections, объект 3: length_m: значение должно быть больше 0"})
     EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
   EXPECT_EQ(ndtest::snapshot(fs::path(db())), before);
+}
+
+// The network's coordinate reference system, the general data's crs: the
+// export gives it to the layers in every format, and an import of them
+// stores it where the general data have none.
+TEST_F(GisExport, TheGeneralDataCrsGoesWithTheLayersAndComesBack) {
+  ASSERT_EQ(netdesk({"put", db(), "general", "crs=EPSG:32637"}).code, 0);
+  for (const char* name : {"net.gpkg", "net.shp", "net.geojson"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir.path() / name;
+    ASSERT_EQ(netdesk({"export", "--gis", db(), file.string()}).code, 0);
+    const std::string layer = std::string(name) == "net.gpkg" ? file.string()
+                                                              : (dir.path() / ("net_nodes" + file.extension().string())).string();
+    ndtest::Run info = shell("ogrinfo -ro -so -al '" + layer + "'");
+    EXPECT_NE(info.out.find("ID[\"EPSG\",32637]"), std::string::npos) << info.out;
+    // into a database whose general data have no system: stored there, said so
+    testkit::ScratchDir other;
+    const std::string second = (other / "b.db").string();
+    ASSERT_EQ(netdesk({"init", second}).code, 0);
+    import_tables(second, ndtest::sample_csv(), other / "rest", {"general.csv", "pipes.csv", "districts.csv"});
+    ndtest::Run in = netdesk({"import", "--gis", second, file.string()});
+    ASSERT_EQ(in.code, 0) << in.err;
+    EXPECT_NE(in.out.find("система координат слоёв EPSG:32637 записана в общие данные (crs)"), std::string::npos) << in.out;
+    EXPECT_NE(netdesk({"get", second, "general", "1"}).out.find("crs=EPSG:32637\n"), std::string::npos);
+  }
+}
+
+// Layers in another system than the network's are refused naming both, and
+// nothing changes; a layer that says none is taken as in the network's.
+TEST_F(GisImport, ALayerInAnotherSystemIsNamed) {
+  const struct {
+    const char* general;  // the network's crs
+    const char* nodes;    // the layers' systems (nullptr: none)
+    const char* sections;
+    const char* stored;   // the crs after the import; nullptr: refused
+    const char* says;     // in the refusal or the output
+  } cases[] = {
+      {"EPSG:32637", "EPSG:4326", "EPSG:4326", nullptr,
+       "net.gpkg, слой nodes: система координат слоя EPSG:4326, а в общих данных сети — EPSG:32637; перепроецируйте слой "
+       "(ogr2ogr -t_srs EPSG:32637)"},
+      {"", "EPSG:32637", "EPSG:32638", nullptr,
+       "net.gpkg, слой sections: система координат слоя EPSG:32638, а у net.gpkg, слой nodes — EPSG:32637"},
+      {"EPSG:32637", nullptr, nullptr, "EPSG:32637", "узлов 2"},
+      {"EPSG:32637", "EPSG:32637", nullptr, "EPSG:32637", "узлов 2"},
+      {"", "EPSG:32636", "EPSG:32636", "EPSG:32636", "система координат слоёв EPSG:32636 записана"},
+      {"", nullptr, nullptr, "", "узлов 2"},
+  };
+  ASSERT_EQ(shell("sqlite3 '" + db() + "' 'DELETE FROM consumers; DELETE FROM sources'").code, 0);
+  const std::string base = ndtest::snapshot(fs::path(db()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    testkit::ScratchDir here;
+    fs::copy_file(db(), here / "net.db");
+    const std::string copy = (here / "net.db").string();
+    ASSERT_EQ(netdesk({"put", copy, "general", std::string("crs=") + c.general}).code, 0);
+    const std::string before = ndtest::snapshot(fs::path(copy));
+    {
+      Layers gpkg(here / "net.gpkg", "GPKG");
+      OGRLayer* nodes = gpkg.layer("nodes", wkbPoint, {{"number", OFTInteger}}, c.nodes);
+      Layers::point(nodes, 0, 0, {{"number", "1"}});
+      Layers::point(nodes, 100, 0, {{"number", "2"}});
+      OGRLayer* pipes = gpkg.layer("sections", wkbLineString, {{"pipe_type", OFTInteger}}, c.sections);
+      Layers::line(pipes, {{0, 0}, {100, 0}}, {{"pipe_type", "1"}});
+    }
+    ndtest::Run run = netdesk({"import", "--gis", copy, (here / "net.gpkg").string()});
+    if (!c.stored) {
+      EXPECT_EQ(run.code, 1);
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      EXPECT_EQ(ndtest::snapshot(fs::path(copy)), before);
+      continue;
+    }
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_NE(netdesk({"get", copy, "general", "1"}).out.find(std::string("crs=") + c.stored + "\n"), std::string::npos);
+  }
 }
 
 }  // namespace

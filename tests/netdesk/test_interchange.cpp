@@ -3,6 +3,8 @@
 // tables only, and a process killed in the middle of an import.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
@@ -184,6 +186,72 @@ TEST(Interchange, ABadRowIsNamedAndNothingIsImported) {
     }
     EXPECT_EQ(ndtest::snapshot(db), before) << c.line;
   }
+}
+
+// The general data's coordinate reference system: an EPSG code (stored in
+// upper case) or empty; a general.csv written before the column imports with
+// it empty; anything else is refused by the column, in a file and a form alike.
+TEST(Interchange, TheGeneralDataKeepAnEpsgCodeOrNone) {
+  const std::string header = "name,category,density_kg_m3,viscosity_m2_s,local_loss_percent,min_pressure_kpa";
+  const struct {
+    std::string general;
+    const char* stored;   // nullptr: refused
+    const char* message;  // the refusal's line
+  } cases[] = {
+      {header + "\r\nt,low,0.73,1.43e-05,10,1.8\r\n", "", nullptr},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,EPSG:32637\r\n", "EPSG:32637", nullptr},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,epsg:4326\r\n", "EPSG:4326", nullptr},
+      {header + ",Система координат\r\nt,low,0.73,1.43e-05,10,1.8,\r\n", "", nullptr},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,WGS 84\r\n", nullptr,
+       "general.csv:2: crs: «WGS 84» — система координат задаётся кодом EPSG, например EPSG:32637"},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,EPSG:\r\n", nullptr, "general.csv:2: crs: «EPSG:» — система"},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,EPSG:1234567890\r\n", nullptr, "general.csv:2: crs: «EPSG:1234567890»"},
+      {header + ",crs\r\nt,low,0.73,1.43e-05,10,1.8,EPSG:3263a\r\n", nullptr, "general.csv:2: crs: «EPSG:3263a»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.general);
+    testkit::ScratchDir dir;
+    dir.write("general.csv", c.general);
+    Database db = Database::create(dir / "net.db");
+    try {
+      netdesk::import_folder(db, dir.path());
+      ASSERT_TRUE(c.stored) << "imported";
+      EXPECT_EQ(db.get("general", 1)->fields.at("crs"), c.stored);
+    } catch (const Refusal& refusal) {
+      ASSERT_FALSE(c.stored) << refusal.what();
+      ASSERT_FALSE(refusal.errors.empty());
+      EXPECT_EQ(refusal.errors[0].message.rfind(c.message, 0), 0u) << refusal.errors[0].message;
+    }
+  }
+}
+
+// A file of schema version 8 has no crs: opened, it gains the column (empty
+// on the row there), whose check holds as on a new file.
+TEST(Interchange, AVersion8DatabaseGainsTheCoordinateSystem) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "net.db");
+    netdesk::import_folder(db, ndtest::sample_csv());
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  for (const char* sql : {"ALTER TABLE general DROP COLUMN crs", "PRAGMA user_version = 8"})
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+  Database db = Database::open(dir / "net.db");
+  EXPECT_EQ(db.get("general", 1)->fields.at("crs"), "");
+  db.put_over("general", {{"crs", "EPSG:32637"}});
+  EXPECT_EQ(db.get("general", 1)->fields.at("crs"), "EPSG:32637");
+  try {
+    db.put_over("general", {{"crs", "UTM 37"}});
+    ADD_FAILURE() << "written";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("кодом EPSG"), std::string::npos) << refusal.what();
+  }
+  // and the column's CHECK, for a write around netdesk
+  ASSERT_EQ(sqlite3_open((dir / "net.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(raw, "UPDATE general SET crs = 'EPSG:x'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
 }
 
 // nodes.csv as a spreadsheet saves it after editing: a byte-order mark, CR LF,

@@ -22,7 +22,7 @@ using netdesk::Database;
 using netdesk::csv::Encoding;
 
 enum class Bytes { Utf8, Utf8Bom, Windows1251, Cp866 };
-enum class Header { Csv, Russian, RussianNoUnits };
+enum class Header { Csv, Russian, RussianNoUnits, RussianPlainUnits };
 
 struct Case {
   const char* name;
@@ -34,6 +34,8 @@ struct Case {
   const char* expected;  // the summary line, or the beginning of the problem line
   bool refused = false;
   char row_separator = 0;  // rows written with another separator than the header
+  const char* first_load = nullptr;         // the first consumer's load as the file writes it
+  const char* first_load_stored = nullptr;  // ... and as the database then holds it
 };
 
 std::string to_1251(const std::string& utf8) {
@@ -59,9 +61,12 @@ std::string spreadsheet_file(const Case& c) {
     if (first) {
       if (c.header == Header::Russian) row.fields = {"НОМЕР  потребителя", "узел", "Расход, м³/ч", " Название "};
       if (c.header == Header::RussianNoUnits) row.fields = {"Номер потребителя", "Узел", "расход", "Название"};
+      // Windows-1251 has no «³»: the unit as such a file holds it
+      if (c.header == Header::RussianPlainUnits) row.fields = {"Номер потребителя", "Узел", "Расход, м3/ч", "Название"};
     } else if (c.decimal_comma) {
       std::replace(row.fields[2].begin(), row.fields[2].end(), '.', ',');
     }
+    if (!first && c.first_load && row.fields[0] == "1") row.fields[2] = c.first_load;
     text += netdesk::csv::line(row.fields, first || !c.row_separator ? c.separator : c.row_separator);
     first = false;
   }
@@ -79,6 +84,8 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
       {"as netdesk writes it", ',', Bytes::Utf8, false, Header::Csv, {},
        "consumers.csv: разделитель «,», UTF-8, десятичная точка, 27 записей"},
       {"Russian Excel, older", ';', Bytes::Windows1251, true, Header::RussianNoUnits, {},
+       "consumers.csv: разделитель «;», Windows-1251, десятичная запятая, 27 записей"},
+      {"Russian Excel, older, a unit without superscripts", ';', Bytes::Windows1251, true, Header::RussianPlainUnits, {},
        "consumers.csv: разделитель «;», Windows-1251, десятичная запятая, 27 записей"},
       {"Russian Excel, CSV UTF-8", ';', Bytes::Utf8Bom, true, Header::Russian, {},
        "consumers.csv: разделитель «;», UTF-8 с меткой порядка байтов, десятичная запятая, 27 записей"},
@@ -111,6 +118,25 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
        true},
       {"no separator at all", '|', Bytes::Utf8, false, Header::Csv, {},
        "consumers.csv:1: в строке заголовка «number|node|load_m3_h|name» не найден разделитель столбцов", true},
+      // Thousands grouped by a space as Russian spreadsheets write them, where the decimal mark is a comma.
+      {"Russian Excel, thousands by a no-break space", ';', Bytes::Utf8Bom, true, Header::Russian, {},
+       "consumers.csv: разделитель «;», UTF-8 с меткой порядка байтов, десятичная запятая, 27 записей", false, 0,
+       "1\u00A0200,5", "1200.5"},
+      {"Windows-1251, thousands by a no-break space", ';', Bytes::Windows1251, true, Header::RussianNoUnits, {},
+       "consumers.csv: разделитель «;», Windows-1251, десятичная запятая, 27 записей", false, 0, "12\u00A0345",
+       "12345"},
+      {"tab, thousands by a space", '\t', Bytes::Utf8, true, Header::Csv, {},
+       "consumers.csv: разделитель «табуляция», UTF-8, десятичная запятая, 27 записей", false, 0, "1 000 000,25",
+       "1000000.25"},
+      {"thousands in a comma-separated file", ',', Bytes::Utf8, false, Header::Csv, {},
+       "consumers.csv:2: load_m3_h: «1 200» — не число: в файле, разделённом запятыми, разряды пробелом не "
+       "отделяются; уберите пробелы или сохраните файл с разделителем «;»",
+       true, 0, "1 200"},
+      {"groups not of three digits", ';', Bytes::Utf8, true, Header::Csv, {},
+       "consumers.csv:2: load_m3_h: «12 00,5» — не число: разряды отделяются одним пробелом по три цифры", true, 0,
+       "12 00,5"},
+      {"a point and a comma", ';', Bytes::Utf8, true, Header::Csv, {},
+       "consumers.csv:2: load_m3_h: «1.200,5» — не число: в нём и точка, и запятая", true, 0, "1.200,5"},
   };
   testkit::ScratchDir base;
   {
@@ -120,6 +146,14 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
   const std::string sample = ndtest::snapshot(base / "sample.db");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string expected = sample;
+    if (c.first_load_stored) {
+      testkit::ScratchDir put;
+      std::filesystem::copy_file(base / "sample.db", put / "net.db");
+      Database db = Database::open(put / "net.db");
+      db.put_over("consumers", {{"number", "1"}, {"load_m3_h", c.first_load_stored}});
+      expected = ndtest::snapshot(db);
+    }
     testkit::ScratchDir dir;
     dir.write("consumers.csv", spreadsheet_file(c));
     std::filesystem::copy_file(base / "sample.db", dir / "net.db");
@@ -131,7 +165,7 @@ TEST(SpreadsheetCsv, EverySeparatorEncodingDecimalMarkAndHeaderLanguage) {
       ASSERT_FALSE(c.refused) << "taken";
       ASSERT_EQ(summary.files.size(), 1u);
       EXPECT_EQ(netdesk::describe(summary.files[0]), c.expected);
-      EXPECT_EQ(ndtest::snapshot(db), sample);
+      EXPECT_EQ(ndtest::snapshot(db), expected);
     } catch (const netdesk::Refusal& refusal) {
       ASSERT_TRUE(c.refused) << refusal.what();
       ASSERT_FALSE(refusal.errors.empty());

@@ -65,6 +65,24 @@ TEST(Values, ADecimalCommaIsTakenWhereItCannotBeASeparator) {
       {"length_m", "300.5", netdesk::DecimalMark::Point, "300.5", ""},
       {"length_m", "300,5", netdesk::DecimalMark::Point, "", "отделяется точкой"},
       {"number", "12,0", netdesk::DecimalMark::PointOrComma, "", "не целое"},
+      // digits grouped by threes, with a space, a no-break or a narrow no-break space
+      {"length_m", "1 000,5", netdesk::DecimalMark::PointOrComma, "1000.5", ""},
+      {"length_m", "1\u00A0000,5", netdesk::DecimalMark::PointOrComma, "1000.5", ""},
+      {"length_m", "12\u202F345", netdesk::DecimalMark::PointOrComma, "12345", ""},
+      {"length_m", "123 456.25", netdesk::DecimalMark::PointOrComma, "123456.25", ""},
+      {"length_m", " +12 345,125 ", netdesk::DecimalMark::PointOrComma, "12345.125", ""},
+      {"number", "12 345", netdesk::DecimalMark::PointOrComma, "12345", ""},
+      {"number", "-1 000", netdesk::DecimalMark::PointOrComma, "", "значение должно быть"},
+      {"number", "1 000,5", netdesk::DecimalMark::PointOrComma, "", "не целое"},
+      // forms read two ways, or not grouped by threes, are refused saying the rule
+      {"length_m", "1 00", netdesk::DecimalMark::PointOrComma, "", "по три цифры (1 000, 12 345,5)"},
+      {"length_m", "1000 000", netdesk::DecimalMark::PointOrComma, "", "по три цифры"},
+      {"length_m", "1  000", netdesk::DecimalMark::PointOrComma, "", "одним пробелом"},
+      {"length_m", "1 000,000 5", netdesk::DecimalMark::PointOrComma, "", "без пробелов"},
+      {"length_m", "1 000 000e3", netdesk::DecimalMark::PointOrComma, "", "по три цифры"},
+      {"length_m", "1.000,5", netdesk::DecimalMark::PointOrComma, "", "и точка, и запятая"},
+      {"length_m", "1 000.000,5", netdesk::DecimalMark::PointOrComma, "", "и точка, и запятая"},
+      {"length_m", "1 000", netdesk::DecimalMark::Point, "", "разряды пробелом не отделяются"},
   };
   for (const auto& c : cases) {
     netdesk::Value value;

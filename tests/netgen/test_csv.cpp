@@ -80,7 +80,7 @@ TEST(CsvFiles, EachFileHasItsHeaderAndEveryRowItsColumns) {
   const auto t = tables(netgen::generate_city({1500, 3, netgen::Category::Low}));
   const std::map<std::string, Row> headers = {
       {"general.csv", {"name", "category", "density_kg_m3", "viscosity_m2_s", "local_loss_percent", "min_pressure_kpa",
-                        "velocity_low_m_s", "velocity_medium_m_s", "velocity_high_m_s"}},
+                        "velocity_low_m_s", "velocity_medium_m_s", "velocity_high_m_s", "crs"}},
       {"pipes.csv", {"type", "name", "outer_mm", "wall_mm", "roughness_mm"}},
       {"districts.csv", {"number", "name"}},
       {"nodes.csv", {"number", "x", "y", "name"}},
@@ -158,16 +158,16 @@ TEST(CsvFiles, EveryReferenceNamesARecordOfItsTable) {
 // The bytes for a seed are fixed: a change of these sums makes every test
 // network and benchmark figure made before incomparable, and a platform
 // that gives other sums does not make the same networks. (The sums last
-// changed when the general data gained the velocity limits and the sources
-// their check valve: new columns, left empty for their defaults; the
-// networks themselves stayed the same.)
+// changed when the general data gained their coordinate reference system,
+// crs, after the velocity limits and the sources' check valve: new columns,
+// left empty; the networks themselves stayed the same.)
 TEST(CsvDeterminism, ASeedGivesTheSameBytesEverywhere) {
   const struct {
     netgen::CityOptions options;
     std::uint64_t sum;
   } cases[] = {
-      {{3000, 1, netgen::Category::Low}, 0x9b449eedebc51d1dULL},
-      {{1200, 77, netgen::Category::High}, 0x41e3465af9c77789ULL},
+      {{3000, 1, netgen::Category::Low}, 0x779c632d36af2667ULL},
+      {{1200, 77, netgen::Category::High}, 0x4dfdadeff1ef7d6bULL},
   };
   for (const auto& k : cases) {
     const std::uint64_t first = checksum(netgen::generate_city(k.options));

@@ -25,6 +25,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zipfile
 
 SKIP = 77
 CHROMIUM = "/usr/bin/chromium"
@@ -547,6 +548,28 @@ def results_screens(c, out):
     expect(pressures == sorted(pressures), "node pressures ascending: %s" % pressures[:5])
 
 
+def results_download(c, scratch):
+    """The shown selection downloads as a workbook from its link: the file the
+    browser saves is an xlsx whose one sheet has the selection's rows, every
+    page of them, under the header row."""
+    folder = scratch / "downloads"
+    folder.mkdir(exist_ok=True)
+    c.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
+    c.open("/results/sections?sort=flow_m3_h&desc=1&size=20")
+    total = int(re.search(r"строк (\d+)", c.text("#page-info")).group(1))
+    expect(total > 20, "the selection spans pages: %d rows" % total)
+    c.press("#download-xlsx")
+    book = folder / "section_results.xlsx"
+    c.wait(lambda d: book.exists() and not list(folder.glob("*.crdownload")))
+    with zipfile.ZipFile(book) as z:
+        names = z.namelist()
+        expect("xl/worksheets/sheet1.xml" in names and "xl/worksheets/sheet2.xml" not in names, "one sheet: %s" % names)
+        expect(b"section_results" in z.read("xl/workbook.xml"), "the sheet is named section_results")
+        rows = z.read("xl/worksheets/sheet1.xml").count(b"<row ")
+    expect(rows == total + 1, "the header and %d rows, every page: %d rows" % (total, rows))
+    say("  the selection's workbook: %d rows, %d bytes" % (total, book.stat().st_size))
+
+
 def map_colours(c):
     """One ramp with one meaning: red the lowest, blue the highest, for node
     pressures and section flows alike, and the legend shows that ramp."""
@@ -775,6 +798,7 @@ def main():
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
             ("results screens: sort, filter, follow a row", lambda: results_screens(on_city, out)),
+            ("results screens: the selection downloads as xlsx", lambda: results_download(on_city, scratch)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
             ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
             ("draw a network on the map, undo and redo it", lambda: draw_on_map(on_empty, out)),

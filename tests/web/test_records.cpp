@@ -100,15 +100,25 @@ TEST_F(Records, WriteStoresTheFormAndShowsIt) {
 
 // A number typed with a decimal comma, as Russian users type it, is the
 // number: the form follows the one rule of the core.
+// So are digits grouped by a space or a no-break space ("1 200,5").
 TEST_F(Records, ANumberTypedWithADecimalCommaIsWritten) {
   auto sections = open().list("sections", 1, 1);
   ASSERT_FALSE(sections.records.empty());
   const long long n = sections.records.front().number;
+  for (const auto& [typed, stored] : {std::pair{" 300,5 ", "300.5"}, std::pair{"1 200,5", "1200.5"},
+                                      std::pair{"12\u00A0345", "12345"}}) {
+    auto form = form_of("sections", n);
+    set(form, "length_m", typed);
+    form.emplace("write", "1");
+    ASSERT_EQ(browser->post("/table/sections", form)->status, 303) << typed;
+    EXPECT_EQ(open().get("sections", n)->fields.at("length_m"), stored) << typed;
+  }
   auto form = form_of("sections", n);
-  set(form, "length_m", " 300,5 ");
+  set(form, "length_m", "1 20,5");
   form.emplace("write", "1");
-  ASSERT_EQ(browser->post("/table/sections", form)->status, 303);
-  EXPECT_EQ(open().get("sections", n)->fields.at("length_m"), "300.5");
+  auto refused = browser->post("/table/sections", form);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_NE(refused->body.find("по три цифры"), std::string::npos) << refused->body;
 }
 
 TEST_F(Records, ARefusedWriteChangesNothingAndSaysWhyBesideTheField) {

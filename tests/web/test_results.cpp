@@ -1,14 +1,19 @@
 // The results screens: every order and filter against the stored results
 // read independently, page by page (the deep pages read from the other end
 // too); parameters that are not understood refused with 400 and nothing
-// changed; the rows' links, the stale results and the Excel CSV download.
+// changed; the rows' links, the stale results and the Excel CSV and xlsx
+// downloads.
 #include <algorithm>
 #include <cmath>
 #include <regex>
 #include <set>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/calc/numbers.hpp"
+#include "netdesk/core/csv.hpp"
 #include "netdesk/core/results.hpp"
+#include "netdesk/core/sheets.hpp"
+#include "testkit.hpp"
 
 #include "webkit.hpp"
 
@@ -233,6 +238,62 @@ TEST_F(Results, TheShownSelectionDownloadsAsExcelCsv) {
   EXPECT_EQ(browser->get("/results/sections.csv?sort=nothing")->status, 400);
 }
 
+// The selection as a workbook says what the Excel CSV of the same query
+// says: the same headers, every row in the same order, the same figures
+// (read back through GDAL's XLSX driver, as a user's import would).
+TEST_F(Results, TheShownSelectionDownloadsAsAWorkbookWithTheCsvsRows) {
+  const struct {
+    std::string path, query, sheet;
+  } cases[] = {
+      {"/results/nodes", "?sort=pressure_kpa&desc=1&page=2&size=5", "node_results"},
+      {"/results/nodes", "?below=1&sort=name", "node_results"},
+      {"/results/sections", "?sort=velocity_m_s&desc=1&velocity=0,5", "section_results"},
+      {"/results/sections", "?sort=node1", "section_results"},
+  };
+  std::size_t rows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + c.query);
+    auto book = browser->get(c.path + ".xlsx" + c.query);
+    ASSERT_EQ(book->status, 200);
+    EXPECT_EQ(book->get_header_value("Content-Type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(book->get_header_value("Content-Disposition"), "attachment; filename=\"" + c.sheet + ".xlsx\"");
+    ASSERT_EQ(book->body.substr(0, 2), "PK");
+    auto text = browser->get(c.path + ".csv" + c.query);
+    ASSERT_EQ(text->status, 200);
+    netdesk::csv::Reader reader(std::string_view(text->body).substr(3), ';');  // past the byte-order mark
+    std::vector<std::vector<std::string>> lines;
+    for (netdesk::csv::Row row; reader.next(row);) lines.push_back(row.fields);
+    ASSERT_FALSE(lines.empty());
+    rows += lines.size() - 1;
+#ifdef TALVO_HAVE_GDAL
+    testkit::ScratchDir got;
+    got.write("got.xlsx", book->body);
+    const auto sheets = netdesk::sheets::read(got / "got.xlsx");
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, c.sheet);
+    ASSERT_EQ(sheets[0].rows.size(), lines.size());
+    EXPECT_EQ(sheets[0].rows[0].fields, lines[0]);
+    for (std::size_t r = 1; r < lines.size(); ++r)
+      for (std::size_t i = 0; i < lines[r].size(); ++i) {
+        // A number of the CSV is the cell's number at the CSV's decimals.
+        std::string cell = i < sheets[0].rows[r].fields.size() ? sheets[0].rows[r].fields[i] : "";
+        std::string field = lines[r][i];
+        std::replace(field.begin(), field.end(), ',', '.');
+        char* end = nullptr;
+        std::strtod(field.c_str(), &end);
+        if (!field.empty() && *end == '\0' && !cell.empty()) {
+          const std::size_t point = field.find('.');
+          const int decimals = point == std::string::npos ? 0 : static_cast<int>(field.size() - point - 1);
+          cell = netdesk::calc::result_number(std::strtod(cell.c_str(), nullptr), decimals);
+        }
+        EXPECT_EQ(cell, field) << "row " << r + 1 << " column " << i + 1;
+      }
+#endif
+  }
+  EXPECT_GT(rows, stored.nodes.size() + stored.sections.size());  // every page, not the shown one
+  EXPECT_EQ(browser->get("/results/nodes.xlsx?sort=nothing")->status, 400);
+}
+
 class NoResults : public WebTest {};
 
 TEST_F(NoResults, TheScreensSayThereAreNone) {
@@ -242,6 +303,7 @@ TEST_F(NoResults, TheScreensSayThereAreNone) {
     EXPECT_NE(res->body.find("id=\"no-results\""), std::string::npos) << path;
   }
   EXPECT_EQ(browser->get("/results/nodes.csv")->status, 404);
+  EXPECT_EQ(browser->get("/results/sections.xlsx")->status, 404);
 }
 
 }  // namespace

@@ -24,31 +24,40 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/talvo-tools RENAME copyright)
 endif()
 
-# Manual pages, gzipped as Debian installs them; a program without a page in
-# docs/man/ is installed without one.
-if(NOT WIN32)
-  find_program(TALVO_GZIP gzip)
-  set(man_pages "")
+# A file made of each program's manual page in docs/man/ (a program without
+# one is passed over) by the COMMANDs given: in them, in `output` and in
+# `comment`, @page@ stands for the page and @program@ for the program's name.
+# The files made are put in `var`.
+function(talvo_from_manual_pages var output comment)
+  set(made "")
   foreach(program IN LISTS talvo_programs)
     set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
     if(NOT EXISTS ${page})
       continue()
     endif()
-    if(TALVO_GZIP)
-      set(copy ${PROJECT_BINARY_DIR}/man/${program}.1)
-      set(packed ${copy}.gz)
-      # -n keeps the name and time out of the archive, so a page packs to the same bytes every build.
-      add_custom_command(OUTPUT ${packed}
-        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
-        COMMAND ${TALVO_GZIP} -9 -n -f ${copy}
-        DEPENDS ${page}
-        COMMENT "Packing manual page ${program}.1"
-        VERBATIM)
-      list(APPEND man_pages ${packed})
-    else()
-      list(APPEND man_pages ${page})
-    endif()
+    set(words ${output} ${comment} ${ARGN})
+    list(TRANSFORM words REPLACE "@page@" "${page}")
+    list(TRANSFORM words REPLACE "@program@" "${program}")
+    list(POP_FRONT words file text)
+    add_custom_command(OUTPUT ${file} ${words} DEPENDS ${page} COMMENT "${text}" VERBATIM)
+    list(APPEND made ${file})
   endforeach()
+  set(${var} ${made} PARENT_SCOPE)
+endfunction()
+
+# Manual pages, gzipped as Debian installs them (-n keeps the name and time
+# out of the archive, so a page packs to the same bytes every build).
+if(NOT WIN32)
+  find_program(TALVO_GZIP gzip)
+  set(copy ${PROJECT_BINARY_DIR}/man/@program@.1)
+  if(TALVO_GZIP)
+    talvo_from_manual_pages(man_pages ${copy}.gz "Packing manual page @program@.1"
+      COMMAND ${CMAKE_COMMAND} -E copy @page@ ${copy}
+      COMMAND ${TALVO_GZIP} -9 -n -f ${copy})
+  else()
+    talvo_from_manual_pages(man_pages ${copy} "Copying manual page @program@.1"
+      COMMAND ${CMAKE_COMMAND} -E copy @page@ ${copy})
+  endif()
   if(man_pages)
     add_custom_target(talvo_man_pages ALL DEPENDS ${man_pages})
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -60,21 +69,10 @@ endif()
 # licences of the libraries built into netdesk.exe.
 if(WIN32)
   find_program(TALVO_GROFF groff REQUIRED)
-  set(manual_texts "")
-  foreach(program IN LISTS talvo_programs)
-    set(page ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
-    if(NOT EXISTS ${page})
-      continue()
-    endif()
-    set(text ${PROJECT_BINARY_DIR}/manual/${program}.txt)
-    add_custom_command(OUTPUT ${text}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
-      COMMAND sh -c "'${TALVO_GROFF}' -k -man -Tutf8 -P-cbou \"$0\" | sed 's/$/\\r/' >\"$1\"" ${page} ${text}
-      DEPENDS ${page}
-      COMMENT "Manual page ${program}.1 as text"
-      VERBATIM)
-    list(APPEND manual_texts ${text})
-  endforeach()
+  set(text ${PROJECT_BINARY_DIR}/manual/@program@.txt)
+  talvo_from_manual_pages(manual_texts ${text} "Manual page @program@.1 as text"
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
+    COMMAND sh -c "'${TALVO_GROFF}' -k -man -Tutf8 -P-cbou \"$0\" | sed 's/$/\\r/' >\"$1\"" @page@ ${text})
   add_custom_target(talvo_manual_texts ALL DEPENDS ${manual_texts})
   install(FILES ${manual_texts} DESTINATION manual)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/demo.cmd DESTINATION .)

@@ -209,6 +209,11 @@ void overview(const Plan& plan, Canvas& c) {
   c.end_group();
 }
 
+// A box as a key of what is drawn the same within it.
+std::string box_key(const Box& b) {
+  return std::to_string(b.left) + " " + std::to_string(b.top) + " " + std::to_string(b.right) + " " + std::to_string(b.bottom);
+}
+
 }  // namespace
 
 std::string sheet_title(const Plan& plan, std::size_t page) {
@@ -234,8 +239,13 @@ void draw_sheet(const Plan& plan, std::size_t page, Canvas& c) {
     overview(plan, c);
   }
   const BandBoxes b = band_boxes(plan, page);
-  draw_legend(plan, b.legend, c);
-  draw_furniture(plan, t != nullptr ? plan.scale : overview_scale(plan), b.furniture, c);
+  // The legend and the furniture are the same on every sheet of one scale:
+  // a PDF holds each once. Their bounds take in the boxes' own strokes.
+  const long scale = t != nullptr ? plan.scale : overview_scale(plan);
+  c.same_on_every_page("legend " + box_key(b.legend), b.legend.grown(1),
+                       [&](Canvas& into) { draw_legend(plan, b.legend, into); });
+  c.same_on_every_page("furniture " + std::to_string(scale) + " " + box_key(b.furniture), b.furniture.grown(1),
+                       [&](Canvas& into) { draw_furniture(plan, scale, b.furniture, into); });
   if (b.key_map && t != nullptr) draw_key_map(plan, page, *b.key_map, c);
   draw_title_block(plan, page, b.title_block, c);
   draw_format(plan, c);

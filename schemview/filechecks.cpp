@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dosrt/filename.hpp"
+#include "dosrt/stream.hpp"
 #include "network.hpp"
 #include "words.hpp"
 
@@ -33,19 +34,24 @@ bool utf8_cyrillic(std::string_view line) {
   return cyrillic;
 }
 
-void check_bytes(std::string_view file, std::string_view bytes, std::vector<Finding>& out) {
-  bytes = bytes.substr(0, bytes.find('\x1A'));  // the programs read up to the first Ctrl-Z
-  if (bytes.starts_with("\xEF\xBB\xBF"))
-    out.push_back({file, 1, "файл начинается с метки порядка байтов UTF-8: рабочие файлы должны быть в CP866 "
-                            "(кириллица DOS) без неё; сохраните файл в CP866"});
+// Each line as the programs' text-mode reader takes it (the file ends at its
+// first Ctrl-Z), looked at in its bytes as they stand in the file.
+void check_bytes(std::string_view file, std::string& bytes, std::vector<Finding>& out) {
+  dosrt::Stream reader(std::string(file), dosrt::RawFile::in_memory(bytes), dosrt::Mode::Read, nullptr,
+                       dosrt::kDefaultWindow);
+  const std::size_t no_cut = bytes.size() + 2;  // no line is longer than the file
+  dosrt::TextLine read;
   std::size_t line = 0, lf_only = 0, first_lf_only = 0, utf8 = 0, first_utf8 = 0, tabbed = 0, first_uncounted = 0;
-  for (std::size_t start = 0; start < bytes.size();) {
+  while (reader.next_line(no_cut, read)) {
     ++line;
-    const std::size_t lf = bytes.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view text = bytes.substr(start, end - start);
-    if (lf != std::string_view::npos && (text.empty() || text.back() != '\r')) {
-      if (lf_only++ == 0) first_lf_only = line;
+    std::string_view text = std::string_view(bytes).substr(static_cast<std::size_t>(read.start()),
+                                                           static_cast<std::size_t>(read.next() - read.start()));
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF"))
+      out.push_back({file, 1, "файл начинается с метки порядка байтов UTF-8: рабочие файлы должны быть в CP866 "
+                              "(кириллица DOS) без неё; сохраните файл в CP866"});
+    if (text.ends_with('\n')) {
+      text.remove_suffix(1);
+      if ((text.empty() || text.back() != '\r') && lf_only++ == 0) first_lf_only = line;
     }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -57,7 +63,6 @@ void check_bytes(std::string_view file, std::string_view bytes, std::vector<Find
                                      ": программы читают фиксированные столбцы и считают табуляцию одним байтом, "
                                      "так что всё, что за ней, стоит не в тех столбцах, где кажется; замените каждую "
                                      "табуляцию пробелами"});
-    start = lf == std::string_view::npos ? bytes.size() : lf + 1;
   }
   if (tabbed > kMostTabLines)
     out.push_back({file, first_uncounted, "табуляции есть и в этой строке, и ещё в " + std::to_string(tabbed - kMostTabLines - 1) +
@@ -101,7 +106,7 @@ std::vector<Finding> check_files(const fs::path& dir) {
     }
     std::ifstream in(taken, std::ios::binary);
     if (!in) continue;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     check_bytes(name, bytes, out);
   }
   return out;

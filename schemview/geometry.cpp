@@ -5,17 +5,20 @@
 
 namespace schemview {
 
+// sqrt rather than std::hypot: these run millions of times a drawing, where
+// hypot's care for overflow (never near at sheet sizes) costs five times as much.
 double distance(Point p, const Box& b) {
   const double dx = std::max({b.left - p.x, 0.0, p.x - b.right});
   const double dy = std::max({b.top - p.y, 0.0, p.y - b.bottom});
-  return std::hypot(dx, dy);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 double point_segment_distance(Point p, Point a, Point b) {
   const double vx = b.x - a.x, vy = b.y - a.y;
   const double len2 = vx * vx + vy * vy;
   const double t = len2 == 0 ? 0 : std::clamp(((p.x - a.x) * vx + (p.y - a.y) * vy) / len2, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
+  const double dx = p.x - (a.x + t * vx), dy = p.y - (a.y + t * vy);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 // Liang-Barsky clipping of the segment against the box.

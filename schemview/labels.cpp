@@ -26,10 +26,8 @@ using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using Entry = std::pair<BBox, std::uint32_t>;
 using Tree = bgi::rtree<Entry, bgi::quadratic<16>>;
-// The trees of what stays put hold each mark's geometry beside its box, so
+// The tree of what stays put holds each mark's geometry beside its box, so
 // that a query reads no other memory.
-using PipeEntry = std::pair<BBox, PipeMark>;
-using PipeTree = bgi::rtree<PipeEntry, bgi::quadratic<16>>;
 struct Fixed {
   SymbolMark symbol;  // radius 0: a mark, wholly its box
 };
@@ -136,6 +134,85 @@ class Bitmap {
   std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 
+// ---- what stays put, by the cell ---------------------------------------------
+
+// The pipes and the fixed marks over the area, in cells of kSide mm: each cell
+// lists what could touch it, in one flat array (a pipe across the sheet sits
+// in the few hundred cells it passes, not in a box that spans them all). Only
+// boxes inside the area are looked up: one that leaves it is never taken, so
+// what it covers outside does not matter.
+class CellIndex {
+ public:
+  // Cells of 4 mm, larger on an atlas of hundreds of sheets, so that the
+  // index of cells stays within 16 MB.
+  explicit CellIndex(const Box& area)
+      : area_(area), side_(std::max(4.0, std::sqrt(area.width() * area.height() / 4e6))) {
+    cols_ = std::max(1, static_cast<int>(std::ceil(area.width() / side_)));
+    rows_ = std::max(1, static_cast<int>(std::ceil(area.height() / side_)));
+  }
+
+  // Two passes over the same calls of `each(visit)`, where visit(cell-box,
+  // segment or none, id) names everything: the first counts, the second fills.
+  template <typename Each>
+  void build(const Each& each) {
+    start_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 1, 0);
+    each([&](std::size_t cell, std::uint32_t) { ++start_[cell + 1]; });
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    items_.resize(start_.back());
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    each([&](std::size_t cell, std::uint32_t id) { items_[next[cell]++] = id; });
+  }
+
+  // The cells of a box, then the cells a thick segment passes (row by row, the
+  // stretch of the segment within reach of the row, widened by its half width).
+  template <typename F>
+  void box_cells(const Box& b, F f) const {
+    const int r0 = std::max(0, row_of(b.top)), r1 = std::min(rows_ - 1, row_of(b.bottom));
+    for (int r = r0; r <= r1; ++r) row_cells(r, b.left, b.right, f);
+  }
+  template <typename F>
+  void segment_cells(Point a, Point b, double half_width, F f) const {
+    const int r0 = std::max(0, row_of(std::min(a.y, b.y) - half_width));
+    const int r1 = std::min(rows_ - 1, row_of(std::max(a.y, b.y) + half_width));
+    const double dy = b.y - a.y;
+    for (int r = r0; r <= r1; ++r) {
+      const double lo = area_.top + r * side_ - half_width, hi = area_.top + (r + 1) * side_ + half_width;
+      double t0 = 0, t1 = 1;
+      if (dy != 0) {
+        t0 = std::clamp((lo - a.y) / dy, 0.0, 1.0);
+        t1 = std::clamp((hi - a.y) / dy, 0.0, 1.0);
+        if (t0 > t1) std::swap(t0, t1);
+      }
+      const double x0 = a.x + (b.x - a.x) * t0, x1 = a.x + (b.x - a.x) * t1;
+      row_cells(r, std::min(x0, x1) - half_width, std::max(x0, x1) + half_width, f);
+    }
+  }
+
+  // Calls f(id) for what the cells under the box hold, until f returns true.
+  template <typename F>
+  bool any(const Box& b, F f) const {
+    bool found = false;
+    box_cells(b, [&](std::size_t cell) {
+      for (std::uint32_t k = start_[cell]; !found && k < start_[cell + 1]; ++k) found = f(items_[k]);
+    });
+    return found;
+  }
+
+ private:
+  int row_of(double y) const { return static_cast<int>(std::floor((y - area_.top) / side_)); }
+  int col_of(double x) const { return static_cast<int>(std::floor((x - area_.left) / side_)); }
+  template <typename F>
+  void row_cells(int r, double x0, double x1, F f) const {
+    const int c0 = std::max(0, col_of(x0)), c1 = std::min(cols_ - 1, col_of(x1));
+    for (int c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c));
+  }
+
+  Box area_;
+  double side_;
+  int cols_ = 1, rows_ = 1;
+  std::vector<std::uint32_t> start_, items_;
+};
+
 // ---- candidates beside the node ---------------------------------------------
 
 struct Candidate {
@@ -213,24 +290,17 @@ enum Hit : unsigned { kNone = 0, kOutside = 1, kSymbol = 2, kPipe = 4, kMark = 8
 
 class Engine {
  public:
-  explicit Engine(const LabelProblem& p) : p_(p), bitmap_(p.area) {
-    // Long pipes go into the tree in pieces, so that a query near one finds
-    // only the piece nearby, not every pipe whose box spans the sheet.
+  explicit Engine(const LabelProblem& p) : p_(p), bitmap_(p.area), pipes_(p.area), fixed_cells_(p.area) {
     for (const PipeMark& m : p.pipes) {
       bitmap_.mark(m.a, m.b, m.half_width);
-      const double len = std::hypot(m.b.x - m.a.x, m.b.y - m.a.y);
-      const int n = std::max(1, static_cast<int>(std::ceil(len / kPiece)));
-      for (int k = 0; k < n; ++k) {
-        const double t0 = static_cast<double>(k) / n, t1 = static_cast<double>(k + 1) / n;
-        pieces_.push_back({{m.a.x + (m.b.x - m.a.x) * t0, m.a.y + (m.b.y - m.a.y) * t0},
-                           {m.a.x + (m.b.x - m.a.x) * t1, m.a.y + (m.b.y - m.a.y) * t1},
-                           m.half_width});
-      }
+      pipe_boxes_.push_back(box_of(m.a, m.b).grown(m.half_width));
     }
-    std::vector<PipeEntry> pieces;
-    for (const PipeMark& m : pieces_) pieces.emplace_back(bbox(box_of(m.a, m.b).grown(m.half_width)), m);
-    pipes_ = PipeTree(pieces.begin(), pieces.end());
-    pieces_.clear();
+    pipes_.build([&](const auto& visit) {
+      for (std::size_t k = 0; k < p.pipes.size(); ++k) {
+        const PipeMark& m = p.pipes[k];
+        pipes_.segment_cells(m.a, m.b, m.half_width, [&](std::size_t cell) { visit(cell, static_cast<std::uint32_t>(k)); });
+      }
+    });
     std::vector<FixedEntry> entries;
     for (const SymbolMark& s : p.symbols) {
       const Box b = Box{s.centre.x, s.centre.y, s.centre.x, s.centre.y}.grown(s.radius);
@@ -242,6 +312,10 @@ class Engine {
       bitmap_.mark(m);
     }
     fixed_ = FixedTree(entries.begin(), entries.end());
+    fixed_cells_.build([&](const auto& visit) {
+      for (std::size_t k = 0; k < entries.size(); ++k)
+        fixed_cells_.box_cells(fixed_box(k), [&](std::size_t cell) { visit(cell, static_cast<std::uint32_t>(k)); });
+    });
     result_.labels.resize(p.labels.size());
   }
 
@@ -413,19 +487,38 @@ class Engine {
 
   // What the box would cover of the fixed marks. Pipes are looked at only until
   // the first one: in a dense drawing a box meets hundreds of them.
-  // A symbol or a mark ends the look: such a place is never taken.
+  // A symbol or a mark ends the look: such a place is never taken; nor is one
+  // outside the area, whatever it covers.
   unsigned fixed_hits(const Box& box) const {
-    unsigned hits = inside(box, p_.area) ? kNone : kOutside;
-    for (auto it = fixed_.qbegin(bgi::intersects(bbox(box))); it != fixed_.qend(); ++it) {
-      const SymbolMark& s = it->second.symbol;
-      if (s.radius == 0) return hits | kMark;  // the box intersects the mark's box
-      if (distance(s.centre, box) < s.radius) return hits | kSymbol;
-    }
-    for (auto it = pipes_.qbegin(bgi::intersects(bbox(box))); it != pipes_.qend(); ++it) {
-      const PipeMark& m = it->second;
-      if (distance(m.a, m.b, box) < m.half_width) return hits | kPipe;
-    }
-    return hits;
+    if (!inside(box, p_.area)) return kOutside;
+    unsigned hits = kNone;
+    fixed_cells_.any(box, [&](std::uint32_t k) {
+      if (k >= p_.symbols.size()) {
+        hits = overlap_closed(fixed_box(k), box) ? kMark : kNone;
+      } else {
+        const SymbolMark& s = p_.symbols[k];
+        hits = distance(s.centre, box) < s.radius ? kSymbol : kNone;
+      }
+      return hits != kNone;
+    });
+    if (hits != kNone) return hits;
+    const bool pipe = pipes_.any(box, [&](std::uint32_t k) {
+      const PipeMark& m = p_.pipes[k];
+      return overlap_closed(pipe_boxes_[k], box) && distance(m.a, m.b, box) < m.half_width;
+    });
+    return pipe ? kPipe : kNone;
+  }
+
+  // The box of fixed mark k: a symbol's square, or the mark itself.
+  Box fixed_box(std::size_t k) const {
+    if (k >= p_.symbols.size()) return p_.marks[k - p_.symbols.size()];
+    const SymbolMark& s = p_.symbols[k];
+    return Box{s.centre.x, s.centre.y, s.centre.x, s.centre.y}.grown(s.radius);
+  }
+
+  // Whether the boxes meet, edges included, as the R-tree's boxes do.
+  static bool overlap_closed(const Box& a, const Box& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
   }
 
   // Whether a placed label or leader lies in the box, label `skip` aside.
@@ -458,14 +551,14 @@ class Engine {
     }
   }
 
-  static constexpr double kPiece = 12;  // mm
   static constexpr double kRepairReach = 4;  // mm: where the second look pays
 
   const LabelProblem& p_;
-  std::vector<PipeMark> pieces_;
   Bitmap bitmap_;
-  PipeTree pipes_;    // pipes in pieces
-  FixedTree fixed_;   // symbols and marks
+  CellIndex pipes_;        // pipes, by index into the problem's
+  std::vector<Box> pipe_boxes_;  // around each pipe's stroke
+  CellIndex fixed_cells_;  // symbols, then marks, by index (symbols first)
+  FixedTree fixed_;        // the same, for leaders that reach outside the area
   Tree placed_;       // labels (by index) and leaders (index + labels)
   LabelResult result_;
   std::map<std::tuple<int, int, int>, std::vector<std::pair<int, int>>> offsets_, fine_;

@@ -7,8 +7,9 @@
 // is within reach may a pipe cross it (it keeps its white halo); and one that
 // would cover a label, a symbol or a mark is left out and reported.
 //
-// Placed boxes, pipes and symbols are found through R-trees (Boost.Geometry);
-// the free places within reach through a bitmap that marks every cell something
+// Pipes and symbols are found through a flat index of 4 mm cells, placed
+// boxes and the symbols along a leader through R-trees (Boost.Geometry); the
+// free places within reach through a bitmap that marks every cell something
 // touches. The same problem always gives the same places.
 #pragma once
 

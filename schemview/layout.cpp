@@ -492,7 +492,20 @@ void label_pipes(Plan& plan) {
   PipeLabelResult placed = place_pipe_labels(plan, plan.options.pipe_texts);
   plan.pipe_labels = std::move(placed.labels);
   plan.pipe_labels_left_out = placed.left_out;
+  plan.pipe_labels_missed = std::move(placed.missed);
   plan.pipes_labelled = true;
+}
+
+// The pipe labels' second look, clear of the node labels moved inward on every sheet.
+void label_pipes_again(Plan& plan) {
+  if (plan.pipe_labels_missed.empty()) return;
+  std::vector<PlacedLabel> inward;
+  for (const auto& sheet : plan.inward)
+    for (const InwardLabel& l : sheet) inward.push_back(l.label);
+  PipeLabelResult again = place_pipe_labels_again(plan, plan.options.pipe_texts, plan.pipe_labels_missed, inward);
+  plan.pipe_labels_left_out -= again.labels.size();
+  for (PipeLabel& l : again.labels) plan.pipe_labels.push_back(std::move(l));
+  plan.pipe_labels_missed = std::move(again.missed);
 }
 
 }  // namespace
@@ -502,7 +515,10 @@ void label_pipes(Plan& plan) {
 PlanResult lay_out(const Network& net, const PlanOptions& o) {
   PlanResult r = lay_out_nodes(net, o);
   if (r.plan && !o.pipe_texts.empty() && !r.plan->pipes_labelled) label_pipes(*r.plan);
-  if (r.plan) r.plan->inward = move_inward(*r.plan);
+  if (r.plan) {
+    r.plan->inward = move_inward(*r.plan);
+    label_pipes_again(*r.plan);
+  }
   return r;
 }
 

@@ -130,6 +130,7 @@ struct Plan {
   std::vector<CategoryMark> category_marks;
   std::vector<PipeLabel> pipe_labels;
   std::size_t pipe_labels_left_out = 0;
+  std::vector<std::size_t> pipe_labels_missed;  // by the first look, not crowded out
   bool pipes_labelled = false;
   // For every tile of an atlas, the labels cut at its edge placed again inside it (edgelabels.hpp).
   std::vector<std::vector<InwardLabel>> inward;  // pipe_labels placed (also when there were none to place)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry.hpp"
+#include "labels.hpp"
 
 namespace schemview {
 
@@ -39,10 +40,21 @@ inline constexpr double kPipeLabelSize = 2.5;
 struct PipeLabelResult {
   std::vector<PipeLabel> labels;
   std::size_t left_out = 0;
+  std::vector<std::size_t> missed;  // of those left out, the pipes worth a second look
 };
 
-// `texts` holds one text a pipe of the plan, empty for none.
+// The first look: `texts` holds one text a pipe of the plan, empty for none.
 PipeLabelResult place_pipe_labels(const Plan& plan, const std::vector<std::string>& texts);
+
+// The second look, for the labels the first left out that no crowding rules
+// out: on a leader, every 0.75 mm of gap up to kPipeLeaderReach in sixteen
+// directions, against everything the plan holds by then (its pipe labels
+// included) and the node labels in `also` (those moved inward at an atlas's
+// sheet edges). It runs once every label has had its first look and the
+// edges' labels have moved, so that no label placed before moves for these.
+// The result's labels are the new ones; `missed` the pipes still without one.
+PipeLabelResult place_pipe_labels_again(const Plan& plan, const std::vector<std::string>& texts,
+                                        const std::vector<std::size_t>& missed, const std::vector<PlacedLabel>& also);
 
 // A box turned by `degrees` about its centre, as four corners.
 struct Turned {

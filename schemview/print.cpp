@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas.hpp"
 #include "draw.hpp"
@@ -25,8 +26,10 @@ void source(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 25
 class CairoCanvas final : public Canvas {
  public:
   // Glyph advances unhinted, so that the text takes the room that the label
-  // engine measured for it.
-  explicit CairoCanvas(cairo_t* cr) : cr_(cr) {
+  // engine measured for it. Millimetres become device units (`k` of them a
+  // millimetre) here rather than by the context's matrix: with the matrix left
+  // at the identity, a PDF writes each stroke without a matrix of its own.
+  CairoCanvas(cairo_t* cr, double k, bool vector) : cr_(cr), k_(k), vector_(vector) {
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr_, o);
@@ -48,11 +51,11 @@ class CairoCanvas final : public Canvas {
   void same_on_every_page(std::string_view key, const Box& b, const std::function<void(Canvas&)>& draw) override {
     auto it = recorded_.find(std::string(key));
     if (it == recorded_.end()) {
-      const cairo_rectangle_t extents{b.left, b.top, b.width(), b.height()};
+      const cairo_rectangle_t extents{b.left * k_, b.top * k_, b.width() * k_, b.height() * k_};
       cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
       cairo_t* rc = cairo_create(surface);
       {
-        CairoCanvas into(rc);
+        CairoCanvas into(rc, k_, vector_);
         draw(into);
       }
       cairo_destroy(rc);
@@ -60,42 +63,60 @@ class CairoCanvas final : public Canvas {
     }
     cairo_save(cr_);
     cairo_set_source_surface(cr_, it->second, 0, 0);
-    cairo_rectangle(cr_, b.left, b.top, b.width(), b.height());
+    rectangle(b);
     cairo_fill(cr_);
     cairo_restore(cr_);
   }
+  // On a PDF a clipped group is drawn unclipped into a group of the clip's
+  // extents and painted through the clip once: the PDF then holds it as one
+  // form, where a clip on every mark would write a clip path beside each of
+  // thousands of pipes that leave the plot. An image is clipped as it is
+  // drawn (a group would be a second image of the plot's size).
   void begin_group(std::string_view, std::string_view, const Box* clip) override {
     cairo_save(cr_);
+    clipped_.push_back(clip != nullptr && vector_);
     if (clip != nullptr) {
-      cairo_rectangle(cr_, clip->left, clip->top, clip->width(), clip->height());
+      rectangle(*clip);
       cairo_clip(cr_);
+      if (vector_) {
+        cairo_push_group(cr_);
+        cairo_reset_clip(cr_);
+      }
     }
   }
-  void end_group() override { cairo_restore(cr_); }
+  void end_group() override {
+    if (clipped_.back()) {
+      cairo_pop_group_to_source(cr_);
+      cairo_paint(cr_);
+    }
+    clipped_.pop_back();
+    cairo_restore(cr_);
+  }
   void line(Point a, Point b, const Pen& pen, std::string_view) override {
-    cairo_move_to(cr_, a.x, a.y);
-    cairo_line_to(cr_, b.x, b.y);
+    cairo_move_to(cr_, a.x * k_, a.y * k_);
+    cairo_line_to(cr_, b.x * k_, b.y * k_);
     stroke(pen);
   }
   void rect(const Box& b, std::optional<Rgb> fill, std::optional<Pen> pen, std::string_view) override {
-    cairo_rectangle(cr_, b.left, b.top, b.width(), b.height());
+    rectangle(b);
     paint(fill, pen);
   }
   void circle(Point c, double r, std::optional<Rgb> fill, std::optional<Pen> pen) override {
     cairo_new_sub_path(cr_);
-    cairo_arc(cr_, c.x, c.y, r, 0, 2 * M_PI);
+    cairo_arc(cr_, c.x * k_, c.y * k_, r * k_, 0, 2 * M_PI);
     paint(fill, pen);
   }
   void polygon(const std::vector<Point>& points, Rgb fill, std::string_view) override {
     for (std::size_t i = 0; i < points.size(); ++i)
-      (i == 0 ? cairo_move_to : cairo_line_to)(cr_, points[i].x, points[i].y);
+      (i == 0 ? cairo_move_to : cairo_line_to)(cr_, points[i].x * k_, points[i].y * k_);
     cairo_close_path(cr_);
     paint(fill, std::nullopt);
   }
   void text(Point at, const std::vector<TextRun>& runs, std::string_view, bool halo, double degrees) override {
     cairo_save(cr_);
-    cairo_translate(cr_, at.x, at.y);
+    cairo_translate(cr_, at.x * k_, at.y * k_);
     if (degrees != 0) cairo_rotate(cr_, -degrees * M_PI / 180);
+    cairo_scale(cr_, k_, k_);
     double x = 0;
     for (const TextRun& r : runs) {
       x += r.dx;
@@ -124,12 +145,13 @@ class CairoCanvas final : public Canvas {
  private:
   void stroke(const Pen& pen) {
     source(cr_, pen.colour);
-    cairo_set_line_width(cr_, pen.width);
+    cairo_set_line_width(cr_, pen.width * k_);
     cairo_set_line_cap(cr_, pen.round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    const double dashes[] = {pen.dash, 1.5, 0.5, 1.5};
+    const double dashes[] = {pen.dash * k_, 1.5 * k_, 0.5 * k_, 1.5 * k_};
     cairo_set_dash(cr_, dashes, pen.dash > 0 ? 4 : 0, 0);
     cairo_stroke(cr_);
   }
+  void rectangle(const Box& b) { cairo_rectangle(cr_, b.left * k_, b.top * k_, b.width() * k_, b.height() * k_); }
   void paint(std::optional<Rgb> fill, std::optional<Pen> pen) {
     if (fill) {
       source(cr_, *fill);
@@ -142,7 +164,10 @@ class CairoCanvas final : public Canvas {
     cairo_new_path(cr_);
   }
   cairo_t* cr_;
+  double k_;     // device units a millimetre
+  bool vector_;  // a PDF, not an image
   std::map<std::string, cairo_surface_t*> recorded_;
+  std::vector<bool> clipped_;  // of the groups begun
 };
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -168,8 +193,7 @@ Printed render_pdf(const Plan& plan) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "schemview");
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
-    CairoCanvas canvas(cr.get());
+    CairoCanvas canvas(cr.get(), kPointsPerMm, true);
     for (std::size_t page = 0; page < sheet_count(plan); ++page) {
       draw_sheet(plan, page, canvas);
       cairo_show_page(cr.get());
@@ -189,8 +213,7 @@ Printed render_png(const Plan& plan, std::size_t page, double dpi) {
   if (const auto s = cairo_surface_status(surface.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_scale(cr.get(), k, k);
-    CairoCanvas canvas(cr.get());
+    CairoCanvas canvas(cr.get(), k, false);
     draw_sheet(plan, page, canvas);
     if (const auto s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
   }

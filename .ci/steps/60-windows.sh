@@ -185,6 +185,8 @@ netdesk_cases() {
     nd list list сеть.db nodes --size 5
     nd get get сеть.db nodes 1
     nd calc calc сеть.db
+    nd size size сеть.db
+    nd history history сеть.db
     nd export export сеть.db выгрузка
     nd export-excel export сеть.db выгрузка-excel --csv-excel
     nd init-1251 init сеть-1251.db
@@ -203,7 +205,7 @@ netdesk_cases "$scratch/work/netdesk на Linux" "" "$linux/bin/netdesk"
 netdesk_cases "$scratch/work/netdesk под wine" "$wine_run" "$dist/netdesk.exe"
 if python3 .ci/compare_runs.py "$scratch/work/netdesk на Linux" "$scratch/work/netdesk на Linux" \
      "$scratch/work/netdesk под wine" "$(winepath -w "$scratch/work/netdesk под wine")"; then
-  echo "windows: ok   netdesk.cases (init, import, also of Windows-1251 files, check, list, get, calc, export, also for Excel, workfiles, run, backup, migrate)"
+  echo "windows: ok   netdesk.cases (init, import, also of Windows-1251 files, check, list, get, calc, size, history, export, also for Excel, workfiles, run, backup, migrate)"
   passed=$((passed + 1))
 else
   echo "windows: FAIL netdesk.cases (see $scratch/work)" >&2

@@ -217,9 +217,8 @@ void export_results(const CalcArgs& args) {
 
 void register_calc_commands(CLI::App& app) {
   auto args = std::make_shared<CalcArgs>();
-  CLI::App* calc_command = app.add_subcommand(
-      "calc", "рассчитать расходы и давления сети и сохранить результаты в базе данных");
-  add_path(calc_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* calc_command = add_database_command(
+      app, "calc", args->file, "рассчитать расходы и давления сети и сохранить результаты в базе данных");
   calc_command->add_option("--scenario", args->scenario,
                            "рассчитать сценарий NAME (netdesk scenario) и сохранить его результаты рядом с основными");
   calc_command->add_option("--off", args->off,
@@ -229,9 +228,9 @@ void register_calc_commands(CLI::App& app) {
   calc_command->callback([args] { calc(*args); });
 
   auto scenario = std::make_shared<ScenarioArgs>();
-  CLI::App* scenario_command = app.add_subcommand(
-      "scenario", "задать или заменить именованный сценарий: множители нагрузок, давления источников, отключения");
-  add_path(scenario_command, "DB", scenario->file, "файл базы данных")->required();
+  CLI::App* scenario_command = add_database_command(
+      app, "scenario", scenario->file,
+      "задать или заменить именованный сценарий: множители нагрузок, давления источников, отключения");
   scenario_command->add_option("NAME", scenario->def.name, "имя сценария")->required();
   scenario_command->add_option("--load", scenario->def.load_multiplier, "множитель всех нагрузок (по умолчанию 1)");
   scenario_command->add_option("--districts", scenario->def.districts, "множители по районам: РАЙОН=МНОЖИТЕЛЬ,...");
@@ -242,9 +241,8 @@ void register_calc_commands(CLI::App& app) {
   scenario_command->callback([scenario] { define_scenario(*scenario); });
 
   auto outage = std::make_shared<OutagesArgs>();
-  CLI::App* outages_command = app.add_subcommand(
-      "outages", "аварийные режимы: отключение каждого участка по очереди, тяжелейшие первыми");
-  add_path(outages_command, "DB", outage->file, "файл базы данных")->required();
+  CLI::App* outages_command = add_database_command(
+      app, "outages", outage->file, "аварийные режимы: отключение каждого участка по очереди, тяжелейшие первыми");
   outages_command->add_option("--sections", outage->sections, "участки: all (по умолчанию) или N,N,...");
   outages_command->add_option("--jobs", outage->jobs, "число потоков (по умолчанию по числу ядер)")
       ->check(CLI::Range(0, 1024));
@@ -253,9 +251,9 @@ void register_calc_commands(CLI::App& app) {
   outages_command->callback([outage] { outages(*outage); });
 
   auto comparison = std::make_shared<CompareArgs>();
-  CLI::App* compare_command = app.add_subcommand(
-      "compare", "сравнить результаты двух сценариев (base — основной расчёт): разности давлений и расходов");
-  add_path(compare_command, "DB", comparison->file, "файл базы данных")->required();
+  CLI::App* compare_command =
+      add_database_command(app, "compare", comparison->file,
+                           "сравнить результаты двух сценариев (base — основной расчёт): разности давлений и расходов");
   compare_command->add_option("A", comparison->a, "первый сценарий или base")->required();
   compare_command->add_option("B", comparison->b, "второй сценарий или base")->required();
   add_path(compare_command, "--csv", comparison->csv, "записать разности в файл CSV (kind,id,a,b,difference)");
@@ -263,10 +261,10 @@ void register_calc_commands(CLI::App& app) {
            "записать разности в книгу Excel (листы node_differences и section_differences)");
   compare_command->callback([comparison] { compare(*comparison); });
 
-  CLI::App* run_command = app.add_subcommand(
-      "run", "весь комплекс одной командой: рабочие файлы, расчёт, razbor.txt, ressplit, schemgeo, schemview "
-             "и проверка файлов ressplit");
-  add_path(run_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* run_command = add_database_command(
+      app, "run", args->file,
+      "весь комплекс одной командой: рабочие файлы, расчёт, razbor.txt, ressplit, schemgeo, schemview "
+      "и проверка файлов ressplit");
   add_path(run_command, "--dir", args->dir, "рабочая папка (по умолчанию текущая)");
   run_command->callback([args] { run(*args); });
 

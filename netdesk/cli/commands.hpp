@@ -29,6 +29,11 @@ struct Exit {
 // ANSI code page and lose Cyrillic letters).
 CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesystem::path& path,
                       const std::string& description);
+// The database file, the first argument of most commands (required).
+CLI::Option* add_database(CLI::App* command, std::filesystem::path& file);
+// A command on a database: the subcommand with the database file its first argument.
+CLI::App* add_database_command(CLI::App& app, const std::string& name, std::filesystem::path& file,
+                               const std::string& description);
 
 void prepare(CLI::App& app);
 // `args`: the arguments after the program's name, as UTF-8.

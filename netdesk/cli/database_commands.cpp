@@ -41,18 +41,17 @@ void backup(const DatabaseArgs& args) {
 
 void register_database_commands(CLI::App& app) {
   auto args = std::make_shared<DatabaseArgs>();
-  CLI::App* init_command = app.add_subcommand("init", "создать новую базу данных (существующий файл не трогается)");
-  add_path(init_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* init_command =
+      add_database_command(app, "init", args->file, "создать новую базу данных (существующий файл не трогается)");
   init_command->callback([args] { init(*args); });
 
-  CLI::App* check_command =
-      app.add_subcommand("check", "проверить базу данных: целостность файла и данные (по строке на ошибку)");
-  add_path(check_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* check_command = add_database_command(
+      app, "check", args->file, "проверить базу данных: целостность файла и данные (по строке на ошибку)");
   check_command->callback([args] { check(*args); });
 
-  CLI::App* backup_command = app.add_subcommand(
-      "backup", "снять резервную копию базы данных, также пока с ней работают экраны или другая команда");
-  add_path(backup_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* backup_command =
+      add_database_command(app, "backup", args->file,
+                           "снять резервную копию базы данных, также пока с ней работают экраны или другая команда");
   add_path(backup_command, "FILE", args->copy, "файл копии (существующий не заменяется без --replace)")->required();
   backup_command->add_flag("--replace", args->replace, "заменить существующий файл копии");
   backup_command->callback([args] { backup(*args); });

@@ -1,17 +1,17 @@
 // import --gis and export --gis: the network as GIS layers, where netdesk is
-// built with GDAL (TALVO_GIS); without it, refused with what is missing.
+// built with GDAL (TALVO_HAVE_GDAL); without it, refused with what is missing.
 #include <iostream>
 
 #include "netdesk/cli/commands.hpp"
 #include "netdesk/core/database.hpp"
-#if NETDESK_GIS
+#ifdef TALVO_HAVE_GDAL
 #include "netdesk/gis/layer_import.hpp"
 #include "netdesk/gis/layers.hpp"
 #endif
 
 namespace netdesk::cli {
 
-#if NETDESK_GIS
+#ifdef TALVO_HAVE_GDAL
 
 void export_gis(const std::filesystem::path& db_file, const std::filesystem::path& file) {
   Database db = Database::open(db_file);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kShownRecords = 50;  // records of a step printed by history --step
 
 struct HistoryArgs {
-  std::string file;
+  std::filesystem::path file;
   std::optional<std::int64_t> step;
   std::vector<std::string> record;  // TABLE NUMBER
   int limit = 50;
@@ -26,8 +26,10 @@ std::string step_line(const HistoryStep& step) {
 std::string fields_text(const Table& table, const std::optional<Fields>& fields) {
   if (!fields) return "нет";
   std::string text;
-  for (const Column& column : table.columns)
-    text += (text.empty() ? "" : " ") + std::string(column.name) + "=" + fields->at(std::string(column.name));
+  for (const Column& column : table.columns) {
+    if (!text.empty()) text += ' ';
+    text.append(column.name).append("=").append(fields->at(std::string(column.name)));
+  }
   return text;
 }
 
@@ -82,19 +84,17 @@ void redo(const HistoryArgs& args) {
 
 void register_history_commands(CLI::App& app) {
   auto args = std::make_shared<HistoryArgs>();
-  CLI::App* undo_command = app.add_subcommand(
-      "undo", "отменить последнее изменение данных (или шаг --step N), если его записи с тех пор не менялись");
-  undo_command->add_option("DB", args->file, "файл базы данных")->required();
+  CLI::App* undo_command = add_database_command(
+      app, "undo", args->file,
+      "отменить последнее изменение данных (или шаг --step N), если его записи с тех пор не менялись");
   undo_command->add_option("--step", args->step, "номер шага из команды history");
   undo_command->callback([args] { undo(*args); });
 
-  CLI::App* redo_command =
-      app.add_subcommand("redo", "повторить последний отменённый шаг (новое изменение после отмены его забывает)");
-  redo_command->add_option("DB", args->file, "файл базы данных")->required();
+  CLI::App* redo_command = add_database_command(
+      app, "redo", args->file, "повторить последний отменённый шаг (новое изменение после отмены его забывает)");
   redo_command->callback([args] { redo(*args); });
 
-  CLI::App* history_command = app.add_subcommand("history", "шаги изменений данных, новые первыми");
-  history_command->add_option("DB", args->file, "файл базы данных")->required();
+  CLI::App* history_command = add_database_command(app, "history", args->file, "шаги изменений данных, новые первыми");
   history_command->add_option("--record", args->record, "только шаги одной записи: ТАБЛИЦА НОМЕР")->expected(2);
   history_command->add_option("--step", args->step, "записи одного шага: как были и как стали");
   history_command->add_option("--limit", args->limit, "шагов в списке")->capture_default_str()->check(CLI::Range(1, 100000));

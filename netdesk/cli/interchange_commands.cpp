@@ -83,10 +83,10 @@ void export_(const FolderArgs& args) {
 
 void register_interchange_commands(CLI::App& app) {
   auto args = std::make_shared<FolderArgs>();
-  CLI::App* import_command = app.add_subcommand(
-      "import", "загрузить папку CSV или книгу Excel / OpenDocument: каждая таблица, файл которой есть в папке, заменяется целиком; "
-                "при любой ошибке не меняется ничего");
-  add_path(import_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* import_command = add_database_command(app, "import", args->file,
+                                                  "загрузить папку CSV или книгу Excel / OpenDocument: каждая таблица, "
+                                                  "файл которой есть в папке, заменяется целиком; "
+                                                  "при любой ошибке не меняется ничего");
   add_path(import_command, "DIR", args->folder,
            "папка с файлами CSV, книга .xlsx / .ods (с --gis: файл слоёв .gpkg, .geojson, .shp)")->required();
   import_command->add_option("--encoding", args->encoding,
@@ -103,8 +103,8 @@ void register_interchange_commands(CLI::App& app) {
                              "по умолчанию 0.5); где узла нет, он создаётся");
   import_command->callback([args] { import(*args); });
 
-  CLI::App* export_command = app.add_subcommand("export", "выгрузить все семь таблиц в папку CSV или в книгу Excel (--xlsx)");
-  add_path(export_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* export_command = add_database_command(app, "export", args->file,
+                                                  "выгрузить все семь таблиц в папку CSV или в книгу Excel (--xlsx)");
   add_path(export_command, "DIR", args->folder,
            "папка для файлов CSV (создаётся, если её нет); с --xlsx: файл книги; с --gis: файл слоёв")->required();
   export_command->add_flag("--csv-excel", args->excel,

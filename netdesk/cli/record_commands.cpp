@@ -88,14 +88,8 @@ void remove(const RecordArgs& args) {
   std::cout << "Удалена запись " << number << " таблицы " << args.table << "\n";
 }
 
-std::string table_names() {
-  std::string names;
-  for (const Table& table : tables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
-  return names;
-}
-
 void add_table(CLI::App* command, RecordArgs& args) {
-  add_path(command, "DB", args.file, "файл базы данных")->required();
+  add_database(command, args.file);
   command->add_option("TABLE", args.table, "таблица: " + table_names())->required();
 }
 

@@ -18,6 +18,17 @@ CLI::Option* add_path(CLI::App* command, const std::string& name, std::filesyste
       name, [&path](const std::string& text) { path = dosrt::path_from_utf8(text); }, description);
 }
 
+CLI::Option* add_database(CLI::App* command, std::filesystem::path& file) {
+  return add_path(command, "DB", file, "файл базы данных")->required();
+}
+
+CLI::App* add_database_command(CLI::App& app, const std::string& name, std::filesystem::path& file,
+                               const std::string& description) {
+  CLI::App* command = app.add_subcommand(name, description);
+  add_database(command, file);
+  return command;
+}
+
 void prepare(CLI::App& app) {
   auto formatter = app.get_formatter();
   formatter->label("Usage", "Использование");

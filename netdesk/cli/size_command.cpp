@@ -13,7 +13,7 @@ namespace netdesk::cli {
 namespace {
 
 struct SizeArgs {
-  std::string file;
+  std::filesystem::path file;
   std::string sections, types;
   bool apply = false, undo = false;
 };
@@ -138,10 +138,10 @@ void size(const SizeArgs& args) {
 
 void register_size_commands(CLI::App& app) {
   auto args = std::make_shared<SizeArgs>();
-  CLI::App* command = app.add_subcommand(
-      "size", "подобрать наименьшие типы труб участков, при которых давление в узлах не ниже наименьшего "
-              "допустимого, а скорость газа не выше допустимой");
-  command->add_option("DB", args->file, "файл базы данных")->required();
+  CLI::App* command =
+      add_database_command(app, "size", args->file,
+                           "подобрать наименьшие типы труб участков, при которых давление в узлах не ниже наименьшего "
+                           "допустимого, а скорость газа не выше допустимой");
   CLI::Option* sections =
       command->add_option("--sections", args->sections, "подбираемые участки: 3,7,10-15 (по умолчанию все)");
   CLI::Option* types =

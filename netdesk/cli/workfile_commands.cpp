@@ -58,9 +58,8 @@ void register_workfile_commands(CLI::App& app) {
   add_path(migrate_command, "WORKDIR", args->dir, "рабочая папка")->required();
   migrate_command->callback([args] { migrate(*args); });
 
-  CLI::App* workfiles_command = app.add_subcommand(
-      "workfiles", "записать TALVO.WK1, TALVO.WK2 и trub.wrk для schemgeo и ressplit");
-  add_path(workfiles_command, "DB", args->file, "файл базы данных")->required();
+  CLI::App* workfiles_command = add_database_command(
+      app, "workfiles", args->file, "записать TALVO.WK1, TALVO.WK2 и trub.wrk для schemgeo и ressplit");
   add_path(workfiles_command, "DIR", args->dir, "рабочая папка")->required();
   workfiles_command->callback([args] { workfiles(*args); });
 

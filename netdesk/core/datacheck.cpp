@@ -77,10 +77,9 @@ void connectivity(sqlite3* db, std::vector<Problem>& problems) {
 void work_file_limits(sqlite3* db, std::vector<Problem>& problems) {
   sql::Statement statement(db, "SELECT number FROM sections WHERE number > ? ORDER BY number");
   statement.bind(1, kLargestSectionNumber);
-  while (statement.step())
-    problems.push_back({"sections", statement.integer(0),
-                        "номер участка больше " + std::to_string(kLargestSectionNumber) +
-                            " не помещается в строку участка TALVO.WK2"});
+  std::string too_large = "номер участка больше ";  // appended: GCC 12 warns of the + chain (-Wstringop-overflow)
+  too_large.append(std::to_string(kLargestSectionNumber)).append(" не помещается в строку участка TALVO.WK2");
+  while (statement.step()) problems.push_back({"sections", statement.integer(0), too_large});
   sql::Statement pipes(db, "SELECT type, name FROM pipes ORDER BY type");
   while (pipes.step())
     if (std::string problem = pipe_name_problem(pipes.text(1)); !problem.empty())

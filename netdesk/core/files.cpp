@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "netdesk/core/database.hpp"
 #include "netdesk/core/system.hpp"
@@ -29,6 +28,12 @@ std::string advice(int error) {
     case EISDIR: return "; уберите папку с этим именем или выберите другую папку";
     default: return "";
   }
+}
+
+// A limit as the user reads it: whole MiB where it is that, else bytes.
+std::string size_text(std::uintmax_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " МиБ";
+  return std::to_string(bytes) + " байт";
 }
 
 [[noreturn]] void failed(const std::string& what, const std::filesystem::path& file, int error) {
@@ -78,13 +83,21 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& fi
   return end == base.end();
 }
 
-std::string read(const std::filesystem::path& file) {
+std::string read(const std::filesystem::path& file, std::uintmax_t limit) {
   std::ifstream in(file, std::ios::binary);
   if (!in) failed("Не удалось открыть файл", file, errno);
-  std::ostringstream content;
-  content << in.rdbuf();
+  // Read in pieces, never more than the limit and one byte: a file's size as
+  // the folder gives it says nothing of a device or of a file still growing.
+  std::string content;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    content.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (content.size() > limit)
+      throw Refusal("Файл " + file.string() + " не прочитан: он больше " + size_text(limit) +
+                    " — наибольшего размера, который netdesk читает целиком; проверьте, тот ли это файл");
+  }
   if (in.bad()) failed("Не удалось прочитать файл", file, errno);
-  return std::move(content).str();
+  return content;
 }
 
 namespace {

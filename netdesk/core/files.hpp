@@ -5,6 +5,7 @@
 // planted beside it (a symlink out of the folder) receives the content.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,8 +25,13 @@ bool make_folder(const std::filesystem::path& dir);
 // Whether `file`, every symlink on its way followed, lies inside `folder`.
 bool inside(const std::filesystem::path& folder, const std::filesystem::path& file);
 
-// Throws Refusal naming the file when it cannot be read.
-std::string read(const std::filesystem::path& file);
+// The most a file read whole may hold unless its caller says more: far
+// beyond any work file of a network, short of what would leave the machine
+// without memory (a device or a wrong file given by mistake).
+inline constexpr std::uintmax_t kReadLimit = std::uintmax_t{64} << 20;
+// Throws Refusal naming the file when it cannot be read, or when it holds
+// more than `limit` bytes (nothing of it is then kept).
+std::string read(const std::filesystem::path& file, std::uintmax_t limit = kReadLimit);
 // `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.
 void replace(const std::filesystem::path& file, std::string_view content, bool durable = true);
 

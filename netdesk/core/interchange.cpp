@@ -24,6 +24,9 @@ namespace {
 
 // Past this many problems an import stops looking: the user has enough to fix.
 constexpr std::size_t kMaxProblems = 100;
+// A table's CSV file: room for some ten million rows (a city's million
+// sections take about 50 MB).
+constexpr std::uintmax_t kMaxTableFile = std::uintmax_t{1} << 30;
 
 // The lines that made each imported record, to name them in later problems,
 // and the records whose rows were refused: a row naming one of those is not
@@ -142,7 +145,10 @@ std::vector<int> read_header(const Table& table, std::string_view file, const cs
 // be read is NULL, and breaks nothing).
 std::string rules_sql(const Table& table) {
   std::string rules, columns;
-  for (const RowRule& rule : table.rules) rules += (rules.empty() ? "" : ", ") + ("(" + std::string(rule.condition) + ") = 0");
+  for (const RowRule& rule : table.rules) {
+    if (!rules.empty()) rules += ", ";
+    rules.append("(").append(rule.condition).append(") = 0");
+  }
   for (const Column& column : table.columns) columns += "? AS " + std::string(column.name) + ", ";
   return "SELECT " + rules + " FROM (SELECT " + columns + "? AS version)";
 }
@@ -508,7 +514,7 @@ ImportSummary import_folder(Database& db, const std::filesystem::path& folder, c
   for (const Table& table : tables()) {
     const std::filesystem::path& file = files_of_tables[static_cast<std::size_t>(&table - tables().data())];
     if (!std::filesystem::is_regular_file(file, ec) || run.problems.full()) continue;
-    std::string bytes = files::read(file);
+    std::string bytes = files::read(file, kMaxTableFile);
     const std::string name = file.filename().string();
     Imported& taken = run.begin(table, name, "в файле " + name, {});
     ImportedFile& found = summary.files.emplace_back();
@@ -556,12 +562,9 @@ ImportSummary import_workbook(Database& db, const std::filesystem::path& file, c
     found.sheet = true;
     found.rows = run.table(table).run(sheet->rows, found);
   }
-  if (summary.files.empty()) {
-    std::string names;
-    for (const Table& table : tables()) names += (names.empty() ? "" : ", ") + std::string(table.name);
+  if (summary.files.empty())
     throw Refusal("В книге " + file.string() + " нет ни одного листа данных сети: листы называются как таблицы (" +
-                  names + ")");
-  }
+                  table_names() + ")");
   run.commit();
   return summary;
 }

@@ -15,51 +15,54 @@ std::optional<GeneralData> read_general(sqlite3* db) {
   return out;
 }
 
-std::vector<NodeLoad> read_nodes(sqlite3* db) {
-  sql::Statement nodes(db,
-                       "SELECT n.number, COALESCE((SELECT SUM(c.load_m3_h) FROM consumers c "
-                       "WHERE c.node = n.number), 0) FROM nodes n ORDER BY n.number");
-  std::vector<NodeLoad> out;
-  while (nodes.step()) out.push_back({nodes.integer(0), nodes.real(1)});
+// Every row of the query, each made by `make` from the statement standing on it.
+template <class Row, class Make>
+std::vector<Row> all_rows(sqlite3* db, const char* query, Make make) {
+  sql::Statement rows(db, query);
+  std::vector<Row> out;
+  while (rows.step()) out.push_back(make(rows));
   return out;
+}
+
+std::vector<NodeLoad> read_nodes(sqlite3* db) {
+  return all_rows<NodeLoad>(db,
+                            "SELECT n.number, COALESCE((SELECT SUM(c.load_m3_h) FROM consumers c "
+                            "WHERE c.node = n.number), 0) FROM nodes n ORDER BY n.number",
+                            [](const sql::Statement& r) { return NodeLoad{r.integer(0), r.real(1)}; });
 }
 
 std::vector<LostConsumer> read_lost_consumers(sqlite3* db) {
-  sql::Statement lost(db,
-                      "SELECT c.number, c.node FROM consumers c LEFT JOIN nodes n ON n.number = c.node "
-                      "WHERE n.number IS NULL ORDER BY c.number");
-  std::vector<LostConsumer> out;
-  while (lost.step()) out.push_back({lost.integer(0), lost.integer(1)});
-  return out;
+  return all_rows<LostConsumer>(db,
+                                "SELECT c.number, c.node FROM consumers c LEFT JOIN nodes n ON n.number = c.node "
+                                "WHERE n.number IS NULL ORDER BY c.number",
+                                [](const sql::Statement& r) { return LostConsumer{r.integer(0), r.integer(1)}; });
 }
 
 std::vector<SectionData> read_sections(sqlite3* db) {
-  sql::Statement sections(db,
-                          "SELECT s.number, s.node1, s.node2, s.length_m, s.pipe_type, p.outer_mm, "
-                          "p.wall_mm, p.roughness_mm FROM sections s LEFT JOIN pipes p "
-                          "ON p.type = s.pipe_type ORDER BY s.number");
-  std::vector<SectionData> out;
-  while (sections.step()) {
-    SectionData s{sections.integer(0), sections.integer(1), sections.integer(2), sections.real(3),
-                  sections.integer(4), std::nullopt};
-    if (!sections.is_null(5)) s.pipe = PipeData{sections.real(5), sections.real(6), sections.real(7)};
-    out.push_back(s);
-  }
-  return out;
+  return all_rows<SectionData>(db,
+                               "SELECT s.number, s.node1, s.node2, s.length_m, s.pipe_type, p.outer_mm, "
+                               "p.wall_mm, p.roughness_mm FROM sections s LEFT JOIN pipes p "
+                               "ON p.type = s.pipe_type ORDER BY s.number",
+                               [](const sql::Statement& r) {
+                                 SectionData s{r.integer(0), r.integer(1), r.integer(2), r.real(3), r.integer(4),
+                                               std::nullopt};
+                                 if (!r.is_null(5)) s.pipe = PipeData{r.real(5), r.real(6), r.real(7)};
+                                 return s;
+                               });
 }
 
 std::vector<SourceData> read_sources(sqlite3* db) {
-  sql::Statement sources(db, "SELECT node, pressure_kpa, non_return FROM sources ORDER BY node");
-  std::vector<SourceData> out;
-  while (sources.step()) out.push_back({sources.integer(0), sources.real(1), sources.integer(2) != 0});
-  return out;
+  return all_rows<SourceData>(db, "SELECT node, pressure_kpa, non_return FROM sources ORDER BY node",
+                              [](const sql::Statement& r) {
+                                return SourceData{r.integer(0), r.real(1), r.integer(2) != 0};
+                              });
 }
 
 std::vector<PipeRow> read_pipes(sqlite3* db) {
-  sql::Statement pipes(db, "SELECT type, name, outer_mm, wall_mm, roughness_mm FROM pipes ORDER BY type");
-  std::vector<PipeRow> out;
-  while (pipes.step()) out.push_back({pipes.integer(0), pipes.text(1), pipes.real(2), pipes.real(3), pipes.real(4)});
-  return out;
+  return all_rows<PipeRow>(db, "SELECT type, name, outer_mm, wall_mm, roughness_mm FROM pipes ORDER BY type",
+                           [](const sql::Statement& r) {
+                             return PipeRow{r.integer(0), r.text(1), r.real(2), r.real(3), r.real(4)};
+                           });
 }
 
 }  // namespace

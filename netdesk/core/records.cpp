@@ -82,8 +82,10 @@ std::int64_t key_of(const Table& table, const std::vector<Value>& values) {
 std::string numbers_text(const std::vector<std::int64_t>& numbers) {
   constexpr std::size_t kShown = 10;
   std::string text;
-  for (std::size_t i = 0; i < numbers.size() && i < kShown; ++i)
-    text += (i ? ", " : "") + std::to_string(numbers[i]);
+  for (std::size_t i = 0; i < numbers.size() && i < kShown; ++i) {
+    if (i) text += ", ";
+    text += std::to_string(numbers[i]);
+  }
   if (numbers.size() > kShown) text += " и ещё " + std::to_string(numbers.size() - kShown);
   return text;
 }

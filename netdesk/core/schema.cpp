@@ -131,7 +131,10 @@ std::string old_columns(sqlite3* db, const std::string& table) {
   sql::Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
   info.bind(1, table);
   std::string list;
-  while (info.step()) list += (list.empty() ? "" : ", ") + info.text(0);
+  while (info.step()) {
+    if (!list.empty()) list += ", ";
+    list += info.text(0);
+  }
   return list;
 }
 
@@ -150,7 +153,9 @@ void version_4(sqlite3* db) {
     // The columns the table had; those the description gained since take
     // their defaults.
     const std::string kept = old_columns(db, name);
-    sql::exec(db, ("INSERT INTO " + fresh + " (" + kept + ") SELECT " + kept + " FROM " + name).c_str());
+    std::string copy = "INSERT INTO " + fresh;  // appended: GCC 12 warns of the + chain (-Wstringop-overflow)
+    copy.append(" (").append(kept).append(") SELECT ").append(kept).append(" FROM ").append(name);
+    sql::exec(db, copy.c_str());
     sql::exec(db, ("DROP TABLE " + name).c_str());
     sql::exec(db, ("ALTER TABLE " + fresh + " RENAME TO " + name).c_str());
     for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());

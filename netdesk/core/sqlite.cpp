@@ -37,6 +37,10 @@ void raise(sqlite3* db, int code, const std::string& sqlite_message) {
       throw DatabaseError("Файл " + file +
                           " не является базой данных сети (netdesk): это не файл SQLite или он повреждён; укажите "
                           "файл базы данных сети");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw Refusal("База данных " + file +
+                    " занята: другая программа держит её слишком долго; ничего не изменено, повторите позже");
     case SQLITE_CANTOPEN:
       throw DatabaseError("Не удалось открыть базу данных " + file + ": рядом с ней нужны файлы журнала (" + file +
                           "-wal, " + file +
@@ -115,15 +119,10 @@ std::string Statement::text(int column) const {
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
+// A BEGIN refused (a busy database, say) throws before the object exists:
+// there is nothing to roll back.
 Transaction::Transaction(sqlite3* db, Kind kind) : db_(db), write_(kind == Write) {
-  try {
-    exec(db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
-  } catch (const Error& error) {
-    if ((error.code() & 0xFF) != SQLITE_BUSY) throw;
-    open_ = false;
-    throw Refusal("База данных занята: другая программа пишет в неё слишком долго; ничего не изменено, "
-                  "повторите позже");
-  }
+  exec(db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {

@@ -1,7 +1,7 @@
 // A thin layer over SQLite's C interface for the core's own use: statements
 // that finalize themselves, transactions that roll back unless committed,
 // and failures turned into exceptions. The failures a user meets (a full
-// disk, a read-only file, a damaged one) come out as Refusal or
+// disk, a read-only, busy or damaged file) come out as Refusal or
 // DatabaseError with the file named and what to do, in Russian; the rest
 // as Error carrying SQLite's code and message for the core to look at.
 #pragma once

@@ -223,11 +223,20 @@ const Column* find_column_by_header(const Table& table, std::string_view header)
   return nullptr;
 }
 
+// Appended piece by piece: GCC 12 takes `"" + std::string(...)` chains for
+// copies of any length and warns (-Wstringop-overflow) in optimised builds.
+std::string table_names() {
+  std::string names;
+  for (const Table& table : all_tables) {
+    if (!names.empty()) names += ", ";
+    names += table.name;
+  }
+  return names;
+}
+
 const Table& table_named(std::string_view name) {
   if (const Table* table = find_table(name)) return *table;
-  std::string names;
-  for (const Table& table : all_tables) names += (names.empty() ? "" : ", ") + std::string(table.name);
-  throw Refusal("Нет таблицы «" + std::string(name) + "»; таблицы: " + names);
+  throw Refusal("Нет таблицы «" + std::string(name) + "»; таблицы: " + table_names());
 }
 
 std::vector<Reference> references_to(const Table& table) {

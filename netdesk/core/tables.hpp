@@ -61,6 +61,8 @@ const Column* find_column(const Table& table, std::string_view name);
 // ("Длина") or its label with the unit ("Длина, м", "Длина (м)"), blind to
 // case and to spaces, as spreadsheets and people write headers.
 const Column* find_column_by_header(const Table& table, std::string_view header);
+// Every table's name, "nodes, sections, …", for the messages that list them.
+std::string table_names();
 // find_table() that throws Refusal naming the tables when there is none.
 const Table& table_named(std::string_view name);
 // The tables whose columns reference `table`, with those columns.

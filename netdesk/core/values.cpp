@@ -80,7 +80,11 @@ std::string choices_text(const Column& column) {
   std::string text;
   for (std::size_t i = 0; !nth_choice(column.choices, i).empty(); ++i) {
     const std::string_view word = nth_choice(column.choices, i), title = nth_choice(column.choice_titles, i);
-    text += (i ? ", " : "") + (title.empty() ? std::string(word) : std::string(title) + " (" + std::string(word) + ")");
+    if (i) text += ", ";
+    if (title.empty())
+      text += word;
+    else
+      text.append(title).append(" (").append(word).append(")");
   }
   return text;
 }

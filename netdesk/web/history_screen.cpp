@@ -31,7 +31,9 @@ std::string fields_text(const Table& table, const std::optional<Fields>& fields)
   std::string text;
   for (const Column& column : table.columns) {
     auto it = fields->find(column.name);
-    text += (text.empty() ? "" : "; ") + std::string(column.label) + ": " + (it == fields->end() ? "" : it->second);
+    if (!text.empty()) text += "; ";
+    text.append(column.label).append(": ");
+    if (it != fields->end()) text += it->second;
   }
   return text;
 }

@@ -70,7 +70,10 @@ ResultQuery query_of(const Exchange& ex, ResultKind kind) {
   if (sort.empty()) sort = "number";
   if (!find_result_column(kind, sort)) {
     std::string names;
-    for (const ResultColumn& c : result_columns(kind)) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    for (const ResultColumn& c : result_columns(kind)) {
+      if (!names.empty()) names += ", ";
+      names += c.name;
+    }
     throw BadParameter{"Нет столбца «" + sort + "» для сортировки; столбцы: " + names};
   }
   q.sort = std::move(sort);
@@ -98,7 +101,8 @@ std::string query_string(const Exchange& ex, std::initializer_list<std::pair<con
   std::string out;
   auto add = [&](std::string_view name, const std::string& value) {
     if (value.empty()) return;
-    out += (out.empty() ? "?" : "&") + std::string(name) + "=" + url_part(value);
+    out += out.empty() ? '?' : '&';
+    out.append(name).append("=").append(url_part(value));
   };
   for (const char* name : kept) {
     bool replaced = false;
@@ -133,9 +137,9 @@ std::string header(const Exchange& ex, const Screen& s, const ResultQuery& q) {
     const bool next_desc = sorted && !q.descending;
     std::string label = esc(c.label) + (c.unit.empty() ? "" : ", " + esc(c.unit));
     std::string mark = sorted ? (q.descending ? " ▼" : " ▲") : "";
-    html += "<th data-column=\"" + std::string(c.name) + "\"" +
-            (sorted ? std::string(" aria-sort=\"") + (q.descending ? "descending" : "ascending") + "\"" : "") +
-            "><a href=\"" + std::string(s.path) +
+    std::string aria;  // appended: GCC 12 warns of the + chain (-Wstringop-overflow)
+    if (sorted) aria.append(" aria-sort=\"").append(q.descending ? "descending" : "ascending").append("\"");
+    html += "<th data-column=\"" + std::string(c.name) + "\"" + aria + "><a href=\"" + std::string(s.path) +
             esc(query_string(ex, {{"sort", std::string(c.name)}, {"desc", next_desc ? "1" : ""}, {"page", ""}})) +
             "\">" + label + mark + "</a></th>";
   }

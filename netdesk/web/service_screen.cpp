@@ -88,7 +88,10 @@ const Table* table_of_file(std::string_view name) {
 
 std::string expected_files() {
   std::string names;
-  for (const Table& t : tables()) names += (names.empty() ? "" : ", ") + std::string(t.file);
+  for (const Table& t : tables()) {
+    if (!names.empty()) names += ", ";
+    names += t.file;
+  }
   return names;
 }
 

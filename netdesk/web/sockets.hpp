@@ -1,6 +1,7 @@
 // The few socket calls of the server's own connection handling, one
-// interface over each host's (sockets_posix.cpp, sockets_win32.cpp): waiting
-// with a deadline and a wake-up, reading and writing what is there, closing.
+// interface over each host's (sockets_posix.cpp, sockets_win32.cpp; what
+// they share in sockets.cpp): waiting with a deadline and a wake-up, reading
+// and writing what is there, closing.
 #pragma once
 
 #include <httplib.h>

@@ -9,35 +9,10 @@
 #include <string>
 
 #include "netdesk/web/sockets.hpp"
+#include "netdesk/web/sockets_host.hpp"
 
 namespace netdesk::web::net {
 namespace {
-
-int poll_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
-}
-
-void address_text(const sockaddr_storage& addr, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (addr.ss_family == AF_INET) {
-    auto a = reinterpret_cast<const sockaddr_in&>(addr);
-    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    port = ntohs(a.sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    auto a = reinterpret_cast<const sockaddr_in6&>(addr);
-    ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-    port = ntohs(a.sin6_port);
-  }
-  ip = text;
-}
-
-template <class Get>
-void name_of(Get get, Socket sock, std::string& ip, int& port) {
-  sockaddr_storage addr{};
-  int length = sizeof addr;
-  if (get(sock, reinterpret_cast<sockaddr*>(&addr), &length) == 0) address_text(addr, ip, port);
-}
 
 [[noreturn]] void failed(const char* what) {
   throw std::runtime_error(std::string("Сервер не запущен: сокет для своих соединений не создан (") + what +
@@ -95,16 +70,13 @@ void Wake::clear() {
   }
 }
 
-Ready wait_for(Socket sock, bool write, const Wake* wake, Clock::time_point deadline) {
-  for (;;) {
-    WSAPOLLFD fds[2] = {{sock, static_cast<short>(write ? POLLOUT : POLLIN), 0},
-                        {wake ? wake->handle() : INVALID_SOCKET, POLLIN, 0}};
-    const int n = ::WSAPoll(fds, wake ? 2 : 1, poll_ms(deadline));
-    if (n == SOCKET_ERROR) return Ready::woken_or_failed;
-    if (wake && (fds[1].revents & POLLIN)) return Ready::woken_or_failed;
-    if (fds[0].revents) return Ready::ready;
-    if (Clock::now() >= deadline) return Ready::timeout;
-  }
+Polled host_poll(Socket sock, bool write, const Wake* wake, int ms) {
+  WSAPOLLFD fds[2] = {{sock, static_cast<short>(write ? POLLOUT : POLLIN), 0},
+                      {wake ? wake->handle() : INVALID_SOCKET, POLLIN, 0}};
+  const int n = ::WSAPoll(fds, wake ? 2 : 1, ms);
+  if (n == SOCKET_ERROR) return Polled::failed;
+  if (wake && (fds[1].revents & POLLIN)) return Polled::woken;
+  return fds[0].revents ? Polled::ready : Polled::nothing;
 }
 
 long receive(Socket sock, char* data, std::size_t size, bool dont_wait) {
@@ -123,16 +95,11 @@ void shutdown_write(Socket sock) { ::shutdown(sock, SD_SEND); }
 void shutdown_both(Socket sock) { ::shutdown(sock, SD_BOTH); }
 void close(Socket sock) { ::closesocket(sock); }
 
-void peer_address(Socket sock, std::string& ip, int& port) { name_of(::getpeername, sock, ip, port); }
-void local_address(Socket sock, std::string& ip, int& port) { name_of(::getsockname, sock, ip, port); }
-
 void listen_options(Socket sock) {
   // On Windows SO_REUSEADDR would let a second server take over a port this
   // one listens on; SO_EXCLUSIVEADDRUSE refuses any other bind of it.
   BOOL yes = TRUE;
   ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
 }
-
-void deepen_backlog(Socket sock) { ::listen(sock, SOMAXCONN); }
 
 }  // namespace netdesk::web::net

@@ -174,4 +174,46 @@ TEST(CityAtlas, PipeLabelsAlongOrOnALeaderNoneOverAnotherMark) {
   viewkit::expect_pipe_labels_apart(plan);
 }
 
+// The pipe labels' second look, after every label's first and after the node
+// labels at the sheets' edges moved inward: it adds labels on leaders where
+// the first look found no place, moves none that the first placed, and keeps
+// clear of the labels moved inward.
+TEST(CityAtlas, PipeLabelsSecondLookOnlyAdds) {
+  dosrt::Runtime rt({.dir = city(1000)});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  const auto facts = schemview::read_pipe_facts(city(1000), *loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  o.pressure_unit = "кПа";
+  o.tiles = true;
+  o.format = schemview::SheetFormat{schemview::Paper::A4, true};
+  for (std::size_t k = 0; k < loaded.network->sections.size(); ++k)
+    o.pipe_texts.push_back(
+        schemview::pipe_label_text(facts.sections[k], loaded.network->sections[k].klass, schemview::PipeLabels::Full));
+  const auto planned = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(planned.plan) << planned.error;
+  const auto& plan = *planned.plan;
+  schemview::Plan before_labels = plan;
+  before_labels.pipe_labels.clear();
+  const auto first = schemview::place_pipe_labels(before_labels, o.pipe_texts);
+  ASSERT_GT(plan.pipe_labels.size(), first.labels.size()) << "the second look places none";
+  EXPECT_EQ(plan.pipe_labels_left_out, first.left_out - (plan.pipe_labels.size() - first.labels.size()));
+  for (std::size_t i = 0; i < first.labels.size(); ++i) {
+    EXPECT_EQ(plan.pipe_labels[i].pipe, first.labels[i].pipe);
+    EXPECT_EQ(plan.pipe_labels[i].centre.x, first.labels[i].centre.x);
+    EXPECT_EQ(plan.pipe_labels[i].centre.y, first.labels[i].centre.y);
+  }
+  for (std::size_t i = first.labels.size(); i < plan.pipe_labels.size(); ++i) {
+    const auto& l = plan.pipe_labels[i];
+    EXPECT_TRUE(l.on_leader) << "pipe " << l.pipe;
+    const schemview::Box box{l.centre.x - l.width / 2, l.centre.y - l.height / 2, l.centre.x + l.width / 2,
+                             l.centre.y + l.height / 2};
+    for (const auto& sheet : plan.inward)
+      for (const auto& moved : sheet)
+        EXPECT_FALSE(schemview::overlap(box, moved.label.box)) << "pipe " << l.pipe << ", node " << moved.node;
+  }
+  viewkit::expect_pipe_labels_apart(plan);
+}
+
 }  // namespace

@@ -55,6 +55,8 @@ std::vector<UserCase> cases() {
       {"TabInANodeLine", viewkit::file({header(2), "   1\t0    0" + std::string(30, ' '), node(2, 10, 0)}), kWk2,
        {"TALVO.WK1:2: табуляция в байте 4: программы читают фиксированные столбцы и считают табуляцию одним байтом, "
         "так что всё, что за ней, стоит не в тех столбцах, где кажется; замените каждую табуляцию пробелами"}},
+      // The programs read up to the first Ctrl-Z: a tab and LF-only line ends behind it are no one's concern.
+      {"NothingBehindCtrlZCounts", kWk1 + "\x1A   3\t0    0\n\xEF\xBB\xBF\n", kWk2, {}},
       {"RemarkInTheWrittenColumns", viewkit::file({header(2), pad("   1    0    0      ул", 30) + "ица", node(2, 10, 0)}),
        kWk2, {}},  // replaced below by its CP866 form
       {"RemarkShiftedThereByATab",

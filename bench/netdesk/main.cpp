@@ -13,6 +13,8 @@
 //               and 32,767 sections
 //   list        one page of 50 records of the 100,000 consumers: the first,
 //               the middle and the last page; and get() of one record
+//   the import again without its step in the history, each run in turn
+//   with the one above: what the history adds to an import
 //   undo, redo  of the import into the empty database (its 210,000 rows
 //               deleted, then written again from the history)
 //   put         one consumer's load written (a screen's edit: one write
@@ -27,7 +29,9 @@
 // same files into the same tables of a database netdesk made (each file into
 // a scratch table, then INSERT ... SELECT with the version column added, in
 // one transaction, the change-counting triggers off and the page cache as
-// netdesk sets them: what netdesk's import does without checking a value).
+// netdesk sets them: what netdesk's import does without checking a value);
+// netdesk's import with and without its step in the history, in turn, and
+// the undo of that import.
 //
 //   bench-netdesk --xlsx [--dir DIR] [--reps N]
 //
@@ -116,6 +120,28 @@ std::filesystem::path fresh_database(const std::filesystem::path& dir, const cha
   return file;
 }
 
+// The import with its step in the history and without it, the two in turn
+// in each run so that the machine's load falls on both alike; the medians.
+struct WithAndWithout {
+  double with_ms = 0, without_ms = 0;
+  double share() const { return with_ms / without_ms - 1; }
+};
+WithAndWithout import_with_and_without(const std::filesystem::path& dir, const std::filesystem::path& csv, int reps) {
+  std::vector<double> with, without;
+  for (int r = 0; r < reps; ++r)
+    for (bool history : {true, false}) {
+      netdesk::ImportOptions options;
+      options.faults.no_history = !history;
+      (history ? with : without).push_back(median_ms(1, [&] {
+        netdesk::Database db = netdesk::Database::create(fresh_database(dir, "with-without.db"));
+        netdesk::import_folder(db, csv, options);
+      }));
+    }
+  std::sort(with.begin(), with.end());
+  std::sort(without.begin(), without.end());
+  return {with[with.size() / 2], without[without.size() / 2]};
+}
+
 int run(const std::string& command) {
   std::fflush(stdout);
   return std::system(command.c_str());
@@ -149,10 +175,14 @@ int million(const std::filesystem::path& dir, int reps) {
   const int sections = 1000000, consumers = 1000000;
   write_network(dir / "city", sections, consumers, kMillionNodes);
   const double rows = kMillionNodes + sections + consumers + 8 + 2 + 2 + 1;
-  const double netdesk_ms = median_ms(reps, [&] {
+  const WithAndWithout history = import_with_and_without(dir, dir / "city", reps);
+  const double netdesk_ms = history.with_ms;
+  double undo_ms = 0;
+  {
     netdesk::Database db = netdesk::Database::create(fresh_database(dir, "city.db"));
     netdesk::import_folder(db, dir / "city");
-  });
+    undo_ms = median_ms(1, [&] { netdesk::history::undo(db); });
+  }
   const double shell_ms = median_ms(reps, [&] {
     netdesk::Database::create(fresh_database(dir, "shell.db"));
     shell_import(dir / "city", dir / "shell.db", dir / "import.sql");
@@ -162,6 +192,9 @@ int million(const std::filesystem::path& dir, int reps) {
   std::printf("  netdesk import   %8.1f ms  (%.0f rows/s)\n", netdesk_ms, rows / (netdesk_ms / 1000));
   std::printf("  sqlite3 .import  %8.1f ms  (%.0f rows/s)\n", shell_ms, rows / (shell_ms / 1000));
   std::printf("  netdesk / sqlite3: %.2f\n", netdesk_ms / shell_ms);
+  std::printf("  import without its history step %8.1f ms: the history adds %.1f %%\n", history.without_ms,
+              100 * history.share());
+  std::printf("  undo of the import  %8.1f ms\n", undo_ms);
   return 0;
 }
 
@@ -215,10 +248,12 @@ int main(int argc, char** argv) {
   write_network(dir / "csv-workfiles", 32767, consumers);
   const double rows = kNodes + sections + consumers + 8 + 2 + 2 + 1;
 
-  double import_ms = median_ms(reps, [&] {
+  const WithAndWithout history = import_with_and_without(dir, dir / "csv", reps);
+  double import_ms = history.with_ms;
+  {
     netdesk::Database db = netdesk::Database::create(fresh_database(dir, "big.db"));
     netdesk::import_folder(db, dir / "csv");
-  });
+  }
   netdesk::Database db = netdesk::Database::open(dir / "big.db");
   double export_ms = median_ms(reps, [&] { netdesk::export_folder(db, dir / "out"); });
 
@@ -258,6 +293,8 @@ int main(int argc, char** argv) {
 
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
   std::printf("  import     %8.1f ms  (%.0f rows/s)\n", import_ms, rows / (import_ms / 1000));
+  std::printf("  import without its history step %8.1f ms: the history adds %.1f %%\n", history.without_ms,
+              100 * history.share());
   std::printf("  export     %8.1f ms\n", export_ms);
   std::printf("  undo       %8.1f ms  (the import)\n  redo       %8.1f ms\n", undo_ms, redo_ms);
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,6 +84,29 @@ std::vector<TypeTotal> totals(const std::map<std::int64_t, PipeInfo>& pipes, con
 
 }  // namespace
 
+std::optional<std::vector<std::int64_t>> number_list(const std::string& text) {
+  std::vector<std::int64_t> out;
+  std::size_t at = 0;
+  while (at <= text.size() && !text.empty()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    long long first = 0, last = 0;
+    int used = 0;
+    if (std::sscanf(item.c_str(), "%lld-%lld%n", &first, &last, &used) == 2 && used == static_cast<int>(item.size())) {
+      if (last < first || last - first > 1000000 || out.size() + static_cast<std::size_t>(last - first) >= kMaxListed)
+        return std::nullopt;
+      for (long long n = first; n <= last; ++n) out.push_back(n);
+    } else if (std::sscanf(item.c_str(), "%lld%n", &first, &used) == 1 && used == static_cast<int>(item.size())) {
+      if (out.size() >= kMaxListed) return std::nullopt;
+      out.push_back(first);
+    } else {
+      return std::nullopt;
+    }
+    at = comma + 1;
+  }
+  return out;
+}
+
 std::string pipe_label(double outer_mm, double wall_mm) {
   const bool whole = outer_mm == std::round(outer_mm);
   return "Ø" + decimal_comma(outer_mm, whole ? 0 : 1) + "×" + decimal_comma(wall_mm, 1);
@@ -122,6 +146,7 @@ SizingReport size_pipes(Database& db, const SizingRequest& request) {
   report.lowest_pressure_kpa = sizing.state.summary.lowest_pressure_kpa;
   report.lowest_node = sizing.state.summary.lowest_node;
   report.exempt_sections = sizing.exempt_sections;
+  report.input_version = data.version;
   report.ok = true;
   if (request.apply && !report.changes.empty()) {
     apply_pipe_changes(db, report.changes, data.version);

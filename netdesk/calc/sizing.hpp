@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,18 @@ struct SizingReport {
   std::int64_t lowest_node = 0;
   std::vector<std::int64_t> exempt_sections;  // not sized and too fast whatever the sized ones take
   bool applied = false;
+  std::int64_t input_version = 0;      // of the input the sizing read: its apply is refused over a later one
 };
 
 // Refused with a Refusal when the request names a section or type the
 // database does not have; the library's refusals come back in errors.
 SizingReport size_pipes(Database& db, const SizingRequest& request);
+
+// "1,2,5-9": numbers and ranges separated by commas, empty for none;
+// nullopt when the text is not such a list, a range spans more than 10⁶ or
+// the whole list more than kMaxListed numbers (a screen's form is anybody's text).
+inline constexpr std::size_t kMaxListed = 2000000;
+std::optional<std::vector<std::int64_t>> number_list(const std::string& text);
 
 // «Ø108×4,0»: the outer diameter and the wall in mm, a decimal comma.
 std::string pipe_label(double outer_mm, double wall_mm);

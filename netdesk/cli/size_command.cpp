@@ -1,6 +1,5 @@
 // size: the pipe sizing of chosen sections, its report, its write with
 // --apply and its undo.
-#include <cstdio>
 #include <iostream>
 
 #include "netdesk/calc/console.hpp"
@@ -18,30 +17,10 @@ struct SizeArgs {
   bool apply = false, undo = false;
 };
 
-// "1,2,5-9": numbers and ranges, separated by commas.
 std::vector<std::int64_t> parse_list(const std::string& text, const char* option) {
-  std::vector<std::int64_t> out;
-  std::size_t at = 0;
-  const auto bad = [&] {
-    return CLI::ValidationError(option, "ожидается список номеров через запятую, например 3,7,10-15 (задано «" + text +
-                                            "»)");
-  };
-  while (at <= text.size() && !text.empty()) {
-    const std::size_t comma = std::min(text.find(',', at), text.size());
-    const std::string item = text.substr(at, comma - at);
-    long long first = 0, last = 0;
-    int used = 0;
-    if (std::sscanf(item.c_str(), "%lld-%lld%n", &first, &last, &used) == 2 && used == static_cast<int>(item.size())) {
-      if (last < first || last - first > 1000000) throw bad();
-      for (long long n = first; n <= last; ++n) out.push_back(n);
-    } else if (std::sscanf(item.c_str(), "%lld%n", &first, &used) == 1 && used == static_cast<int>(item.size())) {
-      out.push_back(first);
-    } else {
-      throw bad();
-    }
-    at = comma + 1;
-  }
-  return out;
+  if (auto numbers = calc::number_list(text)) return *numbers;
+  throw CLI::ValidationError(option, "ожидается список номеров через запятую, например 3,7,10-15, не больше " +
+                                         std::to_string(calc::kMaxListed) + " номеров (задано «" + text + "»)");
 }
 
 std::string type_text(const calc::SizingReport& r, std::int64_t type) {
@@ -96,6 +75,7 @@ struct Progress {
 
 void size(const SizeArgs& args) {
   Database db = Database::open(args.file);
+  db.set_origin(args.undo ? "команда size --undo" : "команда size --apply");
   if (args.undo) {
     const std::vector<PipeChange> undone = undo_pipe_changes(db);
     std::cout << "Подбор диаметров отменён: прежние типы труб возвращены участкам (" << undone.size() << ")\n";

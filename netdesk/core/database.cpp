@@ -1,6 +1,10 @@
 #include "netdesk/core/database.hpp"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "dosrt/filename.hpp"
@@ -47,7 +51,17 @@ std::string errors_text(const Table& table, const std::vector<FieldError>& error
   return text;
 }
 
+// SQLite's count of its own memory takes a process-wide lock around every
+// allocation (two million of them in an import of 10^5 rows); nothing here
+// reads the count. Set before SQLite starts, that is before the first open:
+// later it is refused and changes nothing.
+void stop_memory_count() {
+  static const bool stopped = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)stopped;
+}
+
 sqlite3* open_file(const std::filesystem::path& file, int flags) {
+  stop_memory_count();
   sqlite3* db = nullptr;
   // SQLite takes file names as UTF-8 on every host (on Windows it opens them
   // through the wide calls).
@@ -70,8 +84,46 @@ constexpr std::size_t kHeaderBytes = 100;            // SQLite's file header
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating NUL, the first 16 bytes
 constexpr std::size_t kApplicationIdAt = 68;          // big-endian, as PRAGMA application_id
 
+// The file's first bytes read through SQLite's own file layer, not through a
+// descriptor of ours: closing any descriptor of a file drops every POSIX lock
+// the process holds on it, those of its open connections too (a server
+// opening one more connection beside them). Another program's connection then
+// takes itself for the last one when it closes, resets the write-ahead log
+// under them, and they go on reading the data as they were, writing over
+// changes they never saw. SQLite's unix layer keeps such a descriptor open
+// until the locks on the file are gone.
+system::Start read_start_shared(const std::filesystem::path& file, std::size_t size) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return {system::Start::missing, ENOENT, {}};
+  if (std::filesystem::is_directory(status)) return {system::Start::not_opened, EISDIR, {}};
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  std::string name(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+  if (vfs->xFullPathname(vfs, dosrt::utf8_of(file).c_str(), vfs->mxPathname + 1, name.data()) != SQLITE_OK)
+    return {system::Start::not_opened, ENAMETOOLONG, {}};
+  std::vector<std::max_align_t> storage(static_cast<std::size_t>(vfs->szOsFile) / sizeof(std::max_align_t) + 1);
+  auto* handle = reinterpret_cast<sqlite3_file*>(storage.data());
+  int flags = 0;
+  errno = 0;
+  if (vfs->xOpen(vfs, name.c_str(), handle, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) != SQLITE_OK) {
+    const int error = errno ? errno : EACCES;
+    if (handle->pMethods) handle->pMethods->xClose(handle);
+    return {system::Start::not_opened, error, {}};
+  }
+  system::Start start;
+  sqlite3_int64 length = 0;
+  int rc = handle->pMethods->xFileSize(handle, &length);
+  start.bytes.assign(std::min<std::size_t>(size, rc == SQLITE_OK ? static_cast<std::size_t>(length) : 0), '\0');
+  if (rc == SQLITE_OK && !start.bytes.empty())
+    rc = handle->pMethods->xRead(handle, start.bytes.data(), static_cast<int>(start.bytes.size()), 0);
+  const int error = errno ? errno : EIO;
+  handle->pMethods->xClose(handle);
+  if (rc != SQLITE_OK) return {system::Start::not_read, error, {}};
+  return start;
+}
+
 std::string read_header(const std::filesystem::path& file) {
-  const system::Start start = system::read_start(file, kHeaderBytes);
+  const system::Start start = read_start_shared(file, kHeaderBytes);
   switch (start.failed) {
     case system::Start::missing:
       throw DatabaseError("Нет файла базы данных " + file.string() +
@@ -94,6 +146,7 @@ std::uint32_t big_endian(std::string_view bytes) {
 // The application id as a reader sees it: a file just made may still hold
 // its marks in the write-ahead log only, while another connection has it open.
 std::uint32_t application_id_read_only(const std::filesystem::path& file) {
+  stop_memory_count();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(dosrt::utf8_of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::uint32_t id = 0;

@@ -11,6 +11,7 @@
 #include "netdesk/core/csv.hpp"
 #include "netdesk/core/files.hpp"
 #include "netdesk/core/history.hpp"
+#include "netdesk/core/prefetch.hpp"
 #include "netdesk/core/records.hpp"
 #include "netdesk/core/schema.hpp"
 #include "netdesk/core/sheets.hpp"
@@ -192,7 +193,25 @@ class TableImport {
  private:
   const std::string& file() const { return imported_.file; }
 
-  // The header, then every row, from `next`.
+  // One row as the reading thread leaves it: its values, or the one thing
+  // that keeps it from having any.
+  struct ReadRow {
+    int line = 0;
+    std::string problem;  // the row's own problem (its width, a stray value, a syntax error)
+    std::vector<Value> values;
+    std::vector<FieldError> errors;  // of its fields, in the columns' order
+  };
+  struct Batch {
+    std::vector<ReadRow> rows;
+    std::size_t used = 0;
+  };
+  // Rows a batch carries: enough that the hand-over costs nothing per row.
+  static constexpr std::size_t kBatchRows = 2048;
+
+  // The header, then every row, from `next`: the rows are read and their
+  // values parsed on a thread of their own while the rows before them are
+  // written; problems, numbers and rows are taken in the file's order, so
+  // that the outcome is that of one row after another.
   template <typename Next>
   void take_all(const Next& next, std::string_view empty) {
     csv::Row row;
@@ -200,12 +219,34 @@ class TableImport {
       problems_.add(file(), 1, "", empty);
       return;
     }
-    std::vector<int> at = read_header(table_, file(), row, problems_);
-    std::size_t width = row.fields.size();
+    const std::vector<int> at = read_header(table_, file(), row, problems_);
+    const std::size_t width = row.fields.size();
     unnamed_.clear();
     for (std::size_t h = 0; h < width; ++h)
       if (blank(row.fields[h])) unnamed_.push_back(h);
-    while (!problems_.full() && next(row)) take(row, at, width);
+    if (problems_.full()) return;
+    Prefetch<Batch> read([&](Batch& batch) {
+      batch.used = 0;
+      try {
+        while (batch.used < kBatchRows) {
+          if (!next(row)) return false;
+          if (batch.used == batch.rows.size()) batch.rows.emplace_back();
+          if (parse(row, at, width, batch.rows[batch.used])) ++batch.used;
+        }
+      } catch (const csv::SyntaxError& error) {
+        if (batch.used == batch.rows.size()) batch.rows.emplace_back();
+        ReadRow& last = batch.rows[batch.used++];
+        last.line = error.line;
+        last.problem = error.what();
+        return false;
+      }
+      return true;
+    });
+    while (Batch* batch = read.next())
+      for (std::size_t i = 0; i < batch->used; ++i) {
+        if (problems_.full()) return;
+        take(batch->rows[i]);
+      }
   }
 
   std::int64_t finish(ImportedFile& found) const {
@@ -216,42 +257,61 @@ class TableImport {
 
   static bool blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
 
-  void take(const csv::Row& row, const std::vector<int>& at, std::size_t width) {
+  // The reading thread's part of a row: false for a row that holds nothing.
+  bool parse(const csv::Row& row, const std::vector<int>& at, std::size_t width, ReadRow& out) {
     // A row of empty cells (",,,", what a spreadsheet leaves of a cleared row) holds nothing.
-    if (std::ranges::all_of(row.fields, [](const std::string& f) { return blank(f); })) return;
+    if (std::ranges::all_of(row.fields, [](const std::string& f) { return blank(f); })) return false;
+    out.line = row.line;
+    out.problem.clear();
+    out.errors.clear();
     if (row.fields.size() != width) {
-      problems_.add(file(), row.line, "", width_problem(row, width));
-      return;
+      out.problem = width_problem(row, width);
+      return true;
     }
     for (std::size_t h : unnamed_)
       if (!blank(row.fields[h])) {
-        problems_.add(file(), row.line, "", "«" + row.fields[h] + "» в столбце " + std::to_string(h + 1) +
-                                                ", у которого в заголовке нет названия");
-        return;
+        out.problem = "«" + row.fields[h] + "» в столбце " + std::to_string(h + 1) + ", у которого в заголовке нет названия";
+        return true;
       }
-    if (table_.key.empty() && rows_ > 0) {
-      problems_.add(file(), row.line, "", "общие данные — одна строка, это вторая");
-      return;
+    if (table_.key.empty() && parsed_ > 0) {
+      out.problem = "общие данные — одна строка, это вторая";
+      return true;
     }
-    std::vector<Value>& values = values_;
-    values.assign(table_.columns.size(), Value{});
-    bool good = true;
+    std::vector<Value>& values = out.values;
+    values.resize(table_.columns.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
+      Value& value = values[i];
+      value.kind = Value::Null;  // the text's room is kept for the next row
+      value.integer = 0;
+      value.real = 0;
+      value.text.clear();
       std::string_view text = at[i] >= 0 ? std::string_view(row.fields[static_cast<std::size_t>(at[i])]) : "";
       if (at[i] < 0 && table_.columns[i].name == table_.key) {
-        values[i] = Value{Value::Integer, rows_ + 1, 0, {}};  // consumers numbered in file order
+        value.kind = Value::Integer;  // consumers numbered in file order
+        value.integer = parsed_ + 1;
         continue;
       }
       if (table_.columns[i].type == ColumnType::Real) note_decimal_mark(text);
-      auto errors = parse_field(table_.columns[i], text, values[i], mark_);
-      for (const FieldError& error : errors) problems_.add(file(), row.line, error.column, error.message);
+      auto errors = parse_field(table_.columns[i], text, value, mark_);
       if (!errors.empty()) {
-        values[i] = Value{};  // a value out of its range is tested by no rule either
-        good = false;
+        value = Value{};  // a value out of its range is tested by no rule either
+        for (FieldError& error : errors) out.errors.push_back(std::move(error));
       }
     }
+    ++parsed_;
+    return true;
+  }
+
+  // The writing thread's part of a row, in the file's order.
+  void take(ReadRow& row) {
+    if (!row.problem.empty()) {
+      problems_.add(file(), row.line, "", row.problem);
+      return;
+    }
+    for (const FieldError& error : row.errors) problems_.add(file(), row.line, error.column, error.message);
+    const std::vector<Value>& values = row.values;
     ++rows_;
-    if (good) return insert(row.line, values);
+    if (row.errors.empty()) return insert(row.line, values);
     // Every other problem of a refused row: its rules, a repeated number,
     // and (once all files are read) the records it names.
     check_rules(row.line, values);
@@ -347,8 +407,8 @@ class TableImport {
   DecimalMark mark_ = DecimalMark::Point;
   bool decimal_point_ = false, decimal_comma_ = false;
   std::int64_t rows_ = 0;
+  std::int64_t parsed_ = 0;           // rows with values so far, counted by the reading thread
   std::vector<std::size_t> unnamed_;  // header positions without a column name
-  std::vector<Value> values_;         // the row being taken
 };
 
 // The rows of one file naming records of another file that it does not give,
@@ -432,14 +492,15 @@ class ImportRun {
   ImportRun(Database& db, const ImportOptions& options, const std::string& what)
       : handle_(sql::connection(db)), references_checked_below_(handle_),
         transaction_(handle_, sql::Transaction::Write), version_(records::next_input_version(handle_)),
-        step_(history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
+        step_(options.faults.no_history ? 0
+                                        : history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
         countdown_(options.faults.kill_after_rows) {}
 
   // The table about to be filled from `file` (its name in messages; `rows`
   // as Problems::begin_file() takes it).
   Imported& begin(const Table& table, std::string file, std::string where, std::string_view rows) {
     schema::drop_change_triggers(handle_, table);
-    history::record::table_before(handle_, step_, table);
+    if (step_) history::record::table_before(handle_, step_, table);
     schema::drop_indexes(handle_, table);
     sql::exec(handle_, ("DELETE FROM " + std::string(table.name)).c_str());
     Imported& taken = imported_[&table];
@@ -458,7 +519,7 @@ class ImportRun {
     check_references(handle_, imported_, problems);
     if (!problems.empty()) problems.refuse();
     for (const auto& [table, taken] : imported_) {
-      history::record::table_after(handle_, step_, *table);
+      if (step_) history::record::table_after(handle_, step_, *table);
       schema::create_change_triggers(handle_, *table);
     }
     records::finish_write(handle_);

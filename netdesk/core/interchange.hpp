@@ -20,6 +20,9 @@ namespace netdesk {
 // transaction, so that tests see what the next open finds.
 struct ImportFaults {
   long kill_after_rows = 0;  // 0: never
+  // The benchmark's seam: the import without its step in the history, to
+  // measure what the history costs beside the same import with it.
+  bool no_history = false;
 };
 
 struct ImportOptions {

@@ -52,7 +52,7 @@ void bind_values(sql::Statement& statement, const std::vector<Value>& values, st
     switch (value.kind) {
       case Value::Integer: statement.bind(index, value.integer); break;
       case Value::Real: statement.bind(index, value.real); break;
-      case Value::Text: statement.bind(index, std::string_view(value.text)); break;
+      case Value::Text: statement.bind_kept(index, value.text); break;
       case Value::Null: statement.bind_null(index); break;
     }
     ++index;

@@ -23,6 +23,8 @@ std::string stored_text(const sql::Statement& row, int column);
 // Parameters: the columns in order, then the version (an update: then the key).
 std::string insert_sql(const Table& table);
 std::string update_sql(const Table& table);
+// The values' texts are bound without a copy: `values` stays as it is until
+// the statement is run (or reset).
 void bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version);
 
 // Raises the counter of input changes and returns its new value: the version

@@ -65,6 +65,15 @@ void add_scenarios(sqlite3* db) {
             " load_below_min_m3_h REAL NOT NULL, error TEXT NOT NULL) STRICT");
 }
 
+void drop_scenario(sqlite3* db, const std::string& name) {
+  for (const char* table : {"scenario_runs", "scenario_warnings", "scenario_node_results", "scenario_section_results",
+                            "scenario_source_results"}) {
+    sql::Statement remove(db, std::string("DELETE FROM ") + table + " WHERE name = ?");
+    remove.bind(1, std::string_view(name));
+    remove.run();
+  }
+}
+
 // What the results screens sort and filter by stands in the results'
 // tables, indexed: each node's load and each section's end pressures as the
 // calculation had them, so that a page sorted by any of them is read through
@@ -286,6 +295,36 @@ std::optional<StoredResults> load(const Database& db, const Set& set) {
 
 void store_results(Database& db, const StoredResults& r) { store(db, Set{}, r); }
 std::optional<StoredResults> load_results(const Database& db) { return load(db, Set{}); }
+
+std::optional<StoredResults> load_node_result(const Database& db, std::int64_t node) {
+  sqlite3* h = sql::connection(db);
+  sql::Transaction snapshot(h, sql::Transaction::Read);
+  std::optional<CalcSummary> summary = load_summary(h, Set{});
+  if (!summary) return std::nullopt;
+  StoredResults r;
+  r.summary = *summary;
+  sql::Statement row(h, "SELECT node, pressure_kpa FROM node_results WHERE node = ?");
+  row.bind(1, node);
+  if (row.step()) r.nodes.push_back({row.integer(0), real_or_nan(row, 1)});
+  return r;
+}
+
+std::optional<StoredResults> load_section_result(const Database& db, std::int64_t section) {
+  sqlite3* h = sql::connection(db);
+  sql::Transaction snapshot(h, sql::Transaction::Read);
+  std::optional<CalcSummary> summary = load_summary(h, Set{});
+  if (!summary) return std::nullopt;
+  StoredResults r;
+  r.summary = *summary;
+  sql::Statement row(h, "SELECT number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda, at_regime_boundary "
+                        "FROM section_results WHERE number = ?");
+  row.bind(1, section);
+  if (row.step()) {
+    r.sections.push_back({row.integer(0), real_or_nan(row, 1), real_or_nan(row, 2), real_or_nan(row, 3), real_or_nan(row, 4),
+                          real_or_nan(row, 5), row.integer(6) != 0});
+  }
+  return r;
+}
 
 void store_scenario_results(Database& db, const std::string& name, const StoredResults& r) {
   store(db, Set{true, name}, r);

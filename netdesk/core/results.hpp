@@ -83,6 +83,11 @@ void store_results(Database& db, const StoredResults& results);
 // The stored results, or nullopt when the database holds none. Whether they
 // belong to the current input: summary.input_version == db.input_version().
 std::optional<StoredResults> load_results(const Database& db);
+// The stored results' summary with one node's or one section's row only
+// (none where it has no result): what a click on the map shows, without
+// reading the 10^5 rows of a city network. nullopt when there are no results.
+std::optional<StoredResults> load_node_result(const Database& db, std::int64_t node);
+std::optional<StoredResults> load_section_result(const Database& db, std::int64_t section);
 
 // A named scenario's results, replaced whole in one transaction; the base
 // results and the other scenarios' stay as they are.
@@ -128,6 +133,8 @@ void fill_report_columns(sqlite3* db);
 // Version 6: the base run's reason for no iteration, the scenarios' results
 // and the outage study.
 void add_scenarios(sqlite3* db);
+// A scenario's stored results, gone, inside the caller's write transaction.
+void drop_scenario(sqlite3* db, const std::string& name);
 }  // namespace results
 
 }  // namespace netdesk

@@ -1,5 +1,6 @@
 #include "netdesk/core/scenarios.hpp"
 
+#include "netdesk/core/results.hpp"
 #include "netdesk/core/sqlite.hpp"
 
 namespace netdesk {
@@ -56,6 +57,28 @@ std::optional<ScenarioDefinition> get_scenario(const Database& db, const std::st
   get.bind(1, std::string_view(name));
   if (!get.step()) return std::nullopt;
   return ScenarioDefinition{get.text(0), get.real(1), get.text(2), get.text(3), get.text(4), get.text(5)};
+}
+
+std::vector<ScenarioDefinition> list_scenarios(const Database& db) {
+  sqlite3* h = sql::connection(db);
+  sql::Statement rows(h, "SELECT name, load_multiplier, districts, consumers, sources, off FROM scenarios ORDER BY name");
+  std::vector<ScenarioDefinition> out;
+  while (rows.step())
+    out.push_back({rows.text(0), rows.real(1), rows.text(2), rows.text(3), rows.text(4), rows.text(5)});
+  return out;
+}
+
+// Its results go with it: a scenario gone from the list must not stay on the
+// map and in the comparisons under a name nobody can see defined.
+void delete_scenario(Database& db, const std::string& name) {
+  sqlite3* h = sql::connection(db);
+  sql::Transaction write(h, sql::Transaction::Write);
+  sql::Statement remove(h, "DELETE FROM scenarios WHERE name = ?");
+  remove.bind(1, std::string_view(name));
+  remove.run();
+  if (sqlite3_changes(h) != 1) throw Refusal("Сценария «" + name + "» нет в базе данных: удалять нечего");
+  results::drop_scenario(h, name);
+  write.commit();
 }
 
 std::vector<ConsumerLoad> consumer_loads(const Database& db) {

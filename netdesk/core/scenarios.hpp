@@ -32,6 +32,11 @@ void put_scenario(Database& db, const ScenarioDefinition& scenario);
 // The same refusals without writing: before a scenario is calculated.
 void check_scenario(const ScenarioDefinition& scenario);
 std::optional<ScenarioDefinition> get_scenario(const Database& db, const std::string& name);
+// Every scenario defined, in name order.
+std::vector<ScenarioDefinition> list_scenarios(const Database& db);
+// Forgets the scenario and its stored results, in one transaction; Refusal
+// when there is none of that name.
+void delete_scenario(Database& db, const std::string& name);
 
 // A consumer's load with the district it lies in: the lowest district of the
 // sections that meet at its node (0: none of them has one).

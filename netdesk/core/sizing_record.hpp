@@ -21,14 +21,16 @@ struct PipeChange {
 };
 
 // Writes each change's new type into its section and keeps the changes as
-// the sizing to undo (in place of the one kept before), in one transaction.
+// the sizing to undo (in place of the one kept before), in one transaction
+// and one step of the history (named for the database's origin).
 // Refused, changing nothing, when the input is no longer at `input_version`
 // (changed since the sizing read it) or a section no longer has its old type.
 void apply_pipe_changes(Database& db, const std::vector<PipeChange>& changes, std::int64_t input_version);
 
 // Gives the sections of the kept sizing their old types back and forgets it,
-// in one transaction; returns the changes undone. Refused, changing nothing,
-// when no sizing is kept, when a section's type is no longer the one the
+// in one transaction and one step of the history; returns the changes
+// undone. Refused, changing nothing, when no sizing is kept, when the
+// history's undo has already given every section its old type back, when a section's type is no longer the one the
 // sizing wrote (the sections named), or an old type has left the pipe table.
 std::vector<PipeChange> undo_pipe_changes(Database& db);
 

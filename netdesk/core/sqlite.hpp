@@ -45,6 +45,9 @@ class Statement {
   void bind(int index, std::int64_t value);
   void bind(int index, double value);
   void bind(int index, std::string_view text);
+  // A text that stays as it is until the statement is reset (run() resets
+  // it): bound without SQLite's copy, which an import pays once a row.
+  void bind_kept(int index, std::string_view text);
   void bind_null(int index);
   // The index of a named parameter (":min"), 0 when the statement has none of that name.
   int parameter(const char* name) const;

@@ -276,6 +276,26 @@ std::vector<FieldError> parse_record(const Table& table, const Fields& fields, s
   return errors;
 }
 
+std::string limits_text(const Column& column) {
+  std::vector<std::string> parts;
+  if (!column.references.empty()) {
+    const Table* target = find_table(column.references);
+    parts.push_back("номер записи таблицы «" + std::string(target ? target->title : column.references) + "»");
+  } else if (!column.choices.empty()) {
+    parts.push_back("одно из: " + choices_text(column));
+  } else {
+    parts.push_back(column.type == ColumnType::Integer ? "целое число" : column.type == ColumnType::Real ? "число" : "текст");
+  }
+  if (column.min || column.max) parts.push_back(range_text(column));
+  if (column.max_chars) parts.push_back("не длиннее " + std::to_string(column.max_chars) + " знаков");
+  if (column.cp866) parts.push_back("только знаки кодировки CP866");
+  if (!column.default_value.empty()) parts.push_back("по умолчанию " + std::string(column.default_value));
+  parts.push_back(column.required && column.default_value.empty() ? "обязательное" : "можно не заполнять");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
 std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields) {
   std::vector<FieldError> errors;
   for (const auto& [name, text] : fields)

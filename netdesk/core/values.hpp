@@ -48,6 +48,11 @@ struct Choice {
 std::vector<Choice> choices_of(const Column& column);
 std::string choice_shown(const Column& column, std::string_view word);
 
+// What a column takes, as the help and the forms show it beside the field:
+// "целое число; от 1 до 999; обязательное" — read from the same description
+// the checks above apply, so that what is shown is what is enforced.
+std::string limits_text(const Column& column);
+
 // The fields that name no column of the table.
 std::vector<FieldError> unknown_fields(const Table& table, const Fields& fields);
 

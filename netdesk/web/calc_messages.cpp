@@ -50,4 +50,17 @@ std::string stale_results_box() {
                      "stale");
 }
 
+const std::vector<CalcMessage>& no_messages() {
+  static const std::vector<CalcMessage> none;
+  return none;
+}
+
+std::string outcome_html(const RunOutcome& run, std::string_view shown) {
+  std::string html = message_box(run.ok ? "ok" : "error", run.ok ? run.written : run.refused, "message");
+  if (run.ok) html += shown;
+  if (!run.errors.empty()) html += "<h2>Ошибки</h2>" + message_list(run.errors, "error", "errors");
+  if (!run.warnings.empty()) html += "<h2>Предупреждения</h2>" + warning_list(run.warnings);
+  return html;
+}
+
 }  // namespace netdesk::web

@@ -20,4 +20,18 @@ std::string warning_list(const std::vector<CalcMessage>& warnings);
 // calculation screen and the results screens say it alike.
 std::string stale_results_box();
 
+// What a run on a screen came to (a calculation, a scenario, the outage
+// study): the box that says it was written or that nothing was, `shown`
+// (what it found) after it when it was written, then its errors and
+// warnings as lists.
+struct RunOutcome {
+  bool ok = false;
+  std::string_view written, refused;  // the boxes' texts
+  const std::vector<CalcMessage>& errors;
+  const std::vector<CalcMessage>& warnings;
+};
+std::string outcome_html(const RunOutcome& run, std::string_view shown = {});
+// An empty list, for a run without warnings.
+const std::vector<CalcMessage>& no_messages();
+
 }  // namespace netdesk::web

@@ -44,7 +44,7 @@ std::string scenario_list(const Database& db) {
     html += "<li>" + esc(name) + ": <a href=\"/map?scenario=" + q + "\">на карте</a>, <a href=\"/map?compare=base," + q +
             "\">разность с основным расчётом</a></li>";
   }
-  return html + "</ul>\n";
+  return html + "</ul><p><a href=\"/scenarios\" id=\"scenarios-screen\">Сценарии: задать, рассчитать, сравнить</a></p>\n";
 }
 
 std::string results_links() {
@@ -75,14 +75,9 @@ void run(Exchange& ex) {
   auto db = ex.app.pool.lease();
   const CalcOutcome outcome = calculate(*db);
   std::string body = run_form(ex);
-  if (outcome.ok) {
-    body += message_box("ok", "Расчёт выполнен, результаты записаны.", "message");
-    body += summary_table(outcome.summary, db->input_version());
-  } else {
-    body += message_box("error", "Расчёт не выполнен: результаты не записаны.", "message");
-  }
-  if (!outcome.errors.empty()) body += "<h2>Ошибки</h2>" + message_list(outcome.errors, "error", "errors");
-  if (!outcome.warnings.empty()) body += "<h2>Предупреждения</h2>" + warning_list(outcome.warnings);
+  body += outcome_html({outcome.ok, "Расчёт выполнен, результаты записаны.", "Расчёт не выполнен: результаты не записаны.",
+                        outcome.errors, outcome.warnings},
+                       outcome.ok ? summary_table(outcome.summary, db->input_version()) : "");
   if (outcome.ok) body += results_links();
   send_page(ex, outcome.ok ? 200 : 422, "Расчёт", body);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "netdesk/web/jobs.hpp"
 #include "netdesk/web/pool.hpp"
 #include "netdesk/web/security.hpp"
 #include "netdesk/web/server.hpp"
@@ -23,6 +24,7 @@ struct App {
   HostPolicy hosts;
   std::string access_token;  // empty: none demanded
   int port = 0;
+  Jobs jobs{};  // after the pool: a job's lease goes back before the pool closes
 };
 
 struct Exchange {
@@ -58,5 +60,8 @@ void add_map_routes(Routes& routes);
 void add_outage_routes(Routes& routes);
 void add_map_edit_routes(Routes& routes);
 void add_history_routes(Routes& routes);
+void add_progress_routes(Routes& routes);
+void add_sizing_routes(Routes& routes);
+void add_scenario_routes(Routes& routes);
 
 }  // namespace netdesk::web

@@ -86,7 +86,7 @@ void show(Exchange& ex, const std::string& message = {}, const std::string& kind
             button(ex, "undo", "Отменить последний шаг (Ctrl+Z)") + " " + button(ex, "redo", "Повторить отменённый (Ctrl+Y)") +
             "</p>\n" + steps_table(ex, *db);
   }
-  send_page(ex, status, title, body);
+  send_page(ex, status, title, body, history_keys_head(ex));
 }
 
 void act(Exchange& ex) {

@@ -1,6 +1,7 @@
 #include "netdesk/web/html.hpp"
 
 #include "netdesk/web/exchange.hpp"
+#include "netdesk/web/help.hpp"
 
 namespace netdesk::web {
 
@@ -62,7 +63,8 @@ std::string page(std::string_view title, std::string_view body, std::string_view
 void send_page(Exchange& ex, int status, std::string_view title, std::string_view body, std::string_view extra_head) {
   ex.res.status = status;
   ex.res.set_header("Cache-Control", "no-store");
-  ex.res.set_content(page(title, body, extra_head), "text/html; charset=utf-8");
+  // Each screen's help stands under its title, found by the screen's address.
+  ex.res.set_content(page(title, help_panel(ex.req.path) + std::string(body), extra_head), "text/html; charset=utf-8");
 }
 
 void send_message_page(Exchange& ex, int status, std::string_view title, std::string_view message) {
@@ -73,6 +75,10 @@ void send_message_page(Exchange& ex, int status, std::string_view title, std::st
 
 std::string csrf_field(const Exchange& ex) {
   return "<input type=\"hidden\" name=\"csrf\" value=\"" + esc(ex.csrf) + "\">";
+}
+
+std::string history_keys_head(const Exchange& ex) {
+  return "<script src=\"/assets/record-keys.js\" defer></script>\n<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
 }
 
 std::string message_box(std::string_view kind, std::string_view text, std::string_view id) {

@@ -12,14 +12,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "netdesk/calc/calculation.hpp"
 #include "netdesk/calc/scenario.hpp"
+#include "netdesk/core/map_drawing.hpp"
 #include "netdesk/core/results.hpp"
-#include "netdesk/core/table_rows.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
@@ -44,8 +47,8 @@ json general_json(const Database& db) {
 // The results the map is asked for, with what they are for the legend.
 struct Shown {
   std::optional<StoredResults> results;
-  std::string label;       // "" for the base results
-  bool difference = false; // values are differences B − A
+  std::string label;        // "" for the base results
+  bool difference = false;  // values are differences B − A
 };
 
 Shown shown(const Exchange& ex, const Database& db) {
@@ -75,9 +78,47 @@ Shown shown(const Exchange& ex, const Database& db) {
   return {load_results(db), "", false};
 }
 
-json results_json(const Database& db, Shown what) {
+// One array of arrays of numbers as JSON text, a row per item.
+template <typename Items, typename Row>
+void append_rows(std::string& out, const Items& items, Row row) {
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ',';
+    first = false;
+    out += '[';
+    row(item);
+    out += ']';
+  }
+  out += ']';
+}
+void append_numbers(std::string& out, std::initializer_list<double> values) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) out += ',';
+    first = false;
+    append_number(out, v);
+  }
+}
+
+// An object dumped to text with members of raw JSON text added at its end:
+// the map's arrays of 10^5 rows written straight to text, not as a tree.
+std::string with_raw(const json& object, const std::vector<std::pair<std::string, std::string>>& raw) {
+  std::string out = object.dump(-1, ' ', false, json::error_handler_t::replace);
+  out.pop_back();  // the closing brace
+  for (const auto& [name, text] : raw) {
+    if (out.size() > 1) out += ',';
+    out += json(name).dump();
+    out += ':';
+    out += text;
+  }
+  out += '}';
+  return out;
+}
+
+std::string results_text(const Database& db, Shown what) {
   auto& results = what.results;
-  if (!results) return nullptr;
+  if (!results) return "null";
   const CalcSummary& s = results->summary;
   json out;
   out["summary"] = {{"converged", s.converged},
@@ -89,17 +130,17 @@ json results_json(const Database& db, Shown what) {
                     {"stale", s.input_version != db.input_version()}};
   out["label"] = what.label;
   out["difference"] = what.difference;
-  json nodes = json::array();
-  for (const NodeResult& n : results->nodes) nodes.push_back({n.node, nullable(n.pressure_kpa)});
-  json sections = json::array();
-  for (const SectionResult& r : results->sections)
-    sections.push_back({r.number, nullable(r.flow_m3_h), nullable(r.velocity_m_s), nullable(r.dp_kpa)});
   json sources = json::array();
   for (const SourceResult& r : results->sources) sources.push_back({r.node, r.flow_m3_h});
-  out["nodes"] = std::move(nodes);
-  out["sections"] = std::move(sections);
   out["sources"] = std::move(sources);
-  return out;
+  std::string nodes, sections;
+  append_rows(nodes, results->nodes, [&](const NodeResult& n) {
+    append_numbers(nodes, {double(n.node), n.pressure_kpa});
+  });
+  append_rows(sections, results->sections, [&](const SectionResult& r) {
+    append_numbers(sections, {double(r.number), r.flow_m3_h, r.velocity_m_s, r.dp_kpa});
+  });
+  return with_raw(out, {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}});
 }
 
 // Per section, what its outage does (the load losing supply or getting it
@@ -111,57 +152,67 @@ json outages_json(const Database& db) {
   return out;
 }
 
-// A stored value of a row of read_tables() as a number (NaN when empty).
-double cell_number(const std::vector<std::string>& row, std::size_t at) {
-  return row[at].empty() ? NAN : std::strtod(row[at].c_str(), nullptr);
-}
+// A part of the map's JSON: its small members and the large ones as text.
+struct Part {
+  json members = json::object();
+  std::vector<std::pair<std::string, std::string>> raw;
+};
 
-void network(Exchange& ex) {
-  auto db = ex.app.pool.lease();
-  json nodes = json::array(), sections = json::array(), sources = json::array(), consumers = json::array();
-  // The four tables in one snapshot, without paging: a city's 10⁵ sections
-  // read a thousand at a time cost OFFSET scans of the whole table. The
-  // versions go with the nodes and sections, for the editor's writes.
-  const TablesRead read = read_tables(*db, {&table_named("nodes"), &table_named("sections"), &table_named("sources"),
-                                            &table_named("consumers")});
-  for (std::size_t i = 0; i < read.tables[0].rows.size(); ++i) {
-    const auto& r = read.tables[0].rows[i];
-    nodes.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
-                     read.tables[0].versions[i]});
-  }
-  for (std::size_t i = 0; i < read.tables[1].rows.size(); ++i) {  // number, node1, node2, length_m, ...
-    const auto& r = read.tables[1].rows[i];
-    sections.push_back({std::strtoll(r[0].c_str(), nullptr, 10), nullable(cell_number(r, 1)), nullable(cell_number(r, 2)),
-                        read.tables[1].versions[i], nullable(cell_number(r, 3))});
-  }
-  for (const auto& r : read.tables[2].rows) sources.push_back(std::strtoll(r[0].c_str(), nullptr, 10));
-  std::map<std::int64_t, double> load;
-  for (const auto& r : read.tables[3].rows) {  // number, node, load_m3_h, name
-    const double node = cell_number(r, 1), m3_h = cell_number(r, 2);
-    if (std::isfinite(node)) load[static_cast<std::int64_t>(node)] += std::isfinite(m3_h) ? m3_h : 0.0;
-  }
-  for (auto [node, total] : load) consumers.push_back({node, total});
+// What the map draws: the nodes and sections with their versions (for the
+// editor's writes), the sources, the consumers' load per node, the general
+// data and the columns' labels. The four tables are read in one snapshot,
+// without paging (a city's 10^5 sections read a thousand at a time cost
+// OFFSET scans of the whole table), as numbers.
+void add_drawing(Part& part, const Database& db) {
+  const MapDrawing drawing = read_map_drawing(db);
+  std::string nodes, sections;
+  nodes.reserve(drawing.nodes.size() * 24);
+  sections.reserve(drawing.sections.size() * 32);
+  append_rows(nodes, drawing.nodes, [&](const DrawnNode& n) {
+    append_numbers(nodes, {double(n.number), n.x, n.y, double(n.version)});
+  });
+  append_rows(sections, drawing.sections, [&](const DrawnSection& x) {
+    append_numbers(sections, {double(x.number), x.node1, x.node2, double(x.version), x.length_m});
+  });
+  json sources = json::array(), consumers = json::array();
+  for (std::int64_t node : drawing.sources) sources.push_back(node);
+  for (auto [node, total] : drawing.node_loads) consumers.push_back({node, total});
   json columns = json::object();
   for (const Table& t : tables()) {
     json list = json::array();
     for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
     columns[std::string(t.name)] = std::move(list);
   }
-  Shown what = shown(ex, *db);
+  part.members["general"] = general_json(db);
+  part.members["columns"] = std::move(columns);
+  part.members["sources"] = std::move(sources);
+  part.members["consumers"] = std::move(consumers);
+  part.raw.emplace_back("nodes", std::move(nodes));
+  part.raw.emplace_back("sections", std::move(sections));
+}
+
+// The results the page's query asks for, why there are none, and the
+// outage study's effect per section.
+void add_results(Part& part, const Exchange& ex, const Database& db) {
+  Shown what = shown(ex, db);
   const bool asked = !what.label.empty() || what.difference;
-  const std::string why = !asked || what.results ? ""
-                          : what.difference     ? "Сравнение недоступно: у одного из результатов нет расчёта."
-                                                : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
-  json body = {{"general", general_json(*db)},
-               {"columns", std::move(columns)},
-               {"nodes", std::move(nodes)},
-               {"sections", std::move(sections)},
-               {"sources", std::move(sources)},
-               {"consumers", std::move(consumers)},
-               {"results", results_json(*db, std::move(what))},
-               {"shown_error", why},
-               {"outages", outages_json(*db)}};
-  send_json(ex, body);
+  part.members["shown_error"] = !asked || what.results ? ""
+                                : what.difference
+                                    ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                    : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
+  part.members["outages"] = outages_json(db);
+  part.raw.emplace_back("results", results_text(db, std::move(what)));
+}
+
+// The whole, or with ?part=drawing or ?part=results one half: the map page
+// asks for both halves at once, which the server answers side by side.
+void network(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  const std::string which = ex.field("part").value_or("");
+  Part part;
+  if (which != "results") add_drawing(part, *db);
+  if (which != "drawing") add_results(part, ex, *db);
+  send_json_text(ex, with_raw(part.members, part.raw));
 }
 
 json fields_json(const Fields& fields) {
@@ -182,11 +233,13 @@ void node(Exchange& ex) {
     send_json(ex, {{"error", "Узла " + std::to_string(number) + " нет."}}, 404);
     return;
   }
-  json out = {{"kind", "node"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("nodes", number)}};
+  json out = {
+      {"kind", "node"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("nodes", number)}};
   if (auto source = db->get("sources", number)) out["source"] = fields_json(source->fields);
   json consumers = json::array();
   for (auto n : db->numbers_where("consumers", "node", number)) {
-    if (auto c = db->get("consumers", n)) consumers.push_back({{"fields", fields_json(c->fields)}, {"link", link("consumers", n)}});
+    if (auto c = db->get("consumers", n))
+      consumers.push_back({{"fields", fields_json(c->fields)}, {"link", link("consumers", n)}});
   }
   out["consumers"] = std::move(consumers);
   const Table& sections = *find_table("sections");
@@ -195,12 +248,13 @@ void node(Exchange& ex) {
   std::sort(attached.begin(), attached.end());
   out["sections"] = attached;
   out["pressure_kpa"] = nullptr;
-  if (auto results = load_results(*db)) {
+  if (auto results = load_node_result(*db, number)) {
     for (const NodeResult& r : results->nodes) {
       if (r.node == number) out["pressure_kpa"] = r.pressure_kpa;
     }
     json minimum = general_json(*db).value("min_pressure_kpa", json());
-    if (out["pressure_kpa"].is_number() && minimum.is_number()) out["below_minimum"] = out["pressure_kpa"].get<double>() < minimum.get<double>();
+    if (out["pressure_kpa"].is_number() && minimum.is_number())
+      out["below_minimum"] = out["pressure_kpa"].get<double>() < minimum.get<double>();
     out["stale"] = results->summary.input_version != db->input_version();
   }
   send_json(ex, out);
@@ -214,17 +268,23 @@ void section(Exchange& ex) {
     send_json(ex, {{"error", "Участка " + std::to_string(number) + " нет."}}, 404);
     return;
   }
-  json out = {{"kind", "section"}, {"number", number}, {"fields", fields_json(record->fields)}, {"link", link("sections", number)}};
+  json out = {{"kind", "section"},
+              {"number", number},
+              {"fields", fields_json(record->fields)},
+              {"link", link("sections", number)}};
   double type = number_of(record->fields, "pipe_type");
   if (std::isfinite(type)) {
     if (auto pipe = db->get("pipes", static_cast<std::int64_t>(type))) out["pipe"] = fields_json(pipe->fields);
   }
   out["result"] = nullptr;
-  if (auto results = load_results(*db)) {
+  if (auto results = load_section_result(*db, number)) {
     for (const SectionResult& r : results->sections) {
       if (r.number != number) continue;
-      out["result"] = {{"flow_m3_h", r.flow_m3_h}, {"velocity_m_s", r.velocity_m_s}, {"dp_kpa", r.dp_kpa},
-                       {"reynolds", r.reynolds}, {"lambda", r.lambda}};
+      out["result"] = {{"flow_m3_h", r.flow_m3_h},
+                       {"velocity_m_s", r.velocity_m_s},
+                       {"dp_kpa", r.dp_kpa},
+                       {"reynolds", r.reynolds},
+                       {"lambda", r.lambda}};
     }
     out["stale"] = results->summary.input_version != db->input_version();
   }
@@ -237,15 +297,18 @@ void map_page(Exchange& ex) {
       "<script src=\"/assets/leaflet/leaflet.js\" defer></script>\n"
       "<script src=\"/assets/map.js\" defer></script>\n"
       "<script src=\"/assets/map-edit.js\" defer></script>\n"
-      "<meta name=\"csrf-token\" content=\"" + esc(ex.csrf) + "\">\n";
+      "<meta name=\"csrf-token\" content=\"" +
+      esc(ex.csrf) + "\">\n";
   std::string body =
       "<div class=\"map-tools\">"
       "<form id=\"find-form\" class=\"search\" role=\"search\">"
-      "<select id=\"find-kind\" aria-label=\"Что искать\"><option value=\"node\">Узел</option><option value=\"section\">Участок</option></select>"
+      "<select id=\"find-kind\" aria-label=\"Что искать\"><option value=\"node\">Узел</option><option "
+      "value=\"section\">Участок</option></select>"
       "<input type=\"text\" id=\"find-number\" inputmode=\"numeric\" aria-label=\"Номер\">"
       "<button type=\"submit\" id=\"find-button\">Найти</button></form>"
       "<label for=\"quantity\">Участки:</label><select id=\"quantity\">"
-      "<option value=\"flow\">расход</option><option value=\"velocity\">скорость</option><option value=\"dp\">перепад давления</option>"
+      "<option value=\"flow\">расход</option><option value=\"velocity\">скорость</option><option value=\"dp\">перепад "
+      "давления</option>"
       "<option value=\"outage\">последствия отключения</option>"
       "</select>"
       "<span id=\"map-status\" role=\"status\"></span></div>\n"
@@ -258,13 +321,17 @@ void map_page(Exchange& ex) {
       "<button type=\"button\" id=\"edit-undo\">Отменить (Ctrl+Z)</button>"
       "<button type=\"button\" id=\"edit-redo\">Повторить (Ctrl+Y)</button>"
       "<label><input type=\"checkbox\" id=\"edit-grid\"> сетка, шаг</label>"
-      "<input type=\"text\" id=\"edit-grid-step\" value=\"10\" size=\"4\" inputmode=\"numeric\" aria-label=\"Шаг сетки\">"
+      "<input type=\"text\" id=\"edit-grid-step\" value=\"10\" size=\"4\" inputmode=\"numeric\" aria-label=\"Шаг "
+      "сетки\">"
       "<span id=\"edit-message\" class=\"edit-message\" role=\"status\"></span></div>\n"
       "<div id=\"map-frame\"><div id=\"map\"></div><div id=\"legend\"></div>"
       "<aside id=\"edit-panel\" hidden><h2 id=\"edit-title\"></h2><form id=\"edit-form\"></form></aside></div>\n"
       "<p class=\"shortcuts\">Клавиши: N — новый узел, S — участок от узла к узлу, Delete — удалить выбранное, "
-      "Esc — отмена, Ctrl+Z — отменить, Ctrl+Y — повторить. Узел перетаскивается мышью; щелчок ближе 10 точек к узлу — по узлу.</p>\n"
-      "<noscript>" + message_box("warning", "Карте нужен JavaScript; остальные экраны работают без него.") + "</noscript>\n"
+      "Esc — отмена, Ctrl+Z — отменить, Ctrl+Y — повторить. Узел перетаскивается мышью; щелчок ближе 10 точек к узлу — "
+      "по узлу.</p>\n"
+      "<noscript>" +
+      message_box("warning", "Карте нужен JavaScript; остальные экраны работают без него.") +
+      "</noscript>\n"
       "<p class=\"licence\">Карта: <a href=\"/assets/leaflet/LICENSE\">Leaflet</a> (BSD-2-Clause).</p>";
   send_page(ex, 200, "Карта результатов", body, head);
 }

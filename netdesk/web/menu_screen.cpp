@@ -18,7 +18,9 @@ void add_menu_routes(Routes& routes) {
             "<li><a href=\"/results/nodes\">Результаты по узлам</a></li>"
             "<li><a href=\"/results/sections\">Результаты по участкам</a></li>"
             "<li><a href=\"/map\">Карта результатов</a></li>"
-            "<li><a href=\"/outages\">Аварийные режимы</a></li></ul></section>\n";
+            "<li><a href=\"/outages\">Аварийные режимы</a></li>"
+            "<li><a href=\"/scenarios\">Сценарии</a></li>"
+            "<li><a href=\"/sizing\">Подбор диаметров</a></li></ul></section>\n";
     body += "<section id=\"service\"><h2>Сервис</h2><ul class=\"screens\">"
             "<li><a href=\"/service\">Обмен данными, рабочие файлы, комплекс, резервная копия</a></li></ul></section>\n";
     send_page(ex, 200, "Главное меню", body);

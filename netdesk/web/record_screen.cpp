@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netdesk/core/database.hpp"
+#include "netdesk/core/history.hpp"
 #include "netdesk/core/tables.hpp"
 #include "netdesk/core/values.hpp"
 #include "netdesk/web/choices.hpp"
@@ -40,6 +41,18 @@ struct View {
   // The records each field that names another table's may pick from.
   std::map<std::string, std::vector<RecordChoice>, std::less<>> references;
 };
+
+// After Ctrl+Z or Ctrl+Y: which step was undone or done again.
+void say_history_step(View& view, const Database& db, const Exchange& ex) {
+  const bool undone = ex.has("undone");
+  auto number = ex.number(undone ? "undone" : "redone");
+  if (!number) return;
+  auto step = history::step(db, *number);
+  if (!step) return;
+  view.message = std::string(undone ? "Отменён" : "Повторён") + " шаг " + std::to_string(step->step) + ": " + step->what +
+                 ". Ctrl+Z — отменить, Ctrl+Y — повторить (курсор не в поле ввода).";
+  view.message_kind = "ok";
+}
 
 std::string table_url(const Table& t) { return "/table/" + std::string(t.name); }
 
@@ -103,7 +116,7 @@ std::string render_input(const View& view, const Column& c) {
   bool key = c.name == view.table.key;
   std::string html = "<div class=\"field" + std::string(error.empty() ? "" : " invalid") + "\">";
   html += "<label for=\"f-" + name + "\">" + esc(c.label) + (c.required ? " *" : "") + "</label>";
-  std::string described = error.empty() ? "" : " aria-describedby=\"e-" + name + "\" aria-invalid=\"true\"";
+  std::string described = " aria-describedby=\"l-" + name + (error.empty() ? "\"" : " e-" + name + "\" aria-invalid=\"true\"");
   if (!c.choices.empty()) {  // the pressure class: one of three words, shown in Russian beside them
     html += "<select id=\"f-" + name + "\" name=\"" + name + "\"" + described + ">";
     bool known = false;
@@ -136,6 +149,8 @@ std::string render_input(const View& view, const Column& c) {
     html += ">";
   }
   if (!c.unit.empty()) html += "<span class=\"unit\">" + esc(c.unit) + "</span>";
+  // What the core takes, from the description it checks against.
+  html += "<span class=\"limits\" id=\"l-" + name + "\">" + esc(limits_text(c)) + "</span>";
   if (!error.empty()) html += "<span class=\"error\" id=\"e-" + name + "\">" + esc(error) + "</span>";
   html += "</div>\n";
   return html;
@@ -264,7 +279,7 @@ void send_view(Exchange& ex, View view, int status) {
   if (!view.message.empty()) body += message_box(view.message_kind, view.message, "message");
   body += render_record_nav(view);
   body += "<div class=\"screen\">" + render_form(ex, view) + render_table(view) + "</div>";
-  send_page(ex, status, view.table.title, body);
+  send_page(ex, status, view.table.title, body, history_keys_head(ex));
 }
 
 const Table* table_of(Exchange& ex) {
@@ -284,7 +299,8 @@ void show_screen(Exchange& ex) {
   if (ex.has("record") && !ex.has("new")) {
     auto number = ex.number("record");
     if (number) record = db->get(t->name, *number);
-    if (!record) {
+    // After an undo took the record away, the table's first one is shown.
+    if (!record && !ex.has("undone") && !ex.has("redone")) {
       view.message = "Запись «" + ex.field("record").value_or("") + "» не найдена.";
       view.message_kind = "warning";
       status = 404;
@@ -297,6 +313,7 @@ void show_screen(Exchange& ex) {
   if (record) show_record(view, *db, *record);
   if (auto n = ex.number("written")) view.message = "Запись " + std::to_string(*n) + " записана.", view.message_kind = "ok";
   if (auto n = ex.number("deleted")) view.message = "Запись " + std::to_string(*n) + " удалена.", view.message_kind = "ok";
+  say_history_step(view, *db, ex);
   send_view(ex, view, status);
 }
 

@@ -100,7 +100,8 @@ struct Server::Impl final : Routes {
             Sessions(),
             HostPolicy(options.listen, options.port),
             {},
-            options.port},
+            options.port,
+            {}},
         http(options.connections) {}
 
   std::string session_cookie() const { return "netdesk_session_" + std::to_string(app.port); }
@@ -220,6 +221,9 @@ struct Server::Impl final : Routes {
     add_outage_routes(*this);
     add_map_edit_routes(*this);
     add_history_routes(*this);
+    add_progress_routes(*this);
+    add_sizing_routes(*this);
+    add_scenario_routes(*this);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (!res.body.empty()) return;
       add_safety_headers(res);

@@ -64,6 +64,49 @@ TEST_F(Size, ApplyWritesTheTypesAndUndoRestoresThem) {
   EXPECT_NE(twice.err.find("Отменять нечего"), std::string::npos) << twice.err;
 }
 
+std::vector<std::string> pipe_types(const std::string& db) {
+  netdesk::Database d = netdesk::Database::open(db);
+  std::vector<std::string> types;
+  for (const netdesk::Record& r : d.list("sections", 1, 1000).records) types.push_back(r.fields.at("pipe_type"));
+  return types;
+}
+
+// A sizing written is a step of the history like any other change: `undo`
+// takes it back, `redo` brings it again, and `size --undo` is a step of its
+// own (and says so when the history has already taken the sizing back).
+TEST_F(Size, ApplyIsOneStepOfTheHistory) {
+  ASSERT_EQ(netdesk({"put", db(), "general", "min_pressure_kpa=280"}).code, 0);
+  const std::vector<std::string> old_types = pipe_types(db());
+  ASSERT_EQ(netdesk({"size", db(), "--sections", "1-20", "--apply"}).code, 0);
+  const std::vector<std::string> sized = pipe_types(db());
+  ASSERT_NE(sized, old_types);
+  const ndtest::Run listed = netdesk({"history", db()});
+  // the newest step first
+  EXPECT_NE(listed.out.substr(0, listed.out.find('\n')).find("команда size --apply  подбор диаметров: участки 1, 2, 3"),
+            std::string::npos)
+      << listed.out;
+
+  const struct {
+    std::vector<std::string> command;
+    int code;
+    const char* says;
+    const std::vector<std::string>& types_after;
+  } steps[] = {
+      {{"undo", db()}, 0, "подбор диаметров", old_types},
+      {{"size", db(), "--undo"}, 1, "Подбор диаметров уже отменён", old_types},
+      {{"redo", db()}, 0, "подбор диаметров", sized},
+      {{"size", db(), "--undo"}, 0, "Подбор диаметров отменён", old_types},
+      {{"history", db()}, 0, "команда size --undo  отмена подбора диаметров: участки 1, 2, 3", old_types},
+      {{"undo", db()}, 0, "отмена подбора диаметров", sized},
+  };
+  for (const auto& step : steps) {
+    const ndtest::Run r = netdesk(step.command);
+    EXPECT_EQ(r.code, step.code) << step.command[0] << ": " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(step.says), std::string::npos) << step.command[0] << ": " << r.out << r.err;
+    EXPECT_EQ(pipe_types(db()), step.types_after) << step.command[0];
+  }
+}
+
 TEST_F(Size, UndoIsRefusedWhenASectionChangedSince) {
   ASSERT_EQ(netdesk({"put", db(), "general", "min_pressure_kpa=280"}).code, 0);
   ASSERT_EQ(netdesk({"size", db(), "--sections", "1-5", "--apply"}).code, 0);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "netdesk/core/history.hpp"
 #include "support.hpp"
 
 namespace {
@@ -138,6 +139,25 @@ TEST_F(History, UndoIsRefusedWhenTheRecordsChangedSince) {
   EXPECT_EQ(alone.code, 0) << alone.err;
   EXPECT_NE(netdesk({"get", db(), "nodes", "63"}).err.find("нет записи 63"), std::string::npos);
   EXPECT_EQ(netdesk({"undo", db(), "--step", "3"}).code, 1);  // already undone
+}
+
+// A program that holds the file open (a server's connections) and opens one
+// more connection beside them still sees what other programs write after
+// that, and its undo is refused over their change, not made over it.
+TEST_F(History, AnotherConnectionOfTheSameProgramLeavesItSeeingOtherProgramsChanges) {
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=1", "name=первое"}).code, 0);
+  netdesk::Database held = netdesk::Database::open(db());
+  ASSERT_EQ(held.get("nodes", 1)->fields.at("name"), "первое");
+  { netdesk::Database another = netdesk::Database::open(db()); }
+  ASSERT_EQ(netdesk({"history", db()}).code, 0);  // another program opens the file and closes it
+  ASSERT_EQ(netdesk({"put", db(), "nodes", "number=1", "name=второе"}).code, 0);
+  EXPECT_EQ(held.get("nodes", 1)->fields.at("name"), "второе");
+  ASSERT_EQ(netdesk({"undo", db()}).code, 0);
+  ASSERT_EQ(netdesk({"history", db()}).code, 0);
+  script(db(), "UPDATE nodes SET name = 'скрипт' WHERE number = 1");
+  ASSERT_EQ(netdesk({"history", db()}).code, 0);
+  EXPECT_THROW(netdesk::history::redo(held), netdesk::Refusal);
+  EXPECT_EQ(netdesk({"get", db(), "nodes", "1"}).out.find("name=скрипт") != std::string::npos, true);
 }
 
 // Undoing the node a later section stands on would leave the section on

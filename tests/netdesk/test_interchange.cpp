@@ -354,6 +354,72 @@ TEST(Interchange, TheFirstHundredProblemsAreListed) {
   EXPECT_EQ(db.list("nodes", 1, 1).total, 0);
 }
 
+// Files of thousands of rows, read and parsed a batch at a time beside the
+// writing: problems on either side of a batch's end, a repeated number, a
+// syntax error ending the file and consumers numbered in file order are
+// named as one row after another would name them.
+TEST(Interchange, LongFilesAreTakenInTheFilesOrder) {
+  auto nodes_file = [](bool bad) {
+    std::string text = "number,x,y\r\n";
+    for (int n = 1; n <= 6999; ++n) {
+      const int line = n + 1;
+      if (bad && line == 2049) text += std::to_string(n) + ",abc,1\r\n";
+      else if (bad && line == 4098) text += "1,5,5\r\n";
+      else if (bad && line == 6500) text += std::to_string(n) + ",1,x\r\n";
+      else text += std::to_string(n) + "," + std::to_string(n % 100) + "," + std::to_string(n / 100) + "\r\n";
+    }
+    return bad ? text + "7000,1,1,\"open\r\n" : text;
+  };
+  auto consumers_file = [](bool bad) {
+    std::string text = "node,load_m3_h,name\r\n";
+    for (int c = 1; c <= 5000; ++c)
+      text += std::to_string(bad && c == 4499 ? 99999 : 1 + c % 6999) + ",1.5,дом " + std::to_string(c) + "\r\n";
+    return text;
+  };
+  testkit::ScratchDir dir;
+  Database db = Database::create(dir / "net.db");
+  std::filesystem::create_directories(dir / "in");
+  dir.write("in/nodes.csv", nodes_file(true));
+  dir.write("in/consumers.csv", consumers_file(true));
+  try {
+    netdesk::import_folder(db, dir / "in");
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const netdesk::FieldError& error : refusal.errors) lines.push_back(error.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "nodes.csv:2049: x: «abc» — не целое число",
+                         "nodes.csv:4098: number: номер 1 уже есть в строке 2",
+                         "nodes.csv:6500: y: «x» — не целое число",
+                         "nodes.csv:7001: кавычка поля не закрыта до конца файла",
+                         // node 2048 is refused and 4097 missing; consumer 4499 names no node
+                         "consumers.csv:4097: node: в файле nodes.csv нет записи 4097",
+                         "consumers.csv:4500: node: в файле nodes.csv нет записи 99999",
+                     }));
+  }
+  EXPECT_EQ(db.list("nodes", 1, 1).total, 0);
+  dir.write("in/nodes.csv", nodes_file(false));
+  dir.write("in/consumers.csv", consumers_file(false));
+  netdesk::ImportSummary summary = netdesk::import_folder(db, dir / "in");
+  ASSERT_EQ(summary.files.size(), 2u);
+  EXPECT_EQ(db.list("nodes", 1, 1).total, 6999);
+  EXPECT_EQ(db.list("consumers", 1, 1).total, 5000);
+  EXPECT_EQ(db.get("consumers", 4499)->fields.at("name"), "дом 4499");
+  EXPECT_EQ(db.get("consumers", 4499)->fields.at("node"), "4500");
+  // Past 100 problems, the first 100 in a file of many batches.
+  std::string nodes = "number,x,y\r\n";
+  for (int n = 1; n <= 6999; ++n) nodes += std::to_string(n) + (n % 40 == 0 ? ",x,1\r\n" : ",1,1\r\n");
+  dir.write("in/nodes.csv", nodes);
+  try {
+    netdesk::import_folder(db, dir / "in");
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    ASSERT_EQ(refusal.errors.size(), 100u);
+    EXPECT_EQ(refusal.errors[99].message, "nodes.csv:4001: x: «x» — не целое число");
+  }
+  EXPECT_EQ(db.list("nodes", 1, 1).total, 6999);
+}
+
 TEST(Interchange, ATableLeftOutStaysAndMustStillFit) {
   testkit::ScratchDir dir;
   Database db = Database::create(dir / "net.db");

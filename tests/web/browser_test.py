@@ -3,8 +3,9 @@
 
 Debian's chromium, driven by python3-selenium through /usr/bin/chromedriver,
 against `netdesk serve` on a free loopback port over scratch databases: the
-sample network (record screens, import, calculation, screenshots) and an
-irregular generated one (the map: labels, find, click). Every page's console
+sample network (record screens, import, calculation, screenshots), an
+irregular generated one (the map: labels, find, click) and talvo-gen's
+10^4-node town (the map's click and edit at that size). Every page's console
 is read: a JavaScript error fails the test.
 
     browser_test.py --netdesk build/bin/netdesk --out build/web-browser
@@ -20,6 +21,7 @@ import pathlib
 import random
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -515,6 +517,81 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
+def generated_town(program, scratch, nodes=10000):
+    """talvo-gen's city of `nodes` nodes (dense centre, sparse outskirts,
+    coincident nodes, parallel pipes), calculated: its results on the map."""
+    gen = pathlib.Path(program[-1]).with_name("talvo-gen" + pathlib.Path(program[-1]).suffix)
+    folder = scratch / "town"
+    subprocess.run([*program[:-1], str(gen), "city", "--nodes", str(nodes), "-C", str(folder)], check=True, capture_output=True)
+    town = Netdesk(program, scratch, "town", folder)
+    town.run("calc", str(town.db))
+    return town
+
+
+def canvas_pixel(c, x, y):
+    """The map's canvas at a point of the drawing: [r, g, b, alpha]."""
+    return c.d.execute_script(
+        "var m = window.netdeskMap, r = m.state.renderer, p = m.map.latLngToLayerPoint(L.latLng(arguments[1], arguments[0]));"
+        "var ratio = r._container.width / (r._bounds.max.x - r._bounds.min.x);"
+        "var d = r._ctx.getImageData(Math.round((p.x - r._bounds.min.x) * ratio), Math.round((p.y - r._bounds.min.y) * ratio), 1, 1).data;"
+        "return [d[0], d[1], d[2], d[3]];", x, y)
+
+
+def map_town(c, out):
+    """The map of a 10^4-node town: every node drawn, a real click on a
+    section's line shows that section's values, and a moved node is drawn
+    at its new place within a generous second (the figure is reported)."""
+    seconds = wait_for_map(c)
+    stats = c.d.execute_script("return window.netdeskMap.stats")
+    expect(stats["nodes"] >= 10000, "every node drawn: %s" % stats["nodes"])
+    expect(c.d.execute_script("return !!window.netdeskMap.state.data.results"), "the town's results are shown")
+    # A section alone where it runs (no node but its ends and no other line
+    # near its middle), brought to some 150 pixels long, clicked with the mouse.
+    number = c.d.execute_script(
+        "var m = window.netdeskMap, s = m.state, pick = null;"
+        "s.sections.forEach(function (x) {"
+        "  var a = s.nodes.get(x.n1), b = s.nodes.get(x.n2); if (pick || !a || !b) { return; }"
+        "  var len = Math.hypot(b.x - a.x, b.y - a.y); if (len < 20) { return; }"
+        "  var mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2, near = false;"
+        "  s.nodes.forEach(function (n) { if (n !== a && n !== b && Math.hypot(n.x - mx, n.y - my) < len * 0.4) { near = true; } });"
+        "  s.sections.forEach(function (y) { if (y === x || near) { return; } var c = s.nodes.get(y.n1), d = s.nodes.get(y.n2); if (!c || !d) { return; }"
+        "    var dx = d.x - c.x, dy = d.y - c.y, l2 = dx * dx + dy * dy, t = l2 ? Math.max(0, Math.min(1, ((mx - c.x) * dx + (my - c.y) * dy) / l2)) : 0;"
+        "    if (Math.hypot(c.x + t * dx - mx, c.y + t * dy - my) < len * 0.2) { near = true; } });"
+        "  if (!near) { pick = x; } });"
+        "var a = s.nodes.get(pick.n1), b = s.nodes.get(pick.n2), len = Math.hypot(b.x - a.x, b.y - a.y);"
+        "m.map.setView(L.latLng((a.y + b.y) / 2, (a.x + b.x) / 2), Math.log2(150 / len), {animate: false});"
+        "return pick.number;")
+    time.sleep(0.3)
+    a, b = c.d.execute_script(
+        "var s = window.netdeskMap.state, x = s.sections.get(arguments[0]), a = s.nodes.get(x.n1), b = s.nodes.get(x.n2);"
+        "return [[a.x, a.y], [b.x, b.y]];", number)
+    click_map(c, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+    c.wait(lambda d: "Участок %d" % number in (d.find_element(By.CSS_SELECTOR, ".leaflet-popup-content").text
+                                               if d.find_elements(By.CSS_SELECTOR, ".leaflet-popup-content") else ""))
+    expect("Расход" in c.text(".leaflet-popup-content"), "the section's values: " + c.text(".leaflet-popup-content"))
+    c.d.save_screenshot(str(out / "map-town.png"))
+    c.d.execute_script("window.netdeskMap.map.closePopup();")
+    # The section's first node moved beside the section's middle, where
+    # nothing is drawn (no other line or node is near it), through the editor.
+    c.wait(lambda d: d.execute_script("return window.netdeskEdit && window.netdeskEdit.ready"))
+    node = c.d.execute_script("return window.netdeskMap.state.sections.get(arguments[0]).n1", number)
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    to = (round((a[0] + b[0]) / 2 - 0.12 * dy), round((a[1] + b[1]) / 2 + 0.12 * dx))
+    expect(canvas_pixel(c, *to)[3] == 0, "nothing drawn beside the section's middle before the move")
+    steps = c.d.execute_script(
+        "var e = window.netdeskEdit, n = window.netdeskMap.state.nodes.get(arguments[0]), before = e.steps || 0;"
+        "e.edit('move', {number: n.number, version: n.version, x: arguments[1], y: arguments[2], relength: []}, '');"
+        "return before;", node, to[0], to[1])
+    ms = edited(c, steps)
+    expect(ms <= 1000, "the move answered and drawn in %.0f ms" % ms)
+    moved = c.server.record("nodes", node)
+    expect(moved["x"] == str(to[0]) and moved["y"] == str(to[1]), "node %d stored at %s: %s" % (node, to, moved))
+    pixel = canvas_pixel(c, *to)
+    expect(pixel[3] > 0, "the moved node is drawn at its new place: %s" % pixel)
+    say("  map of %d nodes interactive in %.2f s (ready %.0f ms); a move answered and drawn in %.0f ms" % (
+        stats["nodes"], seconds, stats["readyMs"], ms))
+
+
 def results_screens(c, out):
     """Sort the sections by velocity from the column's header, filter them,
     and follow a row to the map centred on it and to its record."""
@@ -600,9 +677,21 @@ def outages(c, out):
     map's outage layer opens from the screen's link."""
     c.open("/outages")
     c.click("#run")
+    # the bar while the sweep runs, then the page read again with the table
+    expect(c.els("#job-progress") or c.els("#outages"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        say("  the study's bar shown, the page read again by its script when it ended")
     c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#outages tbody tr"))
+    expect("рассчитаны и записаны" in c.text("#message"), "the page says the study was stored: " + c.text("#message"))
     first = c.el("#outages tbody tr").get_attribute("data-section")
     c.d.save_screenshot(str(out / "outages.png"))
+    # sorted by the nodes cut off, most first, from the column's heading (twice: ascending, then descending)
+    c.click('#outages th a[data-sort="nodes_cut_off"]')
+    c.click('#outages th a[data-sort="nodes_cut_off"]')
+    expect(c.el("#outages th[aria-sort]").get_attribute("aria-sort") == "descending", "the heading marks the order")
+    cut = [int(td.text) for td in c.els("#outages tbody tr td:nth-child(5)")]
+    expect(cut == sorted(cut, reverse=True) and len(cut) > 1, "rows by the nodes cut off, most first: %s" % cut[:10])
+    c.click("#worst-first")
     c.click("#outages tbody tr a")
     c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
     expect("Отключён участок " + first in c.text("#legend"), "the map says which outage it shows: " + c.text("#legend"))
@@ -612,6 +701,58 @@ def outages(c, out):
     expect(c.el("#quantity").get_attribute("value") == "outage", "the outage layer is the one chosen")
     expect("Последствия отключения" in c.text("#legend"), "the legend names the outage layer: " + c.text("#legend"))
     c.d.save_screenshot(str(out / "outage-layer.png"))
+
+
+def sizing(c, out):
+    """Pipe sizing from its screen: the sections of a district chosen, the
+    run with its bar, the report, the write (checked in the database), and
+    the undo that brings the old types back."""
+    before = {n: c.server.record("sections", n)["pipe_type"] for n in (1, 2, 3)}
+    c.open("/sizing")
+    Select(c.el("#district")).select_by_value("1")
+    c.click("#run")
+    expect(c.els("#job-progress") or c.els("#summary") or c.els("#errors"), "the run shows its bar or its outcome")
+    if c.els("#job-progress"):
+        # only the bar's script reads the page again when the job ends
+        say("  the sizing's bar shown, the page read again by its script when it ended")
+    c.wait(lambda d: d.find_elements(By.CSS_SELECTOR, "#summary") or d.find_elements(By.CSS_SELECTOR, "#errors"))
+    expect(c.els("#summary"), "the sizing found a choice: " + c.text("main"))
+    c.d.save_screenshot(str(out / "sizing.png"))
+    expect(c.els("#apply"), "the report has changes to write")
+    changed = [int(tr.get_attribute("data-section")) for tr in c.els("#changes tbody tr")]
+    new_type = c.el("#changes tbody tr td:nth-child(3)").text
+    c.click("#apply")
+    expect("Записано в базу" in c.text("#message"), "written: " + c.text("#message"))
+    written = c.server.record("sections", changed[0])["pipe_type"]
+    expect(new_type.startswith("тип " + written + " "), "the database holds the new type: %s, %s" % (written, new_type))
+    c.click("#undo")
+    expect("отменён" in c.text("#message"), "undone: " + c.text("#message"))
+    expect({n: c.server.record("sections", n)["pipe_type"] for n in (1, 2, 3)} == before, "the old types are back")
+
+
+def scenarios(c, out):
+    """A scenario defined on its screen, calculated, compared with the base
+    results (the table, then the map's difference layer), then deleted."""
+    c.open("/scenarios")
+    c.type("#name", "зима")
+    c.type("#load", "1,4")
+    c.click("#save")
+    expect(c.els('#scenarios tr[data-name="зима"]'), "the scenario is listed")
+    c.click('#scenarios tr[data-name="зима"] button.calc')
+    expect("рассчитан" in c.text("#message"), "calculated: " + c.text("#message"))
+    Select(c.el("#compare-b")).select_by_value("зима")
+    c.click("#compare")
+    rows = c.els("#node-differences tbody tr")
+    expect(rows, "the pressure differences are listed")
+    diffs = [abs(float(tr.find_elements(By.CSS_SELECTOR, "td")[3].text)) for tr in rows]
+    expect(diffs == sorted(diffs, reverse=True), "the largest difference first: %s" % diffs[:5])
+    c.d.save_screenshot(str(out / "scenarios-compare.png"))
+    c.click("#difference-map")
+    c.wait(lambda d: d.execute_script("return window.netdeskMap && window.netdeskMap.ready"), 90)
+    c.open("/scenarios")
+    c.click('#scenarios tr[data-name="зима"] button.delete')
+    expect(not c.els('#scenarios tr[data-name="зима"]'), "the scenario is gone")
+    expect("удалены" in c.text("#message"), "deleted: " + c.text("#message"))
 
 
 def snapshot(c):
@@ -743,6 +884,78 @@ def draw_on_map(c, out):
     say("  edits answered and redrawn in %.0f–%.0f ms" % (min(timings), max(timings)))
 
 
+def help_on_screens(c, out):
+    """The help under a screen's title opens and closes, says what the buttons
+    do and the fields' limits; the limits also stand beside each field."""
+    c.open("/table/pipes?record=1")
+    expect(not c.el("#help-text").is_displayed(), "the help starts closed")
+    c.press("#help-button")
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    text = c.text("#help-text")
+    for words in ("Записать", "Ctrl+Z", "Наружный диаметр, мм", "больше 0 и не больше 9999"):
+        expect(words in text, "the record screen's help says " + words)
+    expect("не больше 9999" in c.text("#l-outer_mm"), "the limits beside the field: " + c.text("#l-outer_mm"))
+    c.d.save_screenshot(str(out / "help.png"))
+    c.press("#help-button")
+    c.wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    c.open("/map")
+    wait_for_map(c)
+    c.press("#help-button")
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#help-text")))
+    expect("красный" in c.text("#help-text"), "the map's help says what its colours mean")
+
+
+def history_count(c):
+    return len(c.server.run("history", str(c.server.db), "--limit", "500").stdout.splitlines())
+
+
+def undo_on_record_screen(c):
+    """Ctrl+Z / Ctrl+Y on a record screen undo and redo the newest step; in a
+    field they are the browser's own undo of the typing; a step whose record
+    changed since is refused, the record named, nothing changed, on the
+    record screen and on the history's."""
+    s = c.server
+    before = s.record("nodes", 14)["name"]
+    c.open("/table/nodes?record=14")
+    c.type("#f-name", "до отмены")
+    steps = history_count(c)
+    field = c.el("#f-name")
+    ActionChains(c.d).key_down(Keys.CONTROL).send_keys_to_element(field, "z").key_up(Keys.CONTROL).perform()
+    time.sleep(0.5)
+    expect(c.d.current_url.endswith("/table/nodes?record=14"), "Ctrl+Z in a field stays on the page: " + c.d.current_url)
+    expect(history_count(c) == steps and s.record("nodes", 14)["name"] == before, "Ctrl+Z in a field undid no step")
+    c.type("#f-name", "до отмены")
+    c.click("#write")
+    expect(s.record("nodes", 14)["name"] == "до отмены", "written")
+    for keys, name, said in (("z", before, "Отменён шаг"), ("y", "до отмены", "Повторён шаг")):
+        c.wait(lambda d: d.execute_script("return document.readyState === 'complete' && window.netdeskRecordKeys === true"))
+        old = c.el("html")
+        key(c, keys, ctrl=True)
+        c.wait(gone(old))
+        c.wait(lambda d: said in d.find_element(By.CSS_SELECTOR, "#message").text)
+        expect(s.record("nodes", 14)["name"] == name, "after Ctrl+%s the name is %r" % (keys.upper(), name))
+        expect(c.el("#f-name").get_attribute("value") == name, "the form shows the record as it is now")
+    # A script changes the record around netdesk: the step is no longer undone over it.
+    with sqlite3.connect(str(s.db)) as raw:
+        raw.execute("UPDATE nodes SET name = 'скрипт' WHERE number = 14")
+    raw.close()
+    c.wait(lambda d: d.execute_script("return document.readyState === 'complete' && window.netdeskRecordKeys === true"))
+    key(c, "z", ctrl=True)
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#history-message")))
+    said = c.text("#history-message")
+    expect("Не отменено" in said and "«Координаты узлов» 14" in said, "the refusal names the record: " + said)
+    expect(s.record("nodes", 14)["name"] == "скрипт", "the refused undo changed nothing")
+    # The history's screen, whose buttons name the keys, takes them too.
+    c.open("/history")
+    c.wait(lambda d: d.execute_script("return window.netdeskRecordKeys === true"))
+    key(c, "z", ctrl=True)
+    c.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#history-message")))
+    expect("«Координаты узлов» 14" in c.text("#history-message"), "refused on the history's screen too")
+    # The refusal's 409 is the console's only entry (read here, so the step's check sees no other).
+    errors = c.js_errors()
+    expect(all("/api/undo" in e and "409" in e for e in errors), "no other error: %s" % errors)
+
+
 def screenshots(c, out):
     c.open("/table/sections?record=5")
     c.d.save_screenshot(str(out / "record-screen.png"))
@@ -779,8 +992,10 @@ def main():
             ("pipes", "type=1", "name=сталь", "outer_mm=57", "wall_mm=3", "roughness_mm=0.1"),
             ("pipes", "type=2", "name=сталь", "outer_mm=108", "wall_mm=4", "roughness_mm=0.1")])
         servers.append(empty)
+        town = generated_town(program, scratch)
+        servers.append(town)
         driver = browser(scratch / "profile")
-        on_sample, on_city, on_empty = Check(driver, sample), Check(driver, city), Check(driver, empty)
+        on_sample, on_city, on_empty, on_town = Check(driver, sample), Check(driver, city), Check(driver, empty), Check(driver, town)
         steps = [
             ("menu", lambda: menu(on_sample)),
             ("page through a screen", lambda: paging(on_city)),
@@ -794,6 +1009,8 @@ def main():
             ("import a CSV with a bad row", lambda: import_bad_row(on_sample, scratch)),
             ("run the calculation", lambda: calculation(on_sample)),
             ("record screen screenshot", lambda: screenshots(on_sample, out)),
+            ("help on a record screen and the map", lambda: help_on_screens(on_sample, out)),
+            ("Ctrl+Z / Ctrl+Y on a record screen", lambda: undo_on_record_screen(on_sample)),
             ("map of the sample, find a node", lambda: map_sample(on_sample, out)),
             ("run the calculation on the city", lambda: calculation(on_city)),
             ("map of an irregular city", lambda: map_city(on_city, numbers, out)),
@@ -801,7 +1018,12 @@ def main():
             ("results screens: the selection downloads as xlsx", lambda: results_download(on_city, scratch)),
             ("map colours: one ramp, one meaning", lambda: map_colours(on_city)),
             ("the outage of each section, on its screen and the map", lambda: outages(on_city, out)),
+            ("pipe sizing of a district from its screen", lambda: sizing(on_sample, out)),
+            ("pipe sizing on the irregular city", lambda: sizing(on_city, out)),
+            ("scenarios: define, calculate, compare, delete", lambda: scenarios(on_sample, out)),
+            ("scenarios on the irregular city", lambda: scenarios(on_city, out)),
             ("draw a network on the map, undo and redo it", lambda: draw_on_map(on_empty, out)),
+            ("map of a generated 10^4-node town: click and edit", lambda: map_town(on_town, out)),
         ]
         for name, step in steps:
             started = time.time()

@@ -2,6 +2,8 @@
 // reads them.
 #include <nlohmann/json.hpp>
 
+#include "netdesk/calc/calculation.hpp"
+
 #include "webkit.hpp"
 
 namespace {
@@ -20,6 +22,30 @@ class Api : public WebTest {
   }
 };
 
+// The page asks for its two halves at once; together they are the whole,
+// with the results and without, for the base results and a named query.
+TEST_F(Api, TheMapsTwoPartsMakeTheWhole) {
+  for (bool calculated : {false, true}) {
+    if (calculated) {
+      auto db = open();
+      ASSERT_TRUE(netdesk::calculate(db).ok);
+    }
+    for (const std::string query : {"", "scenario=none", "outage=1"}) {
+      const std::string and_ = query.empty() ? "" : "&" + query;
+      json whole = get_json("/api/network" + (query.empty() ? "" : "?" + query));
+      json drawing = get_json("/api/network?part=drawing" + and_), results = get_json("/api/network?part=results" + and_);
+      EXPECT_FALSE(drawing.contains("results")) << query;
+      EXPECT_FALSE(results.contains("nodes")) << query;
+      json joined = drawing;
+      joined.update(results);
+      // An outage is calculated for each request, and stamped with its time.
+      for (json* answer : {&joined, &whole})
+        if ((*answer)["results"].is_object()) (*answer)["results"]["summary"].erase("computed_at");
+      EXPECT_EQ(joined, whole) << "calculated " << calculated << ", query " << query;
+    }
+  }
+}
+
 TEST_F(Api, TheNetworkIsEveryNodeSectionSourceAndConsumer) {
   auto db = open();
   // A second consumer on a node that has one: the map shows their sum.
@@ -28,16 +54,22 @@ TEST_F(Api, TheNetworkIsEveryNodeSectionSourceAndConsumer) {
   json net = get_json("/api/network");
   ASSERT_EQ(net["nodes"].size(), static_cast<std::size_t>(db.list("nodes", 1, 1).total));
   ASSERT_EQ(net["sections"].size(), static_cast<std::size_t>(db.list("sections", 1, 1).total));
-  auto node = db.get("nodes", nodes[17]);
-  bool found = false;
+  // Every row as its record holds it, with the version the editor writes against.
   for (const auto& n : net["nodes"]) {
-    if (n[0] == nodes[17]) {
-      found = true;
-      EXPECT_EQ(n[1].get<double>(), std::stod(node->fields.at("x")));
-      EXPECT_EQ(n[2].get<double>(), std::stod(node->fields.at("y")));
-    }
+    auto node = db.get("nodes", n[0].get<std::int64_t>());
+    ASSERT_TRUE(node) << n;
+    EXPECT_EQ(n[1].get<double>(), std::stod(node->fields.at("x"))) << n;
+    EXPECT_EQ(n[2].get<double>(), std::stod(node->fields.at("y"))) << n;
+    EXPECT_EQ(n[3].get<std::int64_t>(), node->version) << n;
   }
-  EXPECT_TRUE(found);
+  for (const auto& x : net["sections"]) {
+    auto section = db.get("sections", x[0].get<std::int64_t>());
+    ASSERT_TRUE(section) << x;
+    EXPECT_EQ(x[1].get<std::int64_t>(), std::stoll(section->fields.at("node1"))) << x;
+    EXPECT_EQ(x[2].get<std::int64_t>(), std::stoll(section->fields.at("node2"))) << x;
+    EXPECT_EQ(x[3].get<std::int64_t>(), section->version) << x;
+    EXPECT_EQ(x[4].get<double>(), std::stod(section->fields.at("length_m"))) << x;
+  }
   EXPECT_EQ(net["sources"], json::array({nodes[0]}));
   double load = 0;
   for (const auto& c : net["consumers"]) {

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "netdesk/calc/calculation.hpp"
+#include "netdesk/core/results.hpp"
 
 #include "webkit.hpp"
 
@@ -39,8 +40,27 @@ TEST_F(Calc, ARunStoresResultsThatTheMapCarries) {
   EXPECT_EQ(net["results"]["nodes"].size(), net["nodes"].size());
   EXPECT_EQ(net["results"]["sections"].size(), net["sections"].size());
   EXPECT_FALSE(net["results"]["summary"]["stale"].get<bool>());
-  json node = json::parse(browser->get("/api/node/" + std::to_string(nodes[5]))->body);
-  EXPECT_TRUE(node["pressure_kpa"].is_number());
+  // Every value as stored, to the last bit: in the map's arrays (written as
+  // text by hand) and in each record's click answer (its one row read).
+  const auto stored = netdesk::load_results(open());
+  ASSERT_EQ(net["results"]["nodes"].size(), stored->nodes.size());
+  for (std::size_t i = 0; i < stored->nodes.size(); ++i) {
+    const auto& n = stored->nodes[i];
+    EXPECT_EQ(net["results"]["nodes"][i][0].get<std::int64_t>(), n.node);
+    EXPECT_EQ(net["results"]["nodes"][i][1].get<double>(), n.pressure_kpa) << "node " << n.node;
+    EXPECT_EQ(json::parse(browser->get("/api/node/" + std::to_string(n.node))->body)["pressure_kpa"].get<double>(), n.pressure_kpa);
+  }
+  for (std::size_t i = 0; i < stored->sections.size(); ++i) {
+    const auto& x = stored->sections[i];
+    const json shown = net["results"]["sections"][i];
+    EXPECT_EQ(shown[0].get<std::int64_t>(), x.number);
+    EXPECT_EQ(shown[1].get<double>(), x.flow_m3_h) << "section " << x.number;
+    EXPECT_EQ(shown[2].get<double>(), x.velocity_m_s) << "section " << x.number;
+    EXPECT_EQ(shown[3].get<double>(), x.dp_kpa) << "section " << x.number;
+    const json result = json::parse(browser->get("/api/section/" + std::to_string(x.number))->body)["result"];
+    EXPECT_EQ(result["flow_m3_h"].get<double>(), x.flow_m3_h) << "section " << x.number;
+    EXPECT_EQ(result["lambda"].get<double>(), x.lambda) << "section " << x.number;
+  }
   // A change of the input makes the stored results stale, on the screen and in the JSON.
   auto db = open();
   auto record = db.get("nodes", nodes[5]);

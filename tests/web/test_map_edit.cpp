@@ -162,9 +162,10 @@ TEST_F(MapEdit, ChoicesNamePipesAndDistricts) {
   // stay numbers.
   db.put_over("sections", {{"number", "1"}, {"pipe_type", "1"}});
   std::string form = browser->get("/table/sections?record=1")->body;
-  EXPECT_NE(form.find("<select id=\"f-pipe_type\" name=\"pipe_type\">"), std::string::npos);
+  EXPECT_NE(form.find("<select id=\"f-pipe_type\" name=\"pipe_type\" aria-describedby=\"l-pipe_type\">"), std::string::npos);
   EXPECT_NE(form.find("<option value=\"1\" selected>Ø108×4,0 сталь</option>"), std::string::npos) << form;
-  EXPECT_NE(form.find("<select id=\"f-district\" name=\"district\"><option value=\"\""), std::string::npos);
+  EXPECT_NE(form.find("<select id=\"f-district\" name=\"district\" aria-describedby=\"l-district\"><option value=\"\""),
+            std::string::npos);
   const bool few_nodes = db.list("nodes", 1, 1).total <= netdesk::web::kMaxChoices;
   EXPECT_EQ(form.find("<select id=\"f-node1\"") != std::string::npos, few_nodes);
 }

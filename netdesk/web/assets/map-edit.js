@@ -79,23 +79,12 @@
     if (!step) { return { x: Math.round(latlng.lng), y: Math.round(latlng.lat) }; }
     return { x: Math.round(latlng.lng / step) * step, y: Math.round(latlng.lat / step) * step };
   }
-  function nodeNear(latlng) {
-    var map = api.map, p = map.latLngToLayerPoint(latlng), best = null, bestD = SNAP_PX;
-    api.state.nodes.forEach(function (n) {
-      var d = map.latLngToLayerPoint(n.latlng).distanceTo(p);
-      if (d <= bestD) { best = n; bestD = d; }
-    });
-    return best;
-  }
+  function nodeNear(latlng) { return api.nodeNear(latlng, SNAP_PX); }
   function drawn(a, b) { return Math.max(0.1, Math.round(Math.hypot(b.x - a.x, b.y - a.y) * 10) / 10); }
   // A length counts as taken from the drawing when it is the distance
   // between its nodes to the 0.1 m the drawing gives.
   function fromDrawing(s, a, b) { return isFinite(s.length) && Math.abs(s.length - drawn(a, b)) < 0.051; }
-  function sectionsOf(number) {
-    var list = [];
-    api.state.sections.forEach(function (s) { if (s.n1 === number || s.n2 === number) { list.push(s); } });
-    return list;
-  }
+  function sectionsOf(number) { return api.sectionsOf(number); }
   function nearestOnSection(s, latlng) {
     var a = api.state.nodes.get(s.n1), b = api.state.nodes.get(s.n2);
     var dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
@@ -310,7 +299,7 @@
     ed.selected = item;
     if (ed.mark) { ed.mark.remove(); ed.mark = null; }
     if (!item) { return; }
-    var at = item.kind === 'node' ? api.state.nodes.get(item.number).latlng : null;
+    var at = item.kind === 'node' ? api.latLngOf(api.state.nodes.get(item.number)) : null;
     // On the network's own canvas: a second canvas above it would take its clicks.
     if (at) { ed.mark = L.circleMarker(at, { renderer: api.state.renderer, radius: 10, weight: 3, color: '#0050ff', fill: false, interactive: false }).addTo(api.map); }
   }

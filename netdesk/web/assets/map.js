@@ -1,6 +1,7 @@
 // The results map: a thin client over /api/network. Leaflet in its plain
 // (non-geographic) coordinate system, every node and section drawn on one
-// canvas; labels placed where they do not overlap, more as the user zooms in.
+// canvas by this file (no Leaflet layer per record); labels placed where
+// they do not overlap, more as the user zooms in.
 (function () {
   'use strict';
 
@@ -16,10 +17,11 @@
     map: null,
     renderer: null,
     data: null,
-    nodes: new Map(),      // number -> {x, y, latlng, pressure, load, source, low}
-    sections: new Map(),   // number -> {n1, n2, layer, flow, velocity, dp}
-    arrows: null,
-    labels: null,
+    nodes: new Map(),      // number -> {x, y, pressure, load, source, low, shade}
+    sections: new Map(),   // number -> {n1, n2, box, flow, velocity, dp, outage, shade}
+    nodeGrid: null,        // the nodes by where they are
+    sectionGrid: null,     // the sections by their middles (long ones apart)
+    attached: null,        // node number -> its sections
     highlight: null,
     quantity: 'flow',
     pressureRange: null
@@ -54,38 +56,350 @@
     return 'linear-gradient(to right, ' + RAMP.map(function (s) { return ramp(s[0]) + ' ' + (s[0] * 100) + '%'; }).join(', ') + ')';
   }
 
-  // Squares (consumers) and triangles (sources) drawn by the canvas renderer
-  // like its circles, so that thousands stay one canvas.
-  L.Canvas.include({
-    _updateShape: function (layer) {
-      if (!this._drawing || layer._empty()) { return; }
-      var p = layer._point, ctx = this._ctx, r = Math.max(Math.round(layer._radius), 1);
-      ctx.beginPath();
-      if (layer.options.shape === 'triangle') {
-        ctx.moveTo(p.x, p.y - r * 1.3);
-        ctx.lineTo(p.x + r * 1.15, p.y + r * 0.75);
-        ctx.lineTo(p.x - r * 1.15, p.y + r * 0.75);
-        ctx.closePath();
-      } else {
-        ctx.rect(p.x - r, p.y - r, 2 * r, 2 * r);
+  // The whole network is one canvas drawn from the records themselves, not
+  // a Leaflet layer per node and section: 10^5 layers cost seconds to make
+  // and a full scan of them per click. What the eye cannot tell apart is
+  // left out (level of detail on the canvas, per view): only what lies in
+  // the view is drawn, nodes are bare dots where their symbols would be a
+  // pixel wide, arrows only where a section is long enough to carry one.
+  // Records are found again by a grid over the drawing's coordinates, so
+  // that a click, a hover or an edit's redraw looks at a few cells only.
+  var SHADES = 100;
+  var SHADE = [];
+  for (var k = 0; k <= SHADES; k++) { SHADE.push(ramp(k / SHADES)); }
+  var GREY_NODE = '#8a8a8a', GREY_SECTION = '#6b6b6b';
+  var TOLERANCE = 4;  // pixels around a symbol or line that still take its click
+
+  function Grid(cell) { this.cell = cell; this.cells = new Map(); this.long = new Set(); }
+  Grid.prototype.key = function (x, y) {
+    var i = Math.max(-32768, Math.min(32767, Math.floor(x / this.cell)));
+    var j = Math.max(-32768, Math.min(32767, Math.floor(y / this.cell)));
+    return (i + 32768) * 65536 + (j + 32768);
+  };
+  // A point (a node, a short section's middle) in its cell; a section longer
+  // than a cell in the list every search looks through.
+  Grid.prototype.add = function (item, x, y, long) {
+    if (long) { this.long.add(item); item.cell = null; return; }
+    var k = this.key(x, y), list = this.cells.get(k);
+    if (list) { list.push(item); } else { this.cells.set(k, [item]); }
+    item.cell = k;
+  };
+  Grid.prototype.remove = function (item) {
+    if (item.cell === undefined) { return; }
+    if (item.cell === null) { this.long.delete(item); } else {
+      var list = this.cells.get(item.cell), at = list ? list.indexOf(item) : -1;
+      if (at >= 0) { list[at] = list[list.length - 1]; list.pop(); }
+      if (list && !list.length) { this.cells.delete(item.cell); }
+    }
+    item.cell = undefined;
+  };
+  // Every item whose point lies in the box widened by a cell, and every long
+  // one: f tests each exactly.
+  Grid.prototype.visit = function (x0, y0, x1, y1, f) {
+    var c = this.cell, i0 = Math.floor(x0 / c) - 1, i1 = Math.floor(x1 / c) + 1, j0 = Math.floor(y0 / c) - 1, j1 = Math.floor(y1 / c) + 1;
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > this.cells.size) {
+      this.cells.forEach(function (list) { for (var n = 0; n < list.length; n++) { f(list[n]); } });
+    } else {
+      for (var i = i0; i <= i1; i++) {
+        for (var j = j0; j <= j1; j++) {
+          var list = this.cells.get((Math.max(-32768, Math.min(32767, i)) + 32768) * 65536 + (Math.max(-32768, Math.min(32767, j)) + 32768));
+          if (list) { for (var n = 0; n < list.length; n++) { f(list[n]); } }
+        }
       }
-      this._fillStroke(ctx, layer);
+    }
+    this.long.forEach(f);
+  };
+
+  // Where the canvas puts a point of the drawing now (Leaflet's layer
+  // points of its plain coordinate system: x right, y up, 2^zoom per unit).
+  function projector() {
+    var map = state.map, s = map.getZoomScale(map.getZoom(), 0), o = map.getPixelOrigin();
+    return { s: s, ox: o.x, oy: o.y };
+  }
+  // The part of the drawing a box of layer points shows, widened by px.
+  function worldBox(b, px) {
+    var p = projector(), m = px / p.s;
+    return [(b.min.x + p.ox) / p.s - m, -(b.max.y + p.oy) / p.s - m, (b.max.x + p.ox) / p.s + m, -(b.min.y + p.oy) / p.s + m];
+  }
+
+  function ends(s) {
+    var a = state.nodes.get(s.n1), b = state.nodes.get(s.n2);
+    return a && b ? [a, b] : null;
+  }
+  // A section indexed by its middle, or as long; its box kept for redraws.
+  function placeSection(s) {
+    if (s.cell !== undefined) { dirty(s.box); state.sectionGrid.remove(s); }
+    var e = ends(s);
+    s.box = null;
+    if (!e) { return; }
+    var a = e[0], b = e[1], c = state.sectionGrid.cell;
+    s.box = [Math.min(a.x, b.x), Math.min(a.y, b.y), Math.max(a.x, b.x), Math.max(a.y, b.y)];
+    state.sectionGrid.add(s, (a.x + b.x) / 2, (a.y + b.y) / 2, s.box[2] - s.box[0] > c || s.box[3] - s.box[1] > c);
+    dirty(s.box);
+  }
+  function placeNode(n) {
+    if (n.cell !== undefined) { dirty([n.x0, n.y0, n.x0, n.y0]); state.nodeGrid.remove(n); }
+    state.nodeGrid.add(n, n.x, n.y, false);
+    n.x0 = n.x; n.y0 = n.y;
+    dirty([n.x, n.y, n.x, n.y]);
+  }
+  function attachTo(m, s) {
+    var list = state.attached.get(m);
+    if (!list) { state.attached.set(m, [s]); } else if (list.indexOf(s) < 0) { list.push(s); }
+  }
+  function attach(s) { attachTo(s.n1, s); attachTo(s.n2, s); }
+  // Which sections meet at a node: made at the first edit, not on loading.
+  function attachedTo(number) {
+    if (!state.attached) { state.attached = new Map(); state.sections.forEach(attach); }
+    return state.attached.get(number) || [];
+  }
+  function detach(s) {
+    [s.n1, s.n2].forEach(function (m) {
+      var list = state.attached.get(m), at = list ? list.indexOf(s) : -1;
+      if (at >= 0) { list.splice(at, 1); }
+    });
+  }
+
+  // A part of the drawing to draw again with the next frame (an edit's
+  // records, before and after), not the whole canvas.
+  function dirty(box) {
+    var r = state.renderer;
+    if (!box || !r || !r._map) { return; }
+    var p = projector(), m = 20;
+    var min = L.point(box[0] * p.s - p.ox - m, -box[3] * p.s - p.oy - m), max = L.point(box[2] * p.s - p.ox + m, -box[1] * p.s - p.oy + m);
+    r._redrawBounds = r._redrawBounds || new L.Bounds();
+    r._redrawBounds.extend(min);
+    r._redrawBounds.extend(max);
+    r._redrawRequest = r._redrawRequest || L.Util.requestAnimFrame(r._redraw, r);
+  }
+  function redrawAll() {
+    var r = state.renderer;
+    if (r._redrawRequest) { L.Util.cancelAnimFrame(r._redrawRequest); r._redrawRequest = null; }
+    r._redrawBounds = null;
+    r._redraw();
+  }
+
+  function nodeRadius(n, scale) {
+    if (n.source) { return 7; }
+    return Math.max(Math.round((n.load > 0 ? 3.5 : 3) * scale), 1);
+  }
+
+  // The network inside a box of layer points: sections by shade (one path
+  // each), the red rings, the nodes by shade, the sources, the arrows.
+  function drawNetwork(ctx, bounds) {
+    var p = projector(), s = p.s, ox = p.ox, oy = p.oy;
+    var box = worldBox(bounds, 16), x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    var lines = [], grey = [], arrows = [];
+    for (var k = 0; k <= SHADES; k++) { lines.push([]); }
+    var view = state.map.getBounds(), vw = view.getWest(), ve = view.getEast(), vs = view.getSouth(), vn = view.getNorth(), withArrows = !!state.data.results, arrowCount = 0;
+    state.sectionGrid.visit(x0, y0, x1, y1, function (sec) {
+      var b = sec.box;
+      if (!b || b[2] < x0 || b[0] > x1 || b[3] < y0 || b[1] > y1) { return; }
+      var e = ends(sec);
+      if (!e) { return; }
+      var ax = e[0].x * s - ox, ay = -e[0].y * s - oy, bx = e[1].x * s - ox, by = -e[1].y * s - oy;
+      (sec.shade < 0 ? grey : lines[sec.shade]).push(ax, ay, bx, by);
+      if (withArrows && arrowCount < MAX_ARROWS && isFinite(sec.flow) && sec.flow !== 0) {
+        var dx = bx - ax, dy = by - ay, len = Math.sqrt(dx * dx + dy * dy);
+        var mx = (e[0].x + e[1].x) / 2, my = (e[0].y + e[1].y) / 2;
+        if (len >= 36 && mx >= vw && mx <= ve && my >= vs && my <= vn) {
+          var f = sec.flow < 0 ? -1 : 1;
+          arrows.push((ax + bx) / 2, (ay + by) / 2, f * dx / len, f * dy / len);
+          arrowCount++;
+        }
+      }
+    });
+    // Lines narrow with the symbols: seen from afar, a main 7 pixels wide
+    // over sections 4 pixels long would cover its neighbours. Where nodes
+    // are dots every line is one pixel wide, its colour alone telling the
+    // quantity (and a canvas of 10^5 one-pixel lines draws in a third of
+    // the time of wider ones).
+    var scale = symbolScale(), dots = Math.round(3 * scale) <= 1, rings = [], sources = [];
+    ctx.lineCap = dots ? 'butt' : 'round';
+    ctx.lineJoin = 'round';
+    ctx.globalAlpha = 0.9;
+    strokeLines(ctx, grey, GREY_SECTION, dots ? 1 : sectionWidth(null, scale));
+    for (k = 0; k <= SHADES; k++) { strokeLines(ctx, lines[k], SHADE[k], dots ? 1 : 1 + 6 * scale * Math.sqrt(k / SHADES)); }
+    ctx.globalAlpha = 1;
+    var circles = [], squares = [];
+    for (k = 0; k <= SHADES + 1; k++) { circles.push([]); squares.push([]); }
+    state.nodeGrid.visit(x0, y0, x1, y1, function (n) {
+      if (n.x < x0 || n.x > x1 || n.y < y0 || n.y > y1) { return; }
+      var px = n.x * s - ox, py = -n.y * s - oy, shade = n.shade < 0 ? SHADES + 1 : n.shade;
+      if (n.low) { rings.push(px, py); }
+      if (n.source) { sources.push(n); } else { (n.load > 0 ? squares : circles)[shade].push(px, py); }
+    });
+    // A node below the minimum: a red ring, far out a red square behind its dot.
+    ctx.beginPath();
+    if (dots) {
+      for (k = 0; k < rings.length; k += 2) { ctx.rect(rings[k] - 2.5, rings[k + 1] - 2.5, 5, 5); }
+      ctx.fillStyle = '#c00';
+      ctx.fill();
+    } else {
+      var ring = 8 * scale;
+      for (k = 0; k < rings.length; k += 2) { ctx.moveTo(rings[k] + ring, rings[k + 1]); ctx.arc(rings[k], rings[k + 1], ring, 0, 2 * Math.PI); }
+      ctx.strokeStyle = '#c00';
+      ctx.lineWidth = 3 * Math.max(scale, 0.67);
+      ctx.stroke();
+    }
+    var r = Math.max(Math.round(3 * scale), 1), q = Math.max(Math.round(3.5 * scale), 1);
+    for (k = 0; k <= SHADES + 1; k++) {
+      var fill = k > SHADES ? GREY_NODE : SHADE[k];
+      fillSymbols(ctx, circles[k], fill, '#333', dots ? 0 : r, dots);
+      fillSymbols(ctx, squares[k], fill, '#222', dots ? 0 : q, dots, true);
+    }
+    sources.forEach(function (n) {
+      var px = n.x * s - ox, py = -n.y * s - oy;
+      ctx.beginPath();
+      ctx.moveTo(px, py - 7 * 1.3);
+      ctx.lineTo(px + 7 * 1.15, py + 7 * 0.75);
+      ctx.lineTo(px - 7 * 1.15, py + 7 * 0.75);
+      ctx.closePath();
+      ctx.fillStyle = n.shade < 0 ? GREY_NODE : SHADE[n.shade];
+      ctx.fill();
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = '#000';
+      ctx.stroke();
+    });
+    ctx.beginPath();
+    for (k = 0; k < arrows.length; k += 4) {
+      var mx2 = arrows[k], my2 = arrows[k + 1], ux = arrows[k + 2], uy = arrows[k + 3];
+      ctx.moveTo(mx2 + 6 * ux, my2 + 6 * uy);
+      ctx.lineTo(mx2 - 5 * ux - 4 * uy, my2 - 5 * uy + 4 * ux);
+      ctx.lineTo(mx2 - 5 * ux + 4 * uy, my2 - 5 * uy - 4 * ux);
+      ctx.closePath();
+    }
+    ctx.globalAlpha = 0.9;
+    ctx.fillStyle = '#111';
+    ctx.fill();
+    ctx.lineWidth = 1;
+    ctx.strokeStyle = '#111';
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    if (!state.redrawing) { api.stats.arrows = arrowCount; }
+  }
+  function strokeLines(ctx, list, colour, width) {
+    if (!list.length) { return; }
+    ctx.beginPath();
+    for (var i = 0; i < list.length; i += 4) { ctx.moveTo(list[i], list[i + 1]); ctx.lineTo(list[i + 2], list[i + 3]); }
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = width;
+    ctx.stroke();
+  }
+  // Nodes of one fill: outlined circles or squares, or bare dots far out,
+  // where an outline would be all there is of them.
+  function fillSymbols(ctx, list, fill, outline, r, dots, square) {
+    if (!list.length) { return; }
+    ctx.beginPath();
+    for (var i = 0; i < list.length; i += 2) {
+      var x = list[i], y = list[i + 1];
+      if (dots || square) { var h = dots ? 1 : r; ctx.rect(x - h, y - h, 2 * h, 2 * h); } else { ctx.moveTo(x + r, y); ctx.arc(x, y, r, 0, 2 * Math.PI); }
+    }
+    ctx.fillStyle = fill;
+    ctx.fill();
+    if (dots) { return; }
+    ctx.lineWidth = 1;
+    ctx.strokeStyle = outline;
+    ctx.stroke();
+  }
+
+  // What is under a point of the canvas (layer points): the nearest node
+  // whose symbol takes it, else the nearest section whose line does.
+  function hitAt(point) {
+    var p = projector(), s = p.s, scale = symbolScale();
+    var wx = (point.x + p.ox) / s, wy = -(point.y + p.oy) / s, reach = (12 + TOLERANCE) / s;
+    var best = null, bestD = Infinity;
+    state.nodeGrid.visit(wx - reach, wy - reach, wx + reach, wy + reach, function (n) {
+      var dx = (n.x - wx) * s, dy = (n.y - wy) * s, d = Math.sqrt(dx * dx + dy * dy);
+      if (d <= nodeRadius(n, scale) + 1 + TOLERANCE && d < bestD) { best = n; bestD = d; }
+    });
+    if (best) { return { kind: 'node', number: best.number }; }
+    reach = (8 + TOLERANCE) / s;
+    state.sectionGrid.visit(wx - reach, wy - reach, wx + reach, wy + reach, function (sec) {
+      var b = sec.box;
+      if (!b || b[2] < wx - reach || b[0] > wx + reach || b[3] < wy - reach || b[1] > wy + reach) { return; }
+      var e = ends(sec);
+      if (!e) { return; }
+      var ax = e[0].x, ay = e[0].y, dx = e[1].x - ax, dy = e[1].y - ay, len2 = dx * dx + dy * dy;
+      var t = len2 ? Math.max(0, Math.min(1, ((wx - ax) * dx + (wy - ay) * dy) / len2)) : 0;
+      var d = Math.hypot(ax + t * dx - wx, ay + t * dy - wy) * s;
+      if (d <= sectionWidth(sec, scale) / 2 + TOLERANCE && d < bestD) { best = sec; bestD = d; }
+    });
+    return best ? { kind: 'section', number: best.number } : null;
+  }
+  // A section's line width (for the mouse: a one-pixel line far out takes
+  // clicks as near as a wider one would).
+  function sectionWidth(sec, scale) {
+    return !sec || sec.shade < 0 ? 1.5 * Math.max(scale, 0.67) : 1 + 6 * scale * Math.sqrt(sec.shade / SHADES);
+  }
+
+  // Leaflet's canvas renderer, drawing the network under its few own layers
+  // (the find's ring, the editor's mark) and answering the mouse for it.
+  var hitTargets = { node: new L.Evented(), section: new L.Evented() };
+  hitTargets.node.options = {};
+  hitTargets.section.options = {};
+  var NetworkCanvas = L.Canvas.extend({
+    _draw: function () {
+      var bounds = this._redrawBounds, ctx = this._ctx;
+      ctx.save();
+      if (bounds) {
+        var size = bounds.getSize();
+        ctx.beginPath();
+        ctx.rect(bounds.min.x, bounds.min.y, size.x, size.y);
+        ctx.clip();
+      }
+      state.redrawing = !!bounds;
+      if (state.nodeGrid) { drawNetwork(ctx, bounds || this._bounds); }
+      this._drawing = true;
+      for (var order = this._drawFirst; order; order = order.next) {
+        var layer = order.layer;
+        if (!bounds || (layer._pxBounds && layer._pxBounds.intersects(bounds))) { layer._updatePath(); }
+      }
+      this._drawing = false;
+      ctx.restore();
+    },
+    _onClick: function (e) {
+      L.Canvas.prototype._onClick.call(this, e);
+      // A map dragged and let go is no click; a new press starts afresh.
+      if (!state.nodeGrid || (e.type !== 'mousedown' && this._map._draggableMoved(this._map))) { return; }
+      var hit = hitAt(this._map.mouseEventToLayerPoint(e));
+      if (!hit) { return; }
+      var target = hitTargets[hit.kind];
+      target.number = hit.number;
+      L.DomEvent.fakeStop(e);
+      this._fireEvent([target], e);
+    },
+    _handleMouseHover: function (e, point) {
+      if (this._mouseHoverThrottled || !state.nodeGrid) { return; }
+      L.DomUtil[hitAt(point) ? 'addClass' : 'removeClass'](this._container, 'leaflet-interactive');
+      this._mouseHoverThrottled = true;
+      setTimeout(L.Util.bind(function () { this._mouseHoverThrottled = false; }, this), 32);
     }
   });
-  var ShapeMarker = L.CircleMarker.extend({
-    _updatePath: function () {
-      if (this.options.shape) { this._renderer._updateShape(this); } else { L.CircleMarker.prototype._updatePath.call(this); }
-    }
+  hitTargets.node.on('click', function (e) {
+    var number = hitTargets.node.number;
+    if (api.intercept && api.intercept('node', number, e)) { return; }
+    showNode(number);
+  }).on('mousedown', function (e) { if (api.nodeDown) { api.nodeDown(hitTargets.node.number, e); } });
+  hitTargets.section.on('click', function (e) {
+    var number = hitTargets.section.number;
+    if (api.intercept && api.intercept('section', number, e)) { return; }
+    showSection(number, e.latlng);
   });
 
   function toLatLng(x, y) { return L.latLng(y, x); }
 
   function index(data) {
     var results = data.results;
-    var pressure = new Map(), flows = new Map();
-    if (results) {
-      results.nodes.forEach(function (r) { pressure.set(r[0], r[1]); });
-      results.sections.forEach(function (r) { flows.set(r[0], { flow: r[1], velocity: r[2], dp: r[3] }); });
+    // The results come in the records' order: a row is looked up by number
+    // only where that order breaks (a record without results, an outage).
+    var nodeRows = results ? results.nodes : [], sectionRows = results ? results.sections : [];
+    var pressure = byNumber(), flows = byNumber();
+    function rowOf(rows, map, at, number) {
+      var r = rows[at];
+      if (r && r[0] === number) { return r; }
+      if (!map.built) { rows.forEach(function (x) { map.set(x[0], x); }); map.built = true; }
+      return map.get(number);
     }
     var outage = new Map();
     (data.outages || []).forEach(function (o) { outage.set(o[0], o[1]); });
@@ -94,33 +408,47 @@
     data.consumers.forEach(function (c) { load.set(c[0], c[1]); });
     var sources = new Set(data.sources);
     var minimum = data.general.min_pressure_kpa;
-    var lo = Infinity, hi = -Infinity;
-    data.nodes.forEach(function (n) {
+    var lo = Infinity, hi = -Infinity, x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    data.nodes.forEach(function (n, at) {
       if (n[1] === null || n[2] === null) { return; }
-      var p = pressure.has(n[0]) ? pressure.get(n[0]) : null;
+      var row = rowOf(nodeRows, pressure, at, n[0]), p = row ? row[1] : null;
       if (p !== null) { lo = Math.min(lo, p); hi = Math.max(hi, p); }
+      x0 = Math.min(x0, n[1]); x1 = Math.max(x1, n[1]); y0 = Math.min(y0, n[2]); y1 = Math.max(y1, n[2]);
       state.nodes.set(n[0], {
-        number: n[0], x: n[1], y: n[2], version: n[3], latlng: toLatLng(n[1], n[2]), pressure: p, load: load.get(n[0]) || 0,
-        source: sources.has(n[0]), low: !difference && p !== null && minimum != null && p < minimum
+        number: n[0], x: n[1], y: n[2], version: n[3], pressure: p, load: load.get(n[0]) || 0,
+        source: sources.has(n[0]), low: !difference && p !== null && minimum != null && p < minimum, shade: -1, cell: undefined, x0: 0, y0: 0
       });
     });
     state.pressureRange = lo <= hi ? [lo, hi] : null;
-    var lengths = [];
-    data.sections.forEach(function (s) {
-      var r = flows.get(s[0]) || {};
-      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], version: s[3], length: s[4], flow: r.flow, velocity: r.velocity, dp: r.dp,
-        outage: outage.has(s[0]) ? outage.get(s[0]) : undefined });
-      var a = state.nodes.get(s[1]), b = state.nodes.get(s[2]);
-      if (a && b) { lengths.push(Math.abs(a.latlng.lat - b.latlng.lat) + Math.abs(a.latlng.lng - b.latlng.lng)); }
-    });
+    state.extent = x0 <= x1 ? [x0, y0, x1, y1] : null;
+    var lengths = [], every = Math.max(1, Math.floor(data.sections.length / 5000));  // a sample is enough for the median
+    for (var i = 0; i < data.sections.length; i++) {
+      var s = data.sections[i], r = rowOf(sectionRows, flows, i, s[0]) || [];
+      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], version: s[3], length: s[4], flow: r[1], velocity: r[2], dp: r[3],
+        outage: outage.get(s[0]), shade: -1, box: null });
+      var a = i % every ? null : state.nodes.get(s[1]), b = a && state.nodes.get(s[2]);
+      if (b) { lengths.push(Math.abs(a.y - b.y) + Math.abs(a.x - b.x)); }
+    }
     lengths.sort(function (x, y) { return x - y; });
     state.typicalLength = lengths.length ? Math.max(lengths[Math.floor(lengths.length / 2)], 1) : 100;
+    state.nodes.forEach(function (n) { n.shade = pressureShade(n.pressure); });
+    // Cells of a few typical sections across: a dozen nodes each in a
+    // dense centre, never more than 1024 a side.
+    var span = state.extent ? Math.max(state.extent[2] - state.extent[0], state.extent[3] - state.extent[1]) : 1;
+    var cell = Math.max(4 * state.typicalLength, span / 1024, 1);
+    state.nodeGrid = new Grid(cell);
+    state.sectionGrid = new Grid(cell);
+    state.attached = null;
+    state.nodes.forEach(placeNode);
+    state.sections.forEach(placeSection);
   }
 
-  function pressureColour(p) {
-    if (p === null || !state.pressureRange) { return '#8a8a8a'; }
+  function byNumber() { var map = new Map(); map.built = false; return map; }
+
+  function pressureShade(p) {
+    if (p === null || !state.pressureRange) { return -1; }
     var r = state.pressureRange, span = r[1] - r[0];
-    return ramp(span > 0 ? (p - r[0]) / span : 0.5);
+    return Math.round(Math.max(0, Math.min(1, span > 0 ? (p - r[0]) / span : 0.5)) * SHADES);
   }
 
   function quantityRange() {
@@ -129,172 +457,122 @@
     return hi;
   }
 
-  function sectionStyle(s, hi) {
-    var v = Math.abs(s[state.quantity]);
-    if (!isFinite(v) || hi <= 0) { return { color: '#6b6b6b', weight: 1.5 }; }
-    var t = v / hi;
-    return { color: ramp(t), weight: 1 + 6 * Math.sqrt(t) };
-  }
-
-  function drawSections() {
+  // Each section's shade of the ramp for the quantity shown (its width
+  // grows with it); -1 grey where it has no value.
+  function shadeSections() {
     var hi = quantityRange();
     state.sections.forEach(function (s) {
-      var a = state.nodes.get(s.n1), b = state.nodes.get(s.n2);
-      if (!a || !b) { return; }
-      var style = sectionStyle(s, hi);
-      if (s.layer) { s.layer.setStyle(style); return; }
-      s.layer = L.polyline([a.latlng, b.latlng], {
-        renderer: state.renderer, color: style.color, weight: style.weight, opacity: 0.9, interactive: true
-      }).on('click', function (e) {
-        if (api.intercept && api.intercept('section', s.number, e)) { return; }
-        showSection(s.number, e.latlng);
-      }).addTo(state.map);
+      var v = Math.abs(s[state.quantity]);
+      s.shade = !isFinite(v) || hi <= 0 ? -1 : Math.round(Math.min(1, v / hi) * SHADES);
     });
     return hi;
   }
 
-  function drawNodes() {
-    var count = 0;
-    state.nodes.forEach(function (n) { drawNode(n); count++; });
-    return count;
-  }
-  function drawNode(n) {
-    var options = {
-      renderer: state.renderer, radius: 3, weight: 1, color: '#333', fillColor: pressureColour(n.pressure), fillOpacity: 1
-    };
-    if (n.source) { options.shape = 'triangle'; options.radius = 7; options.weight = 2; options.color = '#000'; }
-    else if (n.load > 0) { options.shape = 'square'; options.radius = 3.5; options.color = '#222'; }
-    if (n.low) {
-      L.circleMarker(n.latlng, { renderer: state.renderer, radius: 8, weight: 3, color: '#c00', fill: false, interactive: false })
-        .addTo(state.map);
-    }
-    n.radius = options.radius;
-    n.layer = new ShapeMarker(n.latlng, options).on('click', function (e) {
-      if (api.intercept && api.intercept('node', n.number, e)) { return; }
-      showNode(n.number);
-    }).on('mousedown', function (e) { if (api.nodeDown) { api.nodeDown(n.number, e); } }).addTo(state.map);
-  }
-
   // The editor's way in (map-edit.js): records written or removed on the
-  // map redrawn one by one, never the whole network.
+  // map redrawn one by one (the part of the canvas they were and are in),
+  // never the whole network.
   function putNode(number, x, y, version) {
     var n = state.nodes.get(number);
     if (!n) {
-      n = { number: number, pressure: null, load: 0, source: false, low: false };
+      n = { number: number, pressure: null, load: 0, source: false, low: false, shade: -1 };
       state.nodes.set(number, n);
     }
-    n.x = x; n.y = y; n.version = version; n.latlng = toLatLng(x, y);
-    if (n.layer) { n.layer.setLatLng(n.latlng); } else { drawNode(n); }
-    state.sections.forEach(function (s) { if (s.n1 === number || s.n2 === number) { putSectionLine(s); } });
-  }
-  function putSectionLine(s) {
-    var a = state.nodes.get(s.n1), b = state.nodes.get(s.n2);
-    if (!a || !b) { return; }
-    if (s.layer) { s.layer.setLatLngs([a.latlng, b.latlng]); return; }
-    var style = sectionStyle(s, 0);
-    s.layer = L.polyline([a.latlng, b.latlng], { renderer: state.renderer, color: style.color, weight: style.weight, opacity: 0.9 })
-      .on('click', function (e) { if (api.intercept && api.intercept('section', s.number, e)) { return; } showSection(s.number, e.latlng); })
-      .addTo(state.map);
-    // The nodes stay above their sections, as when the map was first drawn:
-    // a press on a node's end of a section is the node's.
-    if (a.layer) { a.layer.bringToFront(); }
-    if (b.layer) { b.layer.bringToFront(); }
+    n.x = x; n.y = y; n.version = version;
+    placeNode(n);
+    attachedTo(number).slice().forEach(placeSection);
   }
   function putSection(number, n1, n2, version, length) {
     var s = state.sections.get(number);
-    if (!s) { s = { number: number }; state.sections.set(number, s); }
-    if (s.layer && (s.n1 !== n1 || s.n2 !== n2)) { s.layer.remove(); s.layer = null; }
+    if (!s) { s = { number: number, shade: -1 }; state.sections.set(number, s); } else if (state.attached) { detach(s); }
     s.n1 = n1; s.n2 = n2; s.version = version; s.length = length;
-    putSectionLine(s);
+    if (state.attached) { attach(s); }
+    placeSection(s);
   }
   function removeRecord(kind, number) {
     var all = kind === 'node' ? state.nodes : state.sections, item = all.get(number);
     if (!item) { return; }
-    if (item.layer) { item.layer.remove(); }
     all.delete(number);
+    if (kind === 'node') {
+      dirty([item.x, item.y, item.x, item.y]);
+      state.nodeGrid.remove(item);
+      attachedTo(number).slice().forEach(placeSection);
+    } else {
+      if (state.attached) { detach(item); }
+      dirty(item.box);
+      state.sectionGrid.remove(item);
+    }
   }
-
-  // An arrow at a section's middle in the flow's direction, where the
-  // section is long enough on screen to carry one.
-  function drawArrows() {
-    state.arrows.clearLayers();
-    if (!state.data.results) { return; }
-    var map = state.map, bounds = map.getBounds(), count = 0;
-    state.sections.forEach(function (s) {
-      if (count >= MAX_ARROWS || !s.layer || !isFinite(s.flow) || s.flow === 0) { return; }
-      var a = state.nodes.get(s.n1).latlng, b = state.nodes.get(s.n2).latlng;
-      if (s.flow < 0) { var t = a; a = b; b = t; }
-      var mid = L.latLng((a.lat + b.lat) / 2, (a.lng + b.lng) / 2);
-      if (!bounds.contains(mid)) { return; }
-      var pa = map.latLngToLayerPoint(a), pb = map.latLngToLayerPoint(b), d = pb.subtract(pa), len = Math.sqrt(d.x * d.x + d.y * d.y);
-      if (len < 36) { return; }
-      var u = L.point(d.x / len, d.y / len), w = L.point(-u.y, u.x), pm = map.latLngToLayerPoint(mid);
-      var tip = pm.add(u.multiplyBy(6)), left = pm.subtract(u.multiplyBy(5)).add(w.multiplyBy(4)), right = pm.subtract(u.multiplyBy(5)).subtract(w.multiplyBy(4));
-      L.polygon([tip, left, right].map(function (p) { return map.layerPointToLatLng(p); }), {
-        renderer: state.renderer, color: '#111', weight: 1, fillColor: '#111', fillOpacity: 0.9, interactive: false
-      }).addTo(state.arrows);
-      count++;
+  function sectionsOf(number) { return attachedTo(number).slice(); }
+  // The node nearest a point within px pixels, or null.
+  function nodeNear(latlng, px) {
+    var s = projector().s, reach = px / s, best = null, bestD = px;
+    state.nodeGrid.visit(latlng.lng - reach, latlng.lat - reach, latlng.lng + reach, latlng.lat + reach, function (n) {
+      var d = Math.hypot(n.x - latlng.lng, n.y - latlng.lat) * s;
+      if (d <= bestD) { best = n; bestD = d; }
     });
-    api.stats.arrows = count;
+    return best;
   }
 
   // Labels (number and pressure): candidates in view by priority, four
   // positions each, taken where they overlap neither a placed label nor a
-  // node's symbol; the rest reported, never drawn over one another.
+  // node's symbol; the rest reported, never drawn over one another. What is
+  // taken is kept in a bitmap of 4-pixel cells over the view (a box takes
+  // every cell it touches), so that 10^5 nodes in view cost one pass.
+  function labelFirst(a, b) {
+    var pa = (a.source ? 0 : a.low ? 1 : 2), pb = (b.source ? 0 : b.low ? 1 : 2);
+    if (pa !== pb) { return pa - pb; }
+    var qa = a.pressure === null ? Infinity : a.pressure, qb = b.pressure === null ? Infinity : b.pressure;
+    return qa - qb || a.number - b.number;
+  }
+  function labelText(n) { return String(n.number) + (n.pressure === null ? '' : ' · ' + fmt(n.pressure, 2)); }
+  function labelSpots(n, px, py) {
+    var w = 6.2 * labelText(n).length + 6, h = 14;
+    return [[px + 5, py - h - 3, px + 5 + w, py - 3], [px + 5, py + 3, px + 5 + w, py + 3 + h],
+      [px - w - 5, py - h - 3, px - 5, py - 3], [px - w - 5, py + 3, px - 5, py + 3 + h]];
+  }
   function placeLabels() {
     var map = state.map, pane = map.getPane('labels'), bounds = map.getBounds();
     while (pane.firstChild) { pane.removeChild(pane.firstChild); }
-    var cell = 48, grid = new Map(), boxes = [];
-    function key(i, j) { return i + ':' + j; }
-    function cells(b, f) {
-      for (var i = Math.floor(b[0] / cell); i <= Math.floor(b[2] / cell); i++) {
-        for (var j = Math.floor(b[1] / cell); j <= Math.floor(b[3] / cell); j++) { f(key(i, j)); }
-      }
+    var CELL = 4, MARGIN = 64, size = map.getSize(), corner = map.containerPointToLayerPoint([-MARGIN, -MARGIN]);
+    var cols = Math.ceil((size.x + 2 * MARGIN) / CELL), rows = Math.ceil((size.y + 2 * MARGIN) / CELL);
+    var taken = new Uint8Array(cols * rows);
+    // The cells a box of layer points touches, or null when it leaves the bitmap.
+    function span(b) {
+      var i0 = Math.floor((b[0] - corner.x) / CELL), i1 = Math.floor((b[2] - corner.x) / CELL);
+      var j0 = Math.floor((b[1] - corner.y) / CELL), j1 = Math.floor((b[3] - corner.y) / CELL);
+      return i0 < 0 || j0 < 0 || i1 >= cols || j1 >= rows ? null : [i0, j0, i1, j1];
     }
-    function free(b) {
-      var ok = true;
-      cells(b, function (k) {
-        var list = grid.get(k);
-        if (!ok || !list) { return; }
-        for (var n = 0; n < list.length; n++) {
-          var o = boxes[list[n]];
-          if (b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3]) { ok = false; return; }
-        }
-      });
-      return ok;
+    function free(c) {
+      for (var j = c[1]; j <= c[3]; j++) { for (var i = c[0]; i <= c[2]; i++) { if (taken[j * cols + i]) { return false; } } }
+      return true;
     }
-    function take(b) {
-      var id = boxes.length;
-      boxes.push(b);
-      cells(b, function (k) { var list = grid.get(k); if (list) { list.push(id); } else { grid.set(k, [id]); } });
+    function take(c) {
+      for (var j = c[1]; j <= c[3]; j++) { for (var i = c[0]; i <= c[2]; i++) { taken[j * cols + i] = 1; } }
     }
-    var visible = [];
-    state.nodes.forEach(function (n) {
-      if (!bounds.contains(n.latlng)) { return; }
-      var p = map.latLngToLayerPoint(n.latlng);
-      n.point = p;
+    var pr = projector(), x0 = bounds.getWest(), x1 = bounds.getEast(), y0 = bounds.getSouth(), y1 = bounds.getNorth(), visible = [];
+    state.nodeGrid.visit(x0, y0, x1, y1, function (n) {
+      if (n.x < x0 || n.x > x1 || n.y < y0 || n.y > y1) { return; }
+      var px = n.x * pr.s - pr.ox, py = -n.y * pr.s - pr.oy, c = span([px - 4, py - 4, px + 4, py + 4]);
       visible.push(n);
-      take([p.x - 4, p.y - 4, p.x + 4, p.y + 4]);
+      if (c) { take(c); }
     });
-    visible.sort(function (a, b) {
-      var pa = (a.source ? 0 : a.low ? 1 : 2), pb = (b.source ? 0 : b.low ? 1 : 2);
-      if (pa !== pb) { return pa - pb; }
-      var qa = a.pressure === null ? Infinity : a.pressure, qb = b.pressure === null ? Infinity : b.pressure;
-      return qa - qb || a.number - b.number;
-    });
+    // Only a node with a spot still free after the symbols can take a
+    // label: seen from afar that is a few of 10^5, and only they are sorted.
+    var open = visible.filter(function (n) {
+      var spots = labelSpots(n, n.x * pr.s - pr.ox, -n.y * pr.s - pr.oy);
+      for (var k = 0; k < 4; k++) { var c = span(spots[k]); if (c && free(c)) { return true; } }
+      return false;
+    }).sort(labelFirst);
     var placed = 0;
-    for (var i = 0; i < visible.length && placed < MAX_LABELS; i++) {
-      var n = visible[i];
-      var text = String(n.number) + (n.pressure === null ? '' : ' · ' + fmt(n.pressure, 2));
-      var w = 6.2 * text.length + 6, h = 14, p = n.point;
-      var spots = [[p.x + 5, p.y - h - 3], [p.x + 5, p.y + 3], [p.x - w - 5, p.y - h - 3], [p.x - w - 5, p.y + 3]];
-      for (var s = 0; s < spots.length; s++) {
-        var b = [spots[s][0], spots[s][1], spots[s][0] + w, spots[s][1] + h];
-        if (!free(b)) { continue; }
-        take(b);
+    for (var k = 0; k < open.length && placed < MAX_LABELS; k++) {
+      var n = open[k], spots = labelSpots(n, n.x * pr.s - pr.ox, -n.y * pr.s - pr.oy);
+      for (var t = 0; t < 4; t++) {
+        var c = span(spots[t]);
+        if (!c || !free(c)) { continue; }
+        take(c);
         var div = L.DomUtil.create('div', 'node-label' + (n.low ? ' low' : ''), pane);
-        div.textContent = text;
-        L.DomUtil.setPosition(div, L.point(b[0], b[1]));
+        div.textContent = labelText(n);
+        L.DomUtil.setPosition(div, L.point(spots[t][0], spots[t][1]));
         placed++;
         break;
       }
@@ -381,7 +659,7 @@
       if (d.source) { rows.push(['Источник, давление, кПа', d.source.pressure_kpa]); }
       d.consumers.forEach(function (c) { rows.push(['Потребитель ' + c.fields.number, (c.fields.name || '') + ' ' + c.fields.load_m3_h + ' м³/ч']); });
       rows.push(['Участки', d.sections.join(', ') || '—']);
-      L.popup().setLatLng(n.latlng).setContent(valueTable('Узел ' + number, rows, d.link)).openOn(state.map);
+      L.popup().setLatLng(toLatLng(n.x, n.y)).setContent(valueTable('Узел ' + number, rows, d.link)).openOn(state.map);
     }).catch(function (e) { status(e.message); });
   }
 
@@ -400,19 +678,19 @@
   }
 
   function middle(s) {
-    var a = state.nodes.get(s.n1).latlng, b = state.nodes.get(s.n2).latlng;
-    return L.latLng((a.lat + b.lat) / 2, (a.lng + b.lng) / 2);
+    var a = state.nodes.get(s.n1), b = state.nodes.get(s.n2);
+    return toLatLng((a.x + b.x) / 2, (a.y + b.y) / 2);
   }
 
   function find(event) {
     if (event) { event.preventDefault(); }
     var kind = $('find-kind').value, number = parseInt($('find-number').value, 10);
     var found = kind === 'node' ? state.nodes.get(number) : state.sections.get(number);
-    if (isNaN(number) || !found || (kind === 'section' && !found.layer)) {
+    if (isNaN(number) || !found || (kind === 'section' && !ends(found))) {
       status((kind === 'node' ? 'Узел ' : 'Участок ') + $('find-number').value + ' не найден.');
       return;
     }
-    var at = kind === 'node' ? found.latlng : middle(found);
+    var at = kind === 'node' ? toLatLng(found.x, found.y) : middle(found);
     // Close enough to tell the neighbours apart: some 800 units across.
     var close = Math.min(state.map.getMaxZoom(), Math.log2(state.map.getSize().x / 800));
     state.map.setView(at, Math.max(state.map.getZoom(), close));
@@ -425,19 +703,11 @@
 
   // Symbols shrink where sections are shorter on screen than the symbols are
   // wide, so that a dense centre seen from afar stays a network, not a blot.
+  // Sources stay full size: there are few, and the eye looks for them.
   function symbolScale() {
     var px = state.typicalLength * Math.pow(2, state.map.getZoom());
     return px >= 24 ? 1 : px >= 10 ? 0.6 : 0.35;
   }
-  function resizeSymbols() {
-    var scale = symbolScale();
-    if (scale === state.scale) { return; }
-    state.scale = scale;
-    // Sources stay full size: there are few, and the eye looks for them.
-    state.nodes.forEach(function (n) { if (n.layer && !n.source) { n.layer.setRadius(n.radius * scale); } });
-  }
-
-  function redrawOverlays() { resizeSymbols(); drawArrows(); placeLabels(); }
 
   function start(data) {
     var t0 = performance.now();
@@ -450,22 +720,20 @@
     state.map = map;
     state.renderer = L.canvas({ padding: 0.3, tolerance: 4 });
     map.createPane('labels').classList.add('label-pane');
-    var points = [];
-    state.nodes.forEach(function (n) { points.push(n.latlng); });
-    if (points.length) { map.fitBounds(L.latLngBounds(points).pad(0.05)); } else { map.setView([0, 0], 0); }
-    state.arrows = L.layerGroup().addTo(map);
-    var hi = drawSections();
-    var count = drawNodes();
+    var e = state.extent;
+    if (e) { map.fitBounds(L.latLngBounds([e[1], e[0]], [e[3], e[2]]).pad(0.05)); } else { map.setView([0, 0], 0); }
+    var hi = shadeSections();
+    state.renderer = new NetworkCanvas({ padding: 0.3, tolerance: TOLERANCE }).addTo(map);  // drawn here, at once
     legend(hi);
-    redrawOverlays();
-    map.on('zoomend moveend', redrawOverlays);
+    placeLabels();
+    map.on('zoomend moveend', placeLabels);
     $('quantity').addEventListener('change', function () {
       state.quantity = this.value;
-      legend(drawSections());
-      drawArrows();
+      legend(shadeSections());
+      redrawAll();
     });
     $('find-form').addEventListener('submit', find);
-    if (!points.length) { status('В сети нет узлов с координатами.'); }
+    if (!e) { status('В сети нет узлов с координатами.'); }
     // /map?node=N or /map?section=N (the results screens' links): centred on it, as a find.
     var params = new URLSearchParams(window.location.search);
     ['node', 'section'].forEach(function (kind) {
@@ -480,16 +748,19 @@
     api.putSection = putSection;
     api.removeRecord = removeRecord;
     api.redrawLabels = placeLabels;
+    api.sectionsOf = sectionsOf;
+    api.nodeNear = nodeNear;
     api.showNode = showNode;
     api.showSection = showSection;
-    api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? n.latlng : null; };
+    api.nodeAt = function (number) { var n = state.nodes.get(number); return n ? toLatLng(n.x, n.y) : null; };
+    api.latLngOf = function (n) { return toLatLng(n.x, n.y); };
     // The colour a node is filled or a section drawn with (for the tests).
     api.colourOf = function (kind, number) {
       var item = (kind === 'node' ? state.nodes : state.sections).get(number);
-      if (!item || !item.layer) { return null; }
-      return kind === 'node' ? item.layer.options.fillColor : item.layer.options.color;
+      if (!item || (kind === 'section' && !ends(item))) { return null; }
+      return item.shade < 0 ? (kind === 'node' ? GREY_NODE : GREY_SECTION) : SHADE[item.shade];
     };
-    api.stats.nodes = count;
+    api.stats.nodes = state.nodes.size;
     api.stats.sections = state.sections.size;
     api.stats.buildMs = performance.now() - t0;
     requestAnimationFrame(function () {
@@ -501,6 +772,11 @@
 
   document.addEventListener('DOMContentLoaded', function () {
     // The page's own query (?scenario=, ?outage=, ?compare=) says which results to show.
-    getJson('/api/network' + window.location.search).then(start).catch(function (e) { status('Карта не загружена: ' + e.message); });
+    // The drawing and the results asked for at once, on two connections:
+    // the server reads and writes them side by side.
+    var query = window.location.search;
+    Promise.all([getJson('/api/network?part=drawing'), getJson('/api/network' + (query ? query + '&' : '?') + 'part=results')])
+      .then(function (parts) { start(Object.assign(parts[0], parts[1])); })
+      .catch(function (e) { status('Карта не загружена: ' + e.message); });
   });
 })();

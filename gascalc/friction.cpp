@@ -12,7 +12,13 @@ constexpr double transition_end = 4000;
 // Above 2000 the transitional form stays below 64/Re up to 25600^(3/4) ≈ 2028:
 // λ keeps the laminar value there, so the drop never falls as the flow grows.
 const double laminar_join = std::pow(25600.0, 0.75);
-constexpr double held_slope_fraction = 1e-6;
+// A held section's slope in Newton's system, as a fraction of the upper
+// regime's. Near zero, Newton's steps where many sections had just entered or
+// left a step came out a hundred times the heads' spread, and the line search
+// cut them to 10⁻⁵ (an iteration lost each time); far from zero, the flat stretch is modelled as
+// sloped and the last iterations converge only linearly. 10⁻⁴ was the best
+// of 10⁻⁶ … 10⁻² summed over 22 generated towns of 10³ to 10⁵ nodes.
+constexpr double held_slope_fraction = 1e-4;
 
 double smooth(double re) { return 0.3164 / std::pow(re, 0.25); }
 double rough(double re, double e) { return 0.11 * std::pow(e + 68 / re, 0.25); }

@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <Eigen/SparseCholesky>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace gascalc {
@@ -82,6 +83,55 @@ class DenseLdlt final : public SymmetricSolver {
 };
 
 }  // namespace
+
+void multiply(const Pattern& pattern, std::span<const double> values, std::span<const double> x,
+              std::span<double> y) {
+  std::fill(y.begin(), y.end(), 0.0);
+  for (std::size_t k = 0; k < pattern.entries.size(); ++k) {
+    const auto [r, c] = pattern.entries[k];
+    y[r] += values[k] * x[c];
+    if (r != c) y[c] += values[k] * x[r];
+  }
+}
+
+bool solve_near(SymmetricSolver& factored, const Pattern& pattern, std::span<const double> values,
+                std::span<const double> b, std::span<double> x, double tolerance, int max_iterations) {
+  const std::size_t n = b.size();
+  std::vector<double> r(b.begin(), b.end()), z(n), p(n), q(n);
+  const auto dot = [n](const std::vector<double>& u, const std::vector<double>& v) {
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += u[i] * v[i];
+    return s;
+  };
+  const double b_norm = std::sqrt(dot(r, r));
+  std::fill(x.begin(), x.end(), 0.0);
+  if (b_norm == 0) return true;
+  factored.solve(r, z);
+  p = z;
+  double rz = dot(r, z), first = b_norm;
+  for (int k = 1; k <= max_iterations; ++k) {
+    multiply(pattern, values, p, q);
+    const double pq = dot(p, q);
+    if (!(pq > 0) || !(rz > 0)) return false;
+    const double a = rz / pq;
+    for (std::size_t i = 0; i < n; ++i) x[i] += a * p[i], r[i] -= a * q[i];
+    const double r_norm = std::sqrt(dot(r, r));
+    if (r_norm <= tolerance * b_norm) return true;
+    // The residual falls about geometrically: where the rate of the second
+    // step would not reach the tolerance in time, a factorization is cheaper
+    // than the rest of the iterations.
+    if (k == 1) first = r_norm;
+    if (k == 2) {
+      const double rate = r_norm / first;
+      if (!(rate < 1) || r_norm * std::pow(rate, max_iterations - k) > tolerance * b_norm) return false;
+    }
+    factored.solve(r, z);
+    const double rz_next = dot(r, z);
+    for (std::size_t i = 0; i < n; ++i) p[i] = z[i] + rz_next / rz * p[i];
+    rz = rz_next;
+  }
+  return false;
+}
 
 std::unique_ptr<SymmetricSolver> make_sparse_solver() { return std::make_unique<SparseLdlt>(); }
 

@@ -28,6 +28,19 @@ class SymmetricSolver {
   virtual void solve(std::span<const double> b, std::span<double> x) = 0;
 };
 
+// y = A x for the symmetric matrix of `values` on `pattern` (both triangles).
+void multiply(const Pattern& pattern, std::span<const double> values, std::span<const double> x,
+              std::span<double> y);
+
+// Solves A x = b for a matrix A near the one `factored` holds, by conjugate
+// gradients preconditioned with that factorization: a few triangular solves
+// instead of a new factorization where A differs from it in a few places.
+// True when ‖b − A x‖ ≤ tolerance · ‖b‖ within `max_iterations`; false as
+// soon as the rate of the first steps says it would not be (x is then
+// meaningless: factorize A instead).
+bool solve_near(SymmetricSolver& factored, const Pattern& pattern, std::span<const double> values,
+                std::span<const double> b, std::span<double> x, double tolerance, int max_iterations);
+
 // Sparse LDLᵀ with a fill-reducing ordering (Eigen's SimplicialLDLT, AMD).
 std::unique_ptr<SymmetricSolver> make_sparse_solver();
 // Sparse Cholesky of CHOLMOD (supernodal where it judges so, its own choice of

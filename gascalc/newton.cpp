@@ -8,6 +8,22 @@ namespace gascalc {
 namespace {
 
 constexpr double kLeastFlowScale = 1e-9;  // m³/h
+// A step solved with the reference factorization is taken when its residual
+// is below 10⁻⁸ of the right side's: as exact as the iterations need (the
+// stopping rule still decides convergence), within at most 12 triangular
+// solves, about the cost of one factorization at 10⁵ nodes.
+constexpr double kNearTolerance = 1e-8;
+constexpr int kNearIterations = 12;
+
+std::unique_ptr<SymmetricSolver> make_solver(LinearSolver linear) {
+  std::unique_ptr<SymmetricSolver> s;
+  switch (linear) {
+    case LinearSolver::dense: s = make_dense_solver(); break;
+    case LinearSolver::cholmod: s = make_cholmod_solver(); break;
+    case LinearSolver::sparse: s = make_sparse_solver(); break;
+  }
+  return s ? std::move(s) : make_sparse_solver();
+}
 
 // A double-double number: hi + lo with |lo| ≤ ½ ulp(hi).
 struct Wide {
@@ -61,6 +77,9 @@ class Newton {
   void evaluate(const std::vector<double>* step, double alpha, State& st) const;
   double slope_along(const State& st, const std::vector<double>& step) const;
   bool newton_step(const std::vector<double>& slope, std::vector<double>& step);
+  bool finish_step(std::vector<double>& step) const;
+  void make_reference();
+  void fill_system(const std::vector<double>& slope);
   void cut_at_bounds(std::vector<double>& step, std::vector<int>& reaching) const;
   double line_search(const std::vector<double>& step, double s0);
   double scale_flow(const State& st) const;
@@ -76,6 +95,8 @@ class Newton {
   std::vector<double> first_slope_;  // per section, for a cold first step
   std::vector<Wide> head_;
   State now_, trial_;
+  std::vector<double> rhs_;
+  bool near_reference_ = true;
 };
 
 // Tree flows from the loads that are still supplied: a node cut off takes
@@ -202,9 +223,9 @@ bool Newton::release_sources(double tolerance) {
   return released;
 }
 
-// Held rows are identity rows of the same pattern: their step is zero and the
-// other rows see them as fixed heads.
-bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
+// Newton's matrix for the slopes given. Held rows are identity rows of the
+// same pattern: their step is zero and the other rows see them as fixed heads.
+void Newton::fill_system(const std::vector<double>& slope) {
   std::fill(w_.values.begin(), w_.values.end(), 0.0);
   for (int j : w_.core) {
     const int a = w_.row[m_.node1[j]], b = w_.row[m_.node2[j]];
@@ -216,11 +237,26 @@ bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& 
   }
   for (int r = 0; r < w_.rows; ++r)
     if (held_[r]) w_.values[r] = 1;
-  if (!w_.solver->factorize(w_.values)) return false;
-  step.assign(w_.rows, 0.0);
+}
+
+// The step: through the reference factorization while it serves, else by a
+// factorization of this matrix.
+bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
+  fill_system(slope);
+  rhs_.assign(w_.rows, 0.0);
   for (int i = 0; i < m_.nodes; ++i)
-    if (free_node(i)) step[w_.row[i]] = now_.residual[i];
-  w_.solver->solve(step, step);
+    if (free_node(i)) rhs_[w_.row[i]] = now_.residual[i];
+  step.resize(w_.rows);
+  if (w_.reference && near_reference_ &&
+      solve_near(*w_.reference, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
+    return finish_step(step);
+  near_reference_ = false;  // once too far from the reference, the rest of the solve is too
+  if (!w_.solver->factorize(w_.values)) return false;
+  w_.solver->solve(rhs_, step);
+  return finish_step(step);
+}
+
+bool Newton::finish_step(std::vector<double>& step) const {
   for (int r = 0; r < w_.rows; ++r)
     if (held_[r]) step[r] = 0;
   return true;
@@ -238,6 +274,15 @@ void Newton::cut_at_bounds(std::vector<double>& step, std::vector<int>& reaching
     double& s = step[w_.row[i]];
     if (s < -room) s = -room, reaching.push_back(i);
   }
+}
+
+// The system at the solved state, factorized apart from the working one.
+void Newton::make_reference() {
+  fill_system(now_.slope);
+  auto reference = make_solver(w_.kind);
+  reference->analyze(w_.pattern);
+  if (reference->factorize(w_.values)) w_.reference = std::move(reference);
+  w_.make_reference = false;
 }
 
 // Along the step the co-content's slope rises monotonically (convexity), from
@@ -361,6 +406,7 @@ Solution Newton::run(const std::vector<double>* start) {
     last = clamped ? INFINITY : std::max(h_rel, q_rel);
   }
   out.last_step = last == INFINITY ? 0 : last;
+  if (out.converged && w_.make_reference) make_reference();
   finish(out);
   return out;
 }
@@ -401,7 +447,7 @@ Workspace::Workspace(const Model& m, LinearSolver linear) {
   row.assign(m.nodes, -1);
   for (int i = 0; i < m.nodes; ++i)
     if (!folded[i]) row[i] = rows++;
-  Pattern p;
+  Pattern& p = pattern;
   p.size = rows;
   for (int r = 0; r < rows; ++r) p.entries.emplace_back(r, r);
   offdiag.assign(m.node1.size(), -1);
@@ -411,12 +457,8 @@ Workspace::Workspace(const Model& m, LinearSolver linear) {
     p.entries.emplace_back(std::max(a, b), std::min(a, b));
   }
   values.resize(p.entries.size());
-  switch (linear) {
-    case LinearSolver::dense: solver = make_dense_solver(); break;
-    case LinearSolver::cholmod: solver = make_cholmod_solver(); break;
-    case LinearSolver::sparse: solver = make_sparse_solver(); break;
-  }
-  if (!solver) solver = make_sparse_solver();
+  kind = linear;
+  solver = make_solver(linear);
   solver->analyze(p);
 }
 

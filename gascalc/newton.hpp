@@ -57,6 +57,19 @@ class Workspace {
   std::vector<int> offdiag;                  // per section: its entry in the pattern, −1 if none
   std::unique_ptr<SymmetricSolver> solver;
   std::vector<double> values;
+  Pattern pattern;
+  LinearSolver kind;
+  // A factorization of the system at one solved state, kept for the solves
+  // that start near it (the outage cases of one base state): their steps are
+  // solved by conjugate gradients preconditioned with it, and a factorization
+  // of their own is made only where that does not converge quickly. Made by
+  // the first solve after `keep_reference()`, at its solution. Not for small
+  // systems: below some thousands of rows a factorization costs about what
+  // the conjugate gradients' triangular solves do (1–2 % more work with it
+  // on a 3,000-node town, 43 % less on a 10⁵-node one).
+  std::unique_ptr<SymmetricSolver> reference;
+  bool make_reference = false;
+  void keep_reference() { make_reference = rows >= 5000; }
 };
 
 // `start`: heads per node to begin from (a solved state of the same network,

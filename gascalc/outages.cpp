@@ -1,16 +1,16 @@
 #include "gascalc/outages.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
-#include <thread>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
 #include "gascalc/calculate.hpp"
 #include "gascalc/model.hpp"
 #include "gascalc/newton.hpp"
+#include "gascalc/parallel.hpp"
 #include "gascalc/text.hpp"
 
 namespace gascalc {
@@ -39,42 +39,35 @@ void consequences(const Network& net, const Model& m, const Solution& s, OutageC
     c.lowest_pressure_kpa = low < lowest_head(m.category) ? -101.325 : pressure_of_head(m.category, low);
 }
 
-struct Shared {
-  const Network& net;
-  const Model& base;
-  const std::vector<double>& start;
-  const std::vector<int>& which;   // section indices
-  const OutageRun& run;
-  std::vector<OutageCase>& cases;
-  std::atomic<std::size_t> next{0};
-  std::size_t done = 0;
-  std::mutex lock;
+// One worker's copy of the model and its analysed workspace for all of its
+// cases; a case takes its section out, solves, and puts it back.
+// Before its first case the worker solves the base state again from its own
+// heads (no iteration) to keep the system there factorized: every case
+// starts there, and its steps are mostly solved with that factorization.
+struct Worker {
+  Model m;
+  Workspace w;
+  Worker(const Model& base, const Options& options, const std::vector<double>& start)
+      : m(base), w(m, options.linear) {
+    w.keep_reference();
+    solve(w, m, options, &start);
+  }
 };
 
-// One thread: its own copy of the model and one analyzed workspace for all
-// of its cases; a case takes its section out, solves, and puts it back.
-void work(Shared& sh) {
-  Model m = sh.base;
-  Workspace w(m, sh.run.options.linear);
-  for (std::size_t k; (k = sh.next.fetch_add(1)) < sh.which.size();) {
-    const int j = sh.which[k];
-    OutageCase& c = sh.cases[k];
-    c.section = sh.net.sections[static_cast<std::size_t>(j)].id;
-    m.section_out[j] = true;
-    mark_cut_off(m);
-    const Solution s = solve(w, m, sh.run.options, &sh.start);
-    c.iterations = s.iterations;
-    c.solved = s.converged && !s.singular;
-    if (c.solved)
-      consequences(sh.net, m, s, c);
-    else
-      c.error = text("Отключение участка %lld: расчёт не сошёлся за %d итераций", ll(c.section), s.iterations);
-    m.section_out[j] = false;
-    if (sh.run.progress) {
-      const std::lock_guard<std::mutex> guard(sh.lock);
-      sh.run.progress(++sh.done, sh.which.size());
-    }
-  }
+void one_case(const Network& net, const OutageRun& run, const std::vector<double>& start, int j, Worker& wk,
+              OutageCase& c) {
+  Model& m = wk.m;
+  c.section = net.sections[static_cast<std::size_t>(j)].id;
+  m.section_out[j] = true;
+  mark_cut_off(m);
+  const Solution s = solve(wk.w, m, run.options, &start);
+  c.iterations = s.iterations;
+  c.solved = s.converged && !s.singular;
+  if (c.solved)
+    consequences(net, m, s, c);
+  else
+    c.error = text("Отключение участка %lld: расчёт не сошёлся за %d итераций", ll(c.section), s.iterations);
+  m.section_out[j] = false;
 }
 
 std::vector<int> chosen(const Network& net, const OutageRun& run, std::vector<Message>& errors) {
@@ -121,14 +114,18 @@ OutageStudy outage_of_each_section(const Network& net, const OutageRun& run) {
   std::vector<double> start(net.nodes.size());
   for (std::size_t i = 0; i < start.size(); ++i) start[i] = head_of_pressure(m.category, base.nodes[i].pressure_kpa);
   study.cases.resize(which.size());
-  Shared sh{net, m, start, which, run, study.cases, {0}, 0, {}};
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t jobs = std::min<std::size_t>(run.jobs > 0 ? static_cast<std::size_t>(run.jobs) : cores,
-                                                 std::max<std::size_t>(which.size(), 1));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < jobs; ++t) pool.emplace_back([&sh] { work(sh); });
-  work(sh);
-  for (std::thread& t : pool) t.join();
+  WorkerPool pool(thread_count(run.jobs, which.size()));
+  std::vector<std::unique_ptr<Worker>> workers(pool.size());
+  std::mutex lock;
+  std::size_t done = 0;
+  pool.run(which.size(), [&](std::size_t t, std::size_t k) {
+    if (!workers[t]) workers[t] = std::make_unique<Worker>(m, run.options, start);
+    one_case(net, run, start, which[k], *workers[t], study.cases[k]);
+    if (run.progress) {
+      const std::lock_guard<std::mutex> guard(lock);
+      run.progress(++done, which.size());
+    }
+  });
   rank_outages(study.cases);
   study.ok = true;
   return study;

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <queue>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +13,7 @@
 #include "gascalc/calculate.hpp"
 #include "gascalc/model.hpp"
 #include "gascalc/newton.hpp"
+#include "gascalc/parallel.hpp"
 #include "gascalc/text.hpp"
 
 namespace gascalc {
@@ -35,6 +33,13 @@ constexpr std::size_t kAllPairsUpTo = 40;
 // (descend_together), and the pair pass runs once: on a district of a
 // thousand sections either alone took longer than the sizing may.
 constexpr std::size_t kGroupsAbove = 64;
+// The combinations of a small sizing are searched in full after the descent,
+// cheapest first, so that the choice is the optimum where loops make the
+// descent stop short of it: while every combination is at most this many,
+// and their count times the network's sections (the work of a solve) at
+// most kExactWork (a few seconds).
+constexpr double kExactCombinations = 1 << 16;
+constexpr double kExactWork = 5e6;
 // Candidates evaluated together, whatever the count of threads: the choice
 // depends on the batches, and must not depend on the machine.
 constexpr std::size_t kBatch = 8;
@@ -301,76 +306,22 @@ class Evaluator {
   std::unordered_map<int, int> sized_index_;  // section index → its index among the sized
 };
 
-// A fixed set of threads that evaluate one batch of moves at a time; the
-// calling thread works as one of them.
+// One evaluator per worker of the pool, each used by its own thread only.
 class Pool {
  public:
-  Pool(Search& se, const Model& base, std::size_t jobs) {
-    for (std::size_t t = 0; t < jobs; ++t) evaluators_.push_back(std::make_unique<Evaluator>(se, base));
-    for (std::size_t t = 1; t < jobs; ++t) threads_.emplace_back([this, t] { serve(t); });
+  Pool(Search& se, const Model& base, std::size_t jobs) : threads_(jobs) {
+    for (std::size_t t = 0; t < threads_.size(); ++t) evaluators_.push_back(std::make_unique<Evaluator>(se, base));
   }
-  ~Pool() {
-    {
-      const std::lock_guard<std::mutex> g(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
 
   std::vector<Trial> evaluate(const std::vector<Move>& moves) {
     std::vector<Trial> out(moves.size());
-    {
-      const std::lock_guard<std::mutex> g(lock_);
-      moves_ = &moves;
-      out_ = &out;
-      next_ = 0;
-      busy_ = threads_.size();
-      ++batch_;
-    }
-    wake_.notify_all();
-    work(0);
-    std::unique_lock<std::mutex> g(lock_);
-    done_.wait(g, [this] { return busy_ == 0; });
-    moves_ = nullptr;
+    threads_.run(moves.size(), [&](std::size_t t, std::size_t k) { out[k] = evaluators_[t]->evaluate(moves[k]); });
     return out;
   }
 
  private:
-  void work(std::size_t t) {
-    for (std::size_t k; (k = next_.fetch_add(1)) < moves_->size();) (*out_)[k] = evaluators_[t]->evaluate((*moves_)[k]);
-  }
-
-  void serve(std::size_t t) {
-    std::uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> g(lock_);
-        wake_.wait(g, [&] { return stop_ || batch_ != seen; });
-        if (stop_) return;
-        seen = batch_;
-      }
-      work(t);
-      {
-        const std::lock_guard<std::mutex> g(lock_);
-        --busy_;
-      }
-      done_.notify_one();
-    }
-  }
-
+  WorkerPool threads_;
   std::vector<std::unique_ptr<Evaluator>> evaluators_;
-  std::vector<std::thread> threads_;
-  std::mutex lock_;
-  std::condition_variable wake_, done_;
-  const std::vector<Move>* moves_ = nullptr;
-  std::vector<Trial>* out_ = nullptr;
-  std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
-  std::uint64_t batch_ = 0;
-  bool stop_ = false;
 };
 
 void accept(Search& se, const Move& m, Trial& t) {
@@ -527,6 +478,51 @@ void improve(Search& se, Pool& pool, std::size_t total) {
   }
 }
 
+// Every combination of levels cheaper than the descent's choice, cheapest
+// first, until one is feasible: that one is the optimum (every cheaper one
+// was tried and broke the rule). The descent's choice bounds the search, so
+// only the combinations below its cost are solved. False where the set is
+// too large to search so.
+bool search_exactly(Search& se, Pool& pool) {
+  const std::size_t n = se.sized.size(), t = se.ladder.types.size();
+  const double combinations = std::pow(static_cast<double>(t), static_cast<double>(n));
+  if (combinations > kExactCombinations ||
+      combinations * static_cast<double>(se.net.sections.size()) > kExactWork)
+    return false;
+  double now = 0;
+  for (std::size_t k = 0; k < n; ++k) now += cost_at(se, static_cast<int>(k), se.level[k]);
+  struct Candidate {
+    double cost;
+    std::vector<int> level;
+  };
+  std::vector<Candidate> cheaper;
+  std::vector<int> level(n, 0);
+  for (;;) {
+    double cost = 0;
+    for (std::size_t k = 0; k < n; ++k) cost += cost_at(se, static_cast<int>(k), level[k]);
+    if (cost < now * (1 - 1e-12)) cheaper.push_back({cost, level});
+    std::size_t k = 0;
+    while (k < n && ++level[k] == static_cast<int>(t)) level[k++] = 0;
+    if (k == n) break;
+  }
+  std::stable_sort(cheaper.begin(), cheaper.end(), [](auto& a, auto& b) { return a.cost < b.cost; });
+  for (std::size_t p = 0; p < cheaper.size();) {
+    std::vector<Move> batch;
+    for (; p < cheaper.size() && batch.size() < kBatch; ++p) {
+      Move m;
+      for (std::size_t k = 0; k < n; ++k) m.to.emplace_back(static_cast<int>(k), cheaper[p].level[k]);
+      batch.push_back(std::move(m));
+    }
+    std::vector<Trial> trials = pool.evaluate(batch);
+    for (std::size_t q = 0; q < batch.size(); ++q)
+      if (trials[q].verdict.feasible) {
+        accept(se, batch[q], trials[q]);
+        return true;
+      }
+  }
+  return true;
+}
+
 // The sized sections by index, each once, in the network's order; an error
 // per section named that the network does not have.
 std::vector<int> sized_sections(const Network& net, const SizingRun& run, std::vector<Message>& errors) {
@@ -635,8 +631,7 @@ Sizing size_pipes(const Network& net, const SizingRun& run) {
   se.rule.velocity_limit = velocity_limit(net);
   if (!start(se, out)) return out;
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t jobs = std::min<std::size_t>(run.jobs > 0 ? static_cast<std::size_t>(run.jobs) : cores, kBatch);
+  const std::size_t jobs = thread_count(run.jobs, kBatch);
   const Trees trees(base, Workspace(base, run.options.linear));
   se.trees = &trees;
   Pool pool(se, base, jobs);
@@ -655,6 +650,7 @@ Sizing size_pipes(const Network& net, const SizingRun& run) {
   }
   descend(se, pool, total);
   improve(se, pool, total);
+  out.exact = search_exactly(se, pool);
 
   out.state = calculate(with_levels(se), run.options);
   out.solves = se.solves + 2;

@@ -62,6 +62,10 @@ struct Sizing {
   std::vector<std::int64_t> exempt_sections;
   Outcome state;                        // the network calculated with the chosen types
   int solves = 0;                       // network solves the search took
+  // The choice is the cheapest of every combination of types (a small set of
+  // sections and types, searched in full after the descent); else a local
+  // optimum of the descent.
+  bool exact = false;
 };
 
 Sizing size_pipes(const Network& network, const SizingRun& run);

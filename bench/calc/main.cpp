@@ -1,6 +1,8 @@
 // gascalc-bench: the speed and memory of the flow and pressure calculation on
 // generated towns, and the sparse solve beside a dense one on small towns.
-//   build/bin/gascalc-bench [--quick | --million | --sizing]
+//   build/bin/gascalc-bench [--quick | --million | --sizing | --one NODES low|medium [SEED]
+//                       | --outages NODES low|medium CASES [JOBS]
+//                       | --sizing NODES low|medium SECTIONS [JOBS]]
 // Prints one line per size: iterations, the median time of the whole
 // calculation, the time per iteration, and the peak of memory it allocated;
 // then the outage of every section of a 3,000-node town on one thread and on
@@ -149,11 +151,58 @@ void sizings() {
     for (int jobs : {1, cores}) sizing(3000, c, 1000, jobs), (void)jobs;
 }
 
+// The outage sweep of a large town on a sample of its sections (every k-th,
+// so that trees and loops, centre and outskirts are all in it), `jobs`
+// threads: the time per case, and the whole sweep extrapolated from it.
+int outage_sample(long n, const char* category, long count, int jobs) {
+  const netgen::Category c = std::strcmp(category, "medium") == 0 ? netgen::Category::Medium : netgen::Category::Low;
+  const gascalc::Network net = netgen::generated_calc_network(n, c, 1);
+  gascalc::OutageRun run;
+  run.jobs = jobs;
+  const std::size_t every = std::max<std::size_t>(1, net.sections.size() / static_cast<std::size_t>(count));
+  for (std::size_t j = 0; j < net.sections.size(); j += every) run.sections.push_back(net.sections[j].id);
+  const auto t0 = std::chrono::steady_clock::now();
+  const gascalc::Outcome base = gascalc::calculate(net, run.options);
+  const auto t1 = std::chrono::steady_clock::now();
+  const gascalc::OutageStudy study = gascalc::outage_of_each_section(net, run);
+  const auto t2 = std::chrono::steady_clock::now();
+  const double base_s = std::chrono::duration<double>(t1 - t0).count();
+  const double sweep_s = std::chrono::duration<double>(t2 - t1).count() - base_s;
+  long iterations = 0, failed = 0;
+  for (const gascalc::OutageCase& oc : study.cases) iterations += oc.iterations, failed += !oc.solved;
+  const double cases = static_cast<double>(std::max<std::size_t>(study.cases.size(), 1));
+  std::printf("%8ld %-7s jobs %d: %zu of %zu sections, %.2f s (%.2f ms a case, %.2f iterations, %ld not solved);"
+              " every section: %.1f min\n",
+              n, name(c), jobs, study.cases.size(), net.sections.size(), sweep_s, 1e3 * sweep_s / cases,
+              static_cast<double>(iterations) / cases, failed,
+              sweep_s / cases * static_cast<double>(net.sections.size()) / 60);
+  return study.ok ? 0 : 1;
+}
+
+// One generated town's steady state, for a profiler: Eigen's solver only.
+int one(long n, const char* category, std::uint64_t seed) {
+  const netgen::Category c = std::strcmp(category, "medium") == 0 ? netgen::Category::Medium : netgen::Category::Low;
+  const gascalc::Network net = n == 1000000 ? million() : netgen::generated_calc_network(n, c, seed);
+  const Run r = measure(net, gascalc::LinearSolver::sparse, n <= 30000 ? 5 : 3);
+  std::printf("%8ld %-7s %6d %10.2f %12.3f%s\n", n, name(c), r.iterations, r.ms, r.ms / std::max(r.iterations, 1),
+              r.ok ? "" : "  (refused)");
+  return r.ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 4 && std::strcmp(argv[1], "--sizing") == 0) {
+    const bool medium = std::strcmp(argv[3], "medium") == 0;
+    sizing(std::atol(argv[2]), medium ? netgen::Category::Medium : netgen::Category::Low, std::atol(argv[4]),
+           argc > 5 ? std::atoi(argv[5]) : 1);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--sizing") == 0) {
     sizings();
     return 0;
   }
+  if (argc > 4 && std::strcmp(argv[1], "--outages") == 0)
+    return outage_sample(std::atol(argv[2]), argv[3], std::atol(argv[4]), argc > 5 ? std::atoi(argv[5]) : 0);
+  if (argc > 3 && std::strcmp(argv[1], "--one") == 0) return one(std::atol(argv[2]), argv[3], argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   if (argc > 1 && std::strcmp(argv[1], "--million") == 0) {
     const gascalc::Network net = million();

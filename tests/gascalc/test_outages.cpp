@@ -163,6 +163,28 @@ TEST(OutageOfEachSection, EqualsEachCaseSolvedAloneOnIrregularNetworks) {
   }
 }
 
+// A town large enough that each thread keeps the base state's system
+// factorized and solves its cases' steps through it: a sample of sections
+// (every k-th: trees, loops, centre and outskirts) against each outage solved
+// cold and alone.
+TEST(OutageOfEachSection, LargeTownCasesThroughTheBaseFactorizationEqualTheirColdSolves) {
+  for (netgen::Category category : {netgen::Category::Low, netgen::Category::Medium}) {
+    Network net = netgen::generated_calc_network(15000, category, 3);
+    if (!net.min_pressure_kpa) net.min_pressure_kpa = net.category == Category::low ? 1.5 : 100;
+    SCOPED_TRACE(testing::Message() << net.nodes.size() << " nodes, " << net.sources.size() << " sources");
+    OutageRun run;
+    run.jobs = 3;
+    for (std::size_t j = 0; j < net.sections.size(); j += net.sections.size() / 24) run.sections.push_back(net.sections[j].id);
+    const OutageStudy study = outage_of_each_section(net, run);
+    ASSERT_TRUE(study.ok) << study.errors.at(0).text;
+    ASSERT_EQ(study.cases.size(), run.sections.size());
+    for (const OutageCase& c : study.cases) {
+      SCOPED_TRACE(testing::Message() << "section " << c.section);
+      expect_same_case(c, calculate(net, Outage{{c.section}, {}}));
+    }
+  }
+}
+
 TEST(OutageOfEachSection, ChosenSectionsOnlyAndUnknownOnesRefused) {
   const Network net = ring_with_spur();
   OutageRun run;

@@ -82,9 +82,10 @@ struct Best {
   double cost = std::numeric_limits<double>::infinity();
 };
 
-// Every combination of the catalogue's types on the sized sections.
+// Every combination of the catalogue's types on the sized sections; with
+// `below`, only those cheaper than it are calculated.
 Best exhaustive(const Network& net, const std::vector<std::size_t>& sized, const std::vector<PipeType>& catalogue,
-                bool by_cost) {
+                bool by_cost, double below = std::numeric_limits<double>::infinity()) {
   const std::vector<bool> rule = velocity_rule_of(net, sized, catalogue, by_cost);
   Best best;
   std::vector<std::size_t> pick(sized.size(), 0);
@@ -95,7 +96,7 @@ Best exhaustive(const Network& net, const std::vector<std::size_t>& sized, const
       types.push_back(&catalogue[pick[k]]);
       cost += cost_of(catalogue[pick[k]], by_cost) * net.sections[sized[k]].length_m;
     }
-    if (cost < best.cost && feasible(net, calculate(with_types(net, sized, types)), rule))
+    if (cost < std::min(best.cost, below) && feasible(net, calculate(with_types(net, sized, types)), rule))
       best = {true, cost};
     std::size_t k = 0;
     while (k < pick.size() && ++pick[k] == catalogue.size()) pick[k++] = 0;
@@ -320,27 +321,37 @@ TEST(Sizing, RefusesWhatItCannotSizeByName) {
   }
 }
 
-// Not a check: how far the method's cost lies from the exhaustive optimum on
-// trees, loops and two sources (docs/calculation.md). Run with
-// --gtest_also_run_disabled_tests --gtest_filter=Sizing.DISABLED_*
-TEST(Sizing, DISABLED_CompareWithExhaustiveSearch) {
-  int equal = 0, total = 0;
-  double worst = 0;
+// Sections in series, on a ring with a chord and on a ring between two
+// sources, where the descent alone stopped short of the optimum (one section
+// up two steps and two others down): the full search of a small set finds
+// it. Checked against every combination: the choice is feasible, and none
+// cheaper is.
+TEST(Sizing, SmallLoopsAndSeriesGetTheExhaustiveOptimum) {
+  int infeasible = 0, exact = 0;
+  // The loads where the descent alone missed on four types (four misses);
+  // on five types it missed as well, but every combination of five types
+  // takes long to calculate under the sanitizers.
   for (auto make : {tree, ring, two_sources})
-    for (int types : {3, 4, 5})
-      for (double scale : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0})
+    for (int types : {4})
+      for (double scale : {1.0, 1.5, 2.0, 4.0})
         for (bool by_cost : {false, true}) {
+          SCOPED_TRACE(testing::Message() << types << " types, loads ×" << scale << (by_cost ? ", by cost" : ""));
           const Network net = make(scale);
           SizingRun run;
           run.catalogue = by_cost ? priced(steel(types), {9, 10, 14, 15, 30}) : steel(types);
           const Sizing s = size_pipes(net, run);
-          const Best b = exhaustive(net, indices(net, {}), run.catalogue, by_cost);
-          if (!b.found) continue;
-          ++total;
-          equal += std::abs(s.cost - b.cost) < 1e-9 * b.cost;
-          worst = std::max(worst, s.cost / b.cost - 1);
+          if (!s.ok) {  // the largest types break the rule: refused (tested above)
+            ++infeasible;
+            continue;
+          }
+          EXPECT_TRUE(s.exact);
+          exact += s.exact;
+          expect_local_optimum(net, run, s);
+          const Best cheaper = exhaustive(net, indices(net, {}), run.catalogue, by_cost, s.cost * (1 - 1e-9));
+          EXPECT_FALSE(cheaper.found) << "a combination at " << cheaper.cost << " against " << s.cost;
         }
-  std::printf("equal to the exhaustive optimum: %d of %d; the largest excess %.1f %%\n", equal, total, 100 * worst);
+  // The loads span sizable cases and refused ones; most are sizable.
+  EXPECT_GT(exact, infeasible);
 }
 
 }  // namespace

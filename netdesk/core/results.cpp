@@ -296,34 +296,39 @@ std::optional<StoredResults> load(const Database& db, const Set& set) {
 void store_results(Database& db, const StoredResults& r) { store(db, Set{}, r); }
 std::optional<StoredResults> load_results(const Database& db) { return load(db, Set{}); }
 
-std::optional<StoredResults> load_node_result(const Database& db, std::int64_t node) {
+namespace {
+
+// The base results' summary and one record's row, read in one snapshot:
+// `read_row` adds the row (if stored) to the results.
+template <typename ReadRow>
+std::optional<StoredResults> load_one(const Database& db, const char* query, std::int64_t number, ReadRow read_row) {
   sqlite3* h = sql::connection(db);
   sql::Transaction snapshot(h, sql::Transaction::Read);
   std::optional<CalcSummary> summary = load_summary(h, Set{});
   if (!summary) return std::nullopt;
   StoredResults r;
   r.summary = *summary;
-  sql::Statement row(h, "SELECT node, pressure_kpa FROM node_results WHERE node = ?");
-  row.bind(1, node);
-  if (row.step()) r.nodes.push_back({row.integer(0), real_or_nan(row, 1)});
+  sql::Statement row(h, query);
+  row.bind(1, number);
+  if (row.step()) read_row(row, r);
   return r;
 }
 
+}  // namespace
+
+std::optional<StoredResults> load_node_result(const Database& db, std::int64_t node) {
+  return load_one(db, "SELECT node, pressure_kpa FROM node_results WHERE node = ?", node,
+                  [](const sql::Statement& row, StoredResults& r) { r.nodes.push_back({row.integer(0), real_or_nan(row, 1)}); });
+}
+
 std::optional<StoredResults> load_section_result(const Database& db, std::int64_t section) {
-  sqlite3* h = sql::connection(db);
-  sql::Transaction snapshot(h, sql::Transaction::Read);
-  std::optional<CalcSummary> summary = load_summary(h, Set{});
-  if (!summary) return std::nullopt;
-  StoredResults r;
-  r.summary = *summary;
-  sql::Statement row(h, "SELECT number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda, at_regime_boundary "
-                        "FROM section_results WHERE number = ?");
-  row.bind(1, section);
-  if (row.step()) {
-    r.sections.push_back({row.integer(0), real_or_nan(row, 1), real_or_nan(row, 2), real_or_nan(row, 3), real_or_nan(row, 4),
-                          real_or_nan(row, 5), row.integer(6) != 0});
-  }
-  return r;
+  return load_one(db,
+                  "SELECT number, flow_m3_h, velocity_m_s, dp_kpa, reynolds, lambda, at_regime_boundary "
+                  "FROM section_results WHERE number = ?",
+                  section, [](const sql::Statement& row, StoredResults& r) {
+                    r.sections.push_back({row.integer(0), real_or_nan(row, 1), real_or_nan(row, 2), real_or_nan(row, 3),
+                                          real_or_nan(row, 4), real_or_nan(row, 5), row.integer(6) != 0});
+                  });
 }
 
 void store_scenario_results(Database& db, const std::string& name, const StoredResults& r) {

@@ -227,7 +227,8 @@ fi
 # by Debian's chromium on this side.
 browser_out=$scratch/work/browser
 code=0
-/usr/bin/python3 tests/web/browser_test.py --netdesk "$dist/netdesk.exe" --emulator wine --out "$browser_out" \
+/usr/bin/python3 tests/web/browser_test.py --netdesk "$dist/netdesk.exe" --emulator wine --generator "$linux/bin/talvo-gen" \
+  --out "$browser_out" \
   >"$scratch/work/browser.log" 2>&1 || code=$?
 if [ "$code" -eq 0 ]; then
   echo "windows: ok   netdesk.serve.browser ($(tail -1 "$scratch/work/browser.log"))"

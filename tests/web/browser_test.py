@@ -517,12 +517,17 @@ def map_city(c, numbers, out):
     say("  map of %d nodes interactive in %.2f s (build %.0f ms)" % (len(numbers), seconds, stats["buildMs"]))
 
 
-def generated_town(program, scratch, nodes=10000):
+def generated_town(program, scratch, generator, nodes=10000):
     """talvo-gen's city of `nodes` nodes (dense centre, sparse outskirts,
-    coincident nodes, parallel pipes), calculated: its results on the map."""
-    gen = pathlib.Path(program[-1]).with_name("talvo-gen" + pathlib.Path(program[-1]).suffix)
+    coincident nodes, parallel pipes), calculated: its results on the map.
+    The generator is the one beside netdesk unless named (a netdesk.exe under
+    an emulator is tested with the host's generator: its CSV is only input)."""
+    if generator:
+        command = [generator]
+    else:
+        command = [*program[:-1], str(pathlib.Path(program[-1]).with_name("talvo-gen" + pathlib.Path(program[-1]).suffix))]
     folder = scratch / "town"
-    subprocess.run([*program[:-1], str(gen), "city", "--nodes", str(nodes), "-C", str(folder)], check=True, capture_output=True)
+    subprocess.run([*command, "city", "--nodes", str(nodes), "-C", str(folder)], check=True, capture_output=True)
     town = Netdesk(program, scratch, "town", folder)
     town.run("calc", str(town.db))
     return town
@@ -637,7 +642,16 @@ def results_download(c, scratch):
     expect(total > 20, "the selection spans pages: %d rows" % total)
     c.press("#download-xlsx")
     book = folder / "section_results.xlsx"
-    c.wait(lambda d: book.exists() and not list(folder.glob("*.crdownload")))
+    # A build without the workbook writer (the Windows one) answers with its
+    # refusal instead, which names what it lacks and the CSV to take instead.
+    refused = "без библиотеки libxlsxwriter"
+    c.wait(lambda d: (book.exists() and not list(folder.glob("*.crdownload"))) or refused in d.page_source)
+    if not book.exists():
+        text = c.d.find_element(By.TAG_NAME, "body").text
+        expect("--csv-excel" in text or "CSV" in text, "the refusal says what to take instead: " + text[:300])
+        said = [line for line in text.splitlines() if "libxlsxwriter" in line]
+        say("  workbooks refused by this build: " + (said[0][:160] if said else text[:160]))
+        return
     with zipfile.ZipFile(book) as z:
         names = z.namelist()
         expect("xl/worksheets/sheet1.xml" in names and "xl/worksheets/sheet2.xml" not in names, "one sheet: %s" % names)
@@ -968,6 +982,7 @@ def main():
     parser.add_argument("--netdesk", required=True)
     parser.add_argument("--emulator", help="runs the program, e.g. wine for netdesk.exe")
     parser.add_argument("--out", required=True, help="folder for the screenshots")
+    parser.add_argument("--generator", help="talvo-gen to make the generated town (default: the one beside netdesk)")
     args = parser.parse_args()
     missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.path.exists(p)]
     if webdriver is None:
@@ -992,7 +1007,7 @@ def main():
             ("pipes", "type=1", "name=сталь", "outer_mm=57", "wall_mm=3", "roughness_mm=0.1"),
             ("pipes", "type=2", "name=сталь", "outer_mm=108", "wall_mm=4", "roughness_mm=0.1")])
         servers.append(empty)
-        town = generated_town(program, scratch)
+        town = generated_town(program, scratch, args.generator)
         servers.append(town)
         driver = browser(scratch / "profile")
         on_sample, on_city, on_empty, on_town = Check(driver, sample), Check(driver, city), Check(driver, empty), Check(driver, town)

@@ -1,6 +1,7 @@
 // Times EPANET (epanet-js, its C engine in WebAssembly) on one .inp file:
-// reading the file, opening the project (parsing, allocation), the hydraulic
-// solve alone (openH, initH, runH of the single steady state) and the whole
+// reading the file, opening the project (EN_open: parsing), opening its
+// solver (openH: the matrix's ordering and allocation), the hydraulic solve
+// alone (initH and runH of the single steady state) and the whole
 // process from the file to the closed project; the median, best and worst
 // of the repeats in ms, on one line for bench/epanet-compare.
 //   node bench/epanet-solve.mjs FILE.inp [REPEATS] [TOLERANCE | defaults]
@@ -31,7 +32,7 @@ const now = () => Number(process.hrtime.bigint()) / 1e6;
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const range = (v) => `${median(v).toFixed(2)} ${Math.min(...v).toFixed(2)} ${Math.max(...v).toFixed(2)}`;
 
-const times = { read: [], open: [], solve: [], whole: [] };
+const times = { read: [], open: [], openH: [], solve: [], whole: [] };
 let iterations = 0, nodes = 0, error = 0;
 for (let k = 0; k < Number(repeatsText); ++k) {
   const t0 = now();
@@ -45,8 +46,10 @@ for (let k = 0; k < Number(repeatsText); ++k) {
   model.setOption(Option.Accuracy, tolerance ?? 0.001);
   model.setOption(Option.HeadError, tolerance ?? 0);
   model.setOption(Option.FlowChange, tolerance ?? 0);
-  const t3 = now();
+  // openH orders and allocates the sparse system (most of EPANET's time on
+  // large networks): part of opening, not of the solve.
   model.openH();
+  const t3 = now();
   model.initH(InitHydOption.NoSave);
   model.runH();
   const t4 = now();
@@ -58,8 +61,9 @@ for (let k = 0; k < Number(repeatsText); ++k) {
   const t5 = now();
   times.read.push(t1 - t0);
   times.open.push(t2 - t1);
+  times.openH.push(t3 - t2);
   times.solve.push(t4 - t3);
   times.whole.push(t5 - t0);
 }
 console.log(`epanet ${nodes} iterations ${iterations} relative-error ${error.toExponential(2)} ` +
-  `read ${range(times.read)} open ${range(times.open)} solve ${range(times.solve)} whole ${range(times.whole)}`);
+  `read ${range(times.read)} open ${range(times.open)} openH ${range(times.openH)} solve ${range(times.solve)} whole ${range(times.whole)}`);

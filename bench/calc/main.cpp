@@ -212,35 +212,39 @@ int inp(const char* file, long n, const char* text, std::uint64_t seed, double t
   return 0;
 }
 
-// Ours on the same town as epanet-compare times EPANET: the solve alone (the
-// model built once, then its Newton iterations) and the whole calculation
-// (input checked, model built, solved, results and warnings made); the
-// median, best and worst of the repeats, in ms.
+// Ours on the same town as epanet-compare times EPANET: the shape of the
+// system made (trees folded, the pattern ordered and analyzed: what EPANET's
+// openH does), the solve alone on it (Newton's iterations), and the whole
+// calculation (input checked, model built, shaped, solved, results and
+// warnings made); the median, best and worst of the repeats, in ms.
 int compare(long n, const char* text, std::uint64_t seed) {
   const gascalc::Network net = netgen::generated_calc_network(n, category(text), seed);
   const int repeats = n <= 30000 ? 7 : 5;
   gascalc::Model model;
   if (!gascalc::build_model(net, model).empty()) return 1;
-  std::vector<double> solve_ms, whole_ms;
+  std::vector<double> shape_ms, solve_ms, whole_ms;
   int iterations = 0;
   bool ok = true;
+  const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (int k = 0; k < repeats; ++k) {
     const auto t0 = std::chrono::steady_clock::now();
-    const gascalc::Solution s = gascalc::solve(model, gascalc::Options{});
+    gascalc::Workspace workspace(model, gascalc::LinearSolver::sparse);
     const auto t1 = std::chrono::steady_clock::now();
-    const gascalc::Outcome out = gascalc::calculate(net);
+    const gascalc::Solution s = gascalc::solve(workspace, model, gascalc::Options{});
     const auto t2 = std::chrono::steady_clock::now();
-    solve_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    whole_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    const gascalc::Outcome out = gascalc::calculate(net);
+    const auto t3 = std::chrono::steady_clock::now();
+    shape_ms.push_back(ms(t0, t1));
+    solve_ms.push_back(ms(t1, t2));
+    whole_ms.push_back(ms(t2, t3));
     iterations = s.iterations;
     ok = ok && s.converged && out.ok;
   }
-  std::sort(solve_ms.begin(), solve_ms.end());
-  std::sort(whole_ms.begin(), whole_ms.end());
+  for (auto* v : {&shape_ms, &solve_ms, &whole_ms}) std::sort(v->begin(), v->end());
   const std::size_t mid = solve_ms.size() / 2;
-  std::printf("ours %ld %s iterations %d solve %.2f %.2f %.2f whole %.2f %.2f %.2f%s\n", n, text, iterations,
-              solve_ms[mid], solve_ms.front(), solve_ms.back(), whole_ms[mid], whole_ms.front(), whole_ms.back(),
-              ok ? "" : " refused");
+  std::printf("ours %ld %s iterations %d solve %.2f %.2f %.2f shape %.2f %.2f %.2f whole %.2f %.2f %.2f%s\n", n,
+              text, iterations, solve_ms[mid], solve_ms.front(), solve_ms.back(), shape_ms[mid], shape_ms.front(),
+              shape_ms.back(), whole_ms[mid], whole_ms.front(), whole_ms.back(), ok ? "" : " refused");
   return ok ? 0 : 1;
 }
 

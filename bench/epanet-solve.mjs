@@ -3,7 +3,7 @@
 // solver (openH: the matrix's ordering and allocation), the hydraulic solve
 // alone (initH and runH of the single steady state) and the whole
 // process from the file to the closed project; the median, best and worst
-// of the repeats in ms, on one line for bench/epanet-compare.
+// of the repeats in ms, and the lowest head in m, on one line for bench/epanet-compare.
 //   node bench/epanet-solve.mjs FILE.inp [REPEATS] [TOLERANCE | defaults]
 // The module is found under $TALVO_EPANET_DIR (tools/setup-deps --epanet).
 import fs from "node:fs";
@@ -23,7 +23,7 @@ if (!fs.existsSync(entry)) {
   console.error(`epanet-solve: нет epanet-js в ${dir}: установите его командой tools/setup-deps --epanet`);
   process.exit(2);
 }
-const { Project, Workspace, Option, InitHydOption, AnalysisStatistic, CountType } =
+const { Project, Workspace, Option, InitHydOption, AnalysisStatistic, CountType, NodeProperty } =
   await import(pathToFileURL(entry).href);
 
 const ws = new Workspace();
@@ -33,7 +33,7 @@ const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const range = (v) => `${median(v).toFixed(2)} ${Math.min(...v).toFixed(2)} ${Math.max(...v).toFixed(2)}`;
 
 const times = { read: [], open: [], openH: [], solve: [], whole: [] };
-let iterations = 0, nodes = 0, error = 0;
+let iterations = 0, nodes = 0, error = 0, lowest = 0;
 for (let k = 0; k < Number(repeatsText); ++k) {
   const t0 = now();
   ws.writeFile("net.inp", fs.readFileSync(file));
@@ -56,6 +56,7 @@ for (let k = 0; k < Number(repeatsText); ++k) {
   iterations = model.getStatistic(AnalysisStatistic.Iterations);
   error = model.getStatistic(AnalysisStatistic.RelativeError);
   nodes = model.getCount(CountType.NodeCount);
+  lowest = Math.min(...model.getNodeValues(NodeProperty.Head));
   model.closeH();
   model.close();
   const t5 = now();
@@ -66,4 +67,4 @@ for (let k = 0; k < Number(repeatsText); ++k) {
   times.whole.push(t5 - t0);
 }
 console.log(`epanet ${nodes} iterations ${iterations} relative-error ${error.toExponential(2)} ` +
-  `read ${range(times.read)} open ${range(times.open)} openH ${range(times.openH)} solve ${range(times.solve)} whole ${range(times.whole)}`);
+  `read ${range(times.read)} open ${range(times.open)} openH ${range(times.openH)} solve ${range(times.solve)} whole ${range(times.whole)} lowest-head ${lowest.toFixed(2)}`);

@@ -216,7 +216,8 @@ int inp(const char* file, long n, const char* text, std::uint64_t seed, double t
 // system made (trees folded, the pattern ordered and analyzed: what EPANET's
 // openH does), the solve alone on it (Newton's iterations), and the whole
 // calculation (input checked, model built, shaped, solved, results and
-// warnings made); the median, best and worst of the repeats, in ms.
+// warnings made); the median, best and worst of the repeats, in ms; and the
+// lowest pressure as EPANET's head, to see how far the two laws part.
 int compare(long n, const char* text, std::uint64_t seed) {
   const gascalc::Network net = netgen::generated_calc_network(n, category(text), seed);
   const int repeats = n <= 30000 ? 7 : 5;
@@ -224,6 +225,7 @@ int compare(long n, const char* text, std::uint64_t seed) {
   if (!gascalc::build_model(net, model).empty()) return 1;
   std::vector<double> shape_ms, solve_ms, whole_ms;
   int iterations = 0;
+  double lowest_kpa = 0;
   bool ok = true;
   const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (int k = 0; k < repeats; ++k) {
@@ -238,13 +240,15 @@ int compare(long n, const char* text, std::uint64_t seed) {
     solve_ms.push_back(ms(t1, t2));
     whole_ms.push_back(ms(t2, t3));
     iterations = s.iterations;
+    lowest_kpa = out.summary.lowest_pressure_kpa;
     ok = ok && s.converged && out.ok;
   }
   for (auto* v : {&shape_ms, &solve_ms, &whole_ms}) std::sort(v->begin(), v->end());
   const std::size_t mid = solve_ms.size() / 2;
-  std::printf("ours %ld %s iterations %d solve %.2f %.2f %.2f shape %.2f %.2f %.2f whole %.2f %.2f %.2f%s\n", n,
-              text, iterations, solve_ms[mid], solve_ms.front(), solve_ms.back(), shape_ms[mid], shape_ms.front(),
-              shape_ms.back(), whole_ms[mid], whole_ms.front(), whole_ms.back(), ok ? "" : " refused");
+  std::printf("ours %ld %s iterations %d solve %.2f %.2f %.2f shape %.2f %.2f %.2f whole %.2f %.2f %.2f lowest-head %.2f%s\n",
+              n, text, iterations, solve_ms[mid], solve_ms.front(), solve_ms.back(), shape_ms[mid], shape_ms.front(),
+              shape_ms.back(), whole_ms[mid], whole_ms.front(), whole_ms.back(), bench::epanet_head_m(net, lowest_kpa),
+              ok ? "" : " refused");
   return ok ? 0 : 1;
 }
 

@@ -8,9 +8,9 @@ namespace bench {
 
 namespace {
 
-constexpr double g = 9.80665;             // m/s²
-constexpr double normal_pa = 101325;      // the pressure of the normal flows
-constexpr double water_nu = 1.0e-6;       // m²/s: EPANET's VISCOSITY 1
+constexpr double g = 9.80665;         // m/s²
+constexpr double normal_pa = 101325;  // the pressure of the normal flows
+constexpr double water_nu = 1.0e-6;   // m²/s: EPANET's VISCOSITY 1
 
 std::string fixed(double v, int digits) {
   char buf[64];

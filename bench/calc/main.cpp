@@ -2,7 +2,9 @@
 // generated towns, and the sparse solve beside a dense one on small towns.
 //   build/bin/gascalc-bench [--quick | --million | --sizing | --one NODES low|medium [SEED]
 //                       | --outages NODES low|medium CASES [JOBS]
-//                       | --sizing NODES low|medium SECTIONS [JOBS]]
+//                       | --sizing NODES low|medium SECTIONS [JOBS]
+//                       | --inp FILE NODES low|medium [SEED [TOLERANCE]]
+//                       | --compare NODES low|medium [SEED]]
 // Prints one line per size: iterations, the median time of the whole
 // calculation, the time per iteration, and the peak of memory it allocated;
 // then the outage of every section of a 3,000-node town on one thread and on
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <thread>
 #include <vector>
@@ -21,8 +24,11 @@
 #include "netgen/city.hpp"
 #include "gascalc/calculate.hpp"
 #include "gascalc/linear.hpp"
+#include "gascalc/model.hpp"
+#include "gascalc/newton.hpp"
 #include "gascalc/outages.hpp"
 #include "gascalc/sizing.hpp"
+#include "epanet_inp.hpp"
 
 namespace {
 
@@ -189,7 +195,69 @@ int one(long n, const char* category, std::uint64_t seed) {
   return r.ok ? 0 : 1;
 }
 
+netgen::Category category(const char* text) {
+  return std::strcmp(text, "medium") == 0 ? netgen::Category::Medium : netgen::Category::Low;
+}
+
+// The generated town as an EPANET input file, for bench/epanet-compare.
+int inp(const char* file, long n, const char* text, std::uint64_t seed, double tolerance) {
+  const gascalc::Network net = netgen::generated_calc_network(n, category(text), seed);
+  std::ofstream out(file, std::ios::binary);
+  bench::write_inp(out, net, tolerance);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "gascalc-bench: не удалось записать файл %s: проверьте путь и место на диске\n", file);
+    return 1;
+  }
+  return 0;
+}
+
+// Ours on the same town as epanet-compare times EPANET: the shape of the
+// system made (trees folded, the pattern ordered and analyzed: what EPANET's
+// openH does), the solve alone on it (Newton's iterations), and the whole
+// calculation (input checked, model built, shaped, solved, results and
+// warnings made); the median, best and worst of the repeats, in ms; and the
+// lowest pressure as EPANET's head, to see how far the two laws part.
+int compare(long n, const char* text, std::uint64_t seed) {
+  const gascalc::Network net = netgen::generated_calc_network(n, category(text), seed);
+  const int repeats = n <= 30000 ? 7 : 5;
+  gascalc::Model model;
+  if (!gascalc::build_model(net, model).empty()) return 1;
+  std::vector<double> shape_ms, solve_ms, whole_ms;
+  int iterations = 0;
+  double lowest_kpa = 0;
+  bool ok = true;
+  const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (int k = 0; k < repeats; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    gascalc::Workspace workspace(model, gascalc::LinearSolver::sparse);
+    const auto t1 = std::chrono::steady_clock::now();
+    const gascalc::Solution s = gascalc::solve(workspace, model, gascalc::Options{});
+    const auto t2 = std::chrono::steady_clock::now();
+    const gascalc::Outcome out = gascalc::calculate(net);
+    const auto t3 = std::chrono::steady_clock::now();
+    shape_ms.push_back(ms(t0, t1));
+    solve_ms.push_back(ms(t1, t2));
+    whole_ms.push_back(ms(t2, t3));
+    iterations = s.iterations;
+    lowest_kpa = out.summary.lowest_pressure_kpa;
+    ok = ok && s.converged && out.ok;
+  }
+  for (auto* v : {&shape_ms, &solve_ms, &whole_ms}) std::sort(v->begin(), v->end());
+  const std::size_t mid = solve_ms.size() / 2;
+  std::printf("ours %ld %s iterations %d solve %.2f %.2f %.2f shape %.2f %.2f %.2f whole %.2f %.2f %.2f lowest-head %.2f%s\n",
+              n, text, iterations, solve_ms[mid], solve_ms.front(), solve_ms.back(), shape_ms[mid], shape_ms.front(),
+              shape_ms.back(), whole_ms[mid], whole_ms.front(), whole_ms.back(), bench::epanet_head_m(net, lowest_kpa),
+              ok ? "" : " refused");
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 4 && std::strcmp(argv[1], "--inp") == 0)
+    return inp(argv[2], std::atol(argv[3]), argv[4], argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1,
+               argc > 6 ? std::atof(argv[6]) : 1e-6);
+  if (argc > 3 && std::strcmp(argv[1], "--compare") == 0)
+    return compare(std::atol(argv[2]), argv[3], argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
   if (argc > 4 && std::strcmp(argv[1], "--sizing") == 0) {
     const bool medium = std::strcmp(argv[3], "medium") == 0;
     sizing(std::atol(argv[2]), medium ? netgen::Category::Medium : netgen::Category::Low, std::atol(argv[4]),

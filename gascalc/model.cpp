@@ -224,19 +224,33 @@ std::vector<Message> build_model(const Network& net, Model& m) {
   return out;
 }
 
+std::vector<int> section_indices(const Network& net, const std::vector<std::int64_t>& ids, bool all_if_none,
+                                 const std::function<void(std::int64_t)>& unknown) {
+  std::vector<int> which;
+  if (ids.empty() && all_if_none) {
+    for (std::size_t j = 0; j < net.sections.size(); ++j) which.push_back(static_cast<int>(j));
+    return which;
+  }
+  std::unordered_map<std::int64_t, int> index;
+  for (std::size_t j = 0; j < net.sections.size(); ++j) index.emplace(net.sections[j].id, static_cast<int>(j));
+  for (std::int64_t id : ids) {
+    const auto it = index.find(id);
+    if (it == index.end())
+      unknown(id);
+    else
+      which.push_back(it->second);
+  }
+  return which;
+}
+
 std::vector<Message> take_out(const Network& net, const Outage& outage, Model& m) {
   std::vector<Message> out;
-  std::unordered_map<std::int64_t, int> section, node;
-  for (std::size_t j = 0; j < net.sections.size(); ++j) section.emplace(net.sections[j].id, static_cast<int>(j));
+  const auto unknown_section = [&out](std::int64_t id) {
+    out.push_back(error(Problem::unknown_outage, Subject::section, id, text("Отключение: участка %lld нет в сети", ll(id))));
+  };
+  for (int j : section_indices(net, outage.sections, false, unknown_section)) m.section_out[j] = true;
+  std::unordered_map<std::int64_t, int> node;
   for (std::size_t i = 0; i < net.nodes.size(); ++i) node.emplace(net.nodes[i].id, static_cast<int>(i));
-  for (std::int64_t id : outage.sections) {
-    const auto it = section.find(id);
-    if (it == section.end())
-      out.push_back(error(Problem::unknown_outage, Subject::section, id,
-                          text("Отключение: участка %lld нет в сети", ll(id))));
-    else
-      m.section_out[it->second] = true;
-  }
   for (std::int64_t id : outage.sources) {
     const auto it = node.find(id);
     if (it == node.end() || !m.source_node[it->second])

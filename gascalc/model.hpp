@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gascalc/friction.hpp"
@@ -47,6 +48,12 @@ double velocity_limit(const Network& network);
 // Every input error at once, each naming its record; an empty list and the
 // model when the network can be solved.
 std::vector<Message> build_model(const Network& network, Model& model);
+
+// The sections named by their ids, as indices into the network's sections
+// in the order named (every section when `ids` is empty and `all_if_none`);
+// each id the network lacks is handed to `unknown` instead.
+std::vector<int> section_indices(const Network& network, const std::vector<std::int64_t>& ids, bool all_if_none,
+                                 const std::function<void(std::int64_t)>& unknown);
 
 // Takes the outage's sections and sources out of service and marks the nodes
 // it cuts off; an error per record the network does not have.

@@ -71,22 +71,10 @@ void one_case(const Network& net, const OutageRun& run, const std::vector<double
 }
 
 std::vector<int> chosen(const Network& net, const OutageRun& run, std::vector<Message>& errors) {
-  std::vector<int> which;
-  if (run.sections.empty()) {
-    for (std::size_t j = 0; j < net.sections.size(); ++j) which.push_back(static_cast<int>(j));
-    return which;
-  }
-  std::unordered_map<std::int64_t, int> index;
-  for (std::size_t j = 0; j < net.sections.size(); ++j) index.emplace(net.sections[j].id, static_cast<int>(j));
-  for (std::int64_t id : run.sections) {
-    const auto it = index.find(id);
-    if (it == index.end())
-      errors.push_back({Problem::unknown_outage, Subject::section, id, 0,
-                        text("Отключение: участка %lld нет в сети", ll(id))});
-    else
-      which.push_back(it->second);
-  }
-  return which;
+  return section_indices(net, run.sections, true, [&errors](std::int64_t id) {
+    errors.push_back(
+        {Problem::unknown_outage, Subject::section, id, 0, text("Отключение: участка %lld нет в сети", ll(id))});
+  });
 }
 
 }  // namespace

@@ -526,21 +526,10 @@ bool search_exactly(Search& se, Pool& pool) {
 // The sized sections by index, each once, in the network's order; an error
 // per section named that the network does not have.
 std::vector<int> sized_sections(const Network& net, const SizingRun& run, std::vector<Message>& errors) {
-  std::vector<int> which;
-  if (run.sections.empty()) {
-    for (std::size_t j = 0; j < net.sections.size(); ++j) which.push_back(static_cast<int>(j));
-    return which;
-  }
-  std::unordered_map<std::int64_t, int> index;
-  for (std::size_t j = 0; j < net.sections.size(); ++j) index.emplace(net.sections[j].id, static_cast<int>(j));
-  for (std::int64_t id : run.sections) {
-    const auto it = index.find(id);
-    if (it == index.end())
-      errors.push_back({Problem::unknown_sized_section, Subject::section, id, 0,
-                        text("Подбор диаметров: участка %lld нет в сети", ll(id))});
-    else
-      which.push_back(it->second);
-  }
+  std::vector<int> which = section_indices(net, run.sections, true, [&errors](std::int64_t id) {
+    errors.push_back({Problem::unknown_sized_section, Subject::section, id, 0,
+                      text("Подбор диаметров: участка %lld нет в сети", ll(id))});
+  });
   std::sort(which.begin(), which.end());
   which.erase(std::unique(which.begin(), which.end()), which.end());
   return which;

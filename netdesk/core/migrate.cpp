@@ -434,6 +434,15 @@ bool is_empty(const Database& db) {
   return true;
 }
 
+// The folder the migrated CSV texts are handed to the import in.
+std::filesystem::path private_folder() {
+  try {
+    return system::make_private_folder("netdesk-migrate");
+  } catch (const std::exception&) {
+    throw Refusal("Не удалось создать временную папку для переноса");
+  }
+}
+
 }  // namespace
 
 MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir,
@@ -451,22 +460,11 @@ MigrateReport migrate_workdir(Database& db, const std::filesystem::path& workdir
     for (const std::string& line : report.not_taken) message += "\n" + line;
     throw Refusal(message);
   }
-  std::filesystem::path folder;
-  try {
-    folder = system::make_private_folder("netdesk-migrate");
-  } catch (const std::exception&) {
-    throw Refusal("Не удалось создать временную папку для переноса");
-  }
-  try {
-    migration.write_csv(folder);
-    ImportOptions options;
-    options.what = "перенос рабочей папки " + workdir.string();
-    report.imported = import_folder(db, folder, options);
-  } catch (...) {
-    std::filesystem::remove_all(folder, ec);
-    throw;
-  }
-  std::filesystem::remove_all(folder, ec);
+  const system::OwnedFolder folder(private_folder());
+  migration.write_csv(folder.path());
+  ImportOptions options;
+  options.what = "перенос рабочей папки " + workdir.string();
+  report.imported = import_folder(db, folder.path(), options);
   return report;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace netdesk::system {
 
@@ -53,6 +54,20 @@ bool stderr_is_terminal();
 // system's temporary folder, with an unpredictable name; throws when none
 // can be made.
 std::filesystem::path make_private_folder(std::string_view prefix);
+
+// A folder made for this process's use, removed with what is left in it
+// (by remove_tree: no link in it is followed) when it goes out of scope.
+class OwnedFolder {
+ public:
+  explicit OwnedFolder(std::filesystem::path made) : path_(std::move(made)) {}
+  ~OwnedFolder() { remove_tree(path_); }
+  OwnedFolder(const OwnedFolder&) = delete;
+  OwnedFolder& operator=(const OwnedFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Whether an error the system gave (sqlite3_system_errno: errno on POSIX,
 // GetLastError on Windows) says the disk or the user's quota is full.

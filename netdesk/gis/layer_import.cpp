@@ -438,18 +438,6 @@ std::string reference_system(const Database& db, Reading& in, LayerImport& out) 
   return csv::line(names) + csv::line(values);
 }
 
-// The private folder the CSV texts are handed to the import in.
-class PrivateFolder {
- public:
-  PrivateFolder() : path_(system::make_private_folder("netdesk-gis-")) {}
-  ~PrivateFolder() { system::remove_tree(path_); }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<fs::path> expand(const std::vector<fs::path>& files) {
   std::vector<fs::path> out;
@@ -508,7 +496,8 @@ LayerImport import_layers(Database& db, const std::vector<fs::path>& files, cons
   const std::string general_csv = reference_system(db, in, out);
   if (!in.problems.empty()) refuse(in.problems);
   Tables t = csv_tables(in);
-  PrivateFolder folder;
+  // The private folder the CSV texts are handed to the import in.
+  const system::OwnedFolder folder(system::make_private_folder("netdesk-gis"));
   if (!general_csv.empty()) files::replace(folder.path() / "general.csv", general_csv, false);
   files::replace(folder.path() / "nodes.csv", t.nodes_csv, false);
   if (!in.sections.empty()) files::replace(folder.path() / "sections.csv", t.sections_csv, false);

@@ -52,23 +52,13 @@ OGRFieldType field_type(ColumnType type) {
 
 // The folder the layers are written into before they are renamed into
 // place: made by mkdtemp beside the target (a name nobody can guess or
-// plant, mode 0700), removed with what is left in it.
-class PrivateFolder {
- public:
-  explicit PrivateFolder(const fs::path& beside) {
-    std::string pattern = (beside / ".netdesk-gis-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      throw Refusal("Не удалось создать временную папку в " + beside.string() + ": " + files::error_text(errno));
-    path_ = pattern;
-  }
-  ~PrivateFolder() { system::remove_tree(path_); }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// plant, mode 0700).
+fs::path folder_beside(const fs::path& beside) {
+  std::string pattern = (beside / ".netdesk-gis-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw Refusal("Не удалось создать временную папку в " + beside.string() + ": " + files::error_text(errno));
+  return pattern;
+}
 
 struct Point {
   double x = 0, y = 0;
@@ -234,7 +224,7 @@ LayersExport export_layers(const Database& db, const fs::path& file) {
   const std::optional<OGRSpatialReference> srs = spatial_reference(net.crs, file);
   fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   files::make_folder(folder);
-  PrivateFolder scratch(folder);
+  const system::OwnedFolder scratch(folder_beside(folder));
 
   std::vector<LayerPlan> plans;
   auto result_names = [&](const auto& fields) {

@@ -351,12 +351,14 @@ std::string data_preloads(const Exchange& ex) {
 }
 
 void map_page(Exchange& ex) {
+  // The scripts before the data: a fresh browser opens six connections to
+  // a server, and the scripts are small and answered at once.
   std::string head =
-      data_preloads(ex) +
       "<link rel=\"stylesheet\" href=\"/assets/leaflet/leaflet.css\">\n"
       "<script src=\"/assets/leaflet/leaflet.js\" defer></script>\n"
       "<script src=\"/assets/map.js\" defer></script>\n"
-      "<script src=\"/assets/map-edit.js\" defer></script>\n"
+      "<script src=\"/assets/map-edit.js\" defer></script>\n" +
+      data_preloads(ex) +
       "<meta name=\"csrf-token\" content=\"" +
       esc(ex.csrf) + "\">\n";
   std::string body =

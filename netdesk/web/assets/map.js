@@ -539,8 +539,20 @@
     return qa - qb || a.number - b.number;
   }
   function labelText(n) { return String(n.number) + (n.pressure === null ? '' : ' · ' + fmt(n.pressure, 2)); }
+  // labelText(n).length, counted instead of written: every node in view is
+  // measured for its spots, and 10^5 texts made for a few hundred labels
+  // cost a tenth of a second. Where rounding to two places could carry into
+  // the whole part (or the pressure is not finite), the text itself says.
+  function wholeLength(v) { var len = 1; while (v >= 10) { v = Math.floor(v / 10); len++; } return len; }
+  function labelLength(n) {
+    var len = (n.number < 0 ? 1 : 0) + wholeLength(Math.abs(n.number)), p = n.pressure;
+    if (p === null) { return len; }
+    var a = Math.abs(p), whole = Math.floor(a);
+    if (!(a < 1e21) || a - whole >= 0.99 || n.number !== Math.floor(n.number)) { return labelText(n).length; }
+    return len + 3 + (p < 0 ? 1 : 0) + wholeLength(whole) + 3;
+  }
   function labelSpots(n, px, py) {
-    var w = 6.2 * labelText(n).length + 6, h = 14;
+    var w = 6.2 * labelLength(n) + 6, h = 14;
     return [[px + 5, py - h - 3, px + 5 + w, py - 3], [px + 5, py + 3, px + 5 + w, py + 3 + h],
       [px - w - 5, py - h - 3, px - 5, py - 3], [px - w - 5, py + 3, px - 5, py + 3 + h]];
   }

@@ -812,8 +812,11 @@
     }
     var metaBytes = head.getUint32(8, true), n = [];
     for (var k = 12; k < HEADER; k += 4) { n.push(head.getUint32(k, true)); }
+    var at = HEADER + Math.ceil(metaBytes / 8) * 8, size = at + 8 * (4 * n[0] + 5 * n[1] + 2 * n[2] + 2 * n[3] + 4 * n[4]);
+    if (buffer.byteLength !== size) {
+      throw new Error('данные карты пришли не целиком (' + buffer.byteLength + ' байт из ' + size + '): обновите страницу');
+    }
     var data = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, HEADER, metaBytes)));
-    var at = HEADER + Math.ceil(metaBytes / 8) * 8;
     function columns(count, names) {
       var out = {};
       names.forEach(function (name) { out[name] = new Float64Array(buffer, at, count); at += 8 * count; });
@@ -832,10 +835,14 @@
   function getMapData(url) {
     return fetch(url, { credentials: 'same-origin' }).then(function (r) {
       if (r.ok) { return r.arrayBuffer().then(readMapData); }
+      // The server's refusal as text, or the message of its error page.
       return r.text().then(function (text) {
-        var message = text.trim();
-        try { message = JSON.parse(text).error || message; } catch (e) { /* the server's text as it is */ }
-        throw new Error(message || r.statusText);
+        var type = r.headers.get('Content-Type') || '', message = text;
+        if (type.indexOf('html') >= 0) {
+          var main = new DOMParser().parseFromString(text, 'text/html').querySelector('main');
+          message = main ? main.textContent : '';
+        }
+        throw new Error(message.replace(/\s+/g, ' ').trim() || 'сервер ответил ' + r.status);
       });
     });
   }

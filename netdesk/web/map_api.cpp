@@ -206,8 +206,7 @@ void add_drawing(Part& part, const Database& db) {
   part.raw.emplace_back("sections", std::move(sections));
 }
 
-// The results the page's query asks for, why there are none, and the
-// outage study's effect per section.
+// Why the results asked for are not shown; "" when they are, or none were asked for.
 std::string shown_error(const Shown& what) {
   const bool asked = !what.label.empty() || what.difference;
   return !asked || what.results ? ""
@@ -215,6 +214,8 @@ std::string shown_error(const Shown& what) {
                                 : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
 }
 
+// The results the page's query asks for, why there are none, and the
+// outage study's effect per section.
 void add_results(Part& part, const Exchange& ex, const Database& db) {
   const Shown what = shown(ex, db);
   part.members["shown_error"] = shown_error(what);

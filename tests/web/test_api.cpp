@@ -155,7 +155,7 @@ struct MapBuffer {
       for (int c = 0; c < per_count[k]; ++c) {
         std::vector<double> column(counts[k]);
         if (at + 8 * column.size() > body.size()) return;
-        std::memcpy(column.data(), body.data() + at, 8 * column.size());
+        if (!column.empty()) std::memcpy(column.data(), body.data() + at, 8 * column.size());
         at += 8 * column.size();
         columns.push_back(std::move(column));
       }

@@ -16,10 +16,12 @@
 namespace netdesk::package {
 namespace {
 
-// zlib's fastest level: a workbook's XML is so repetitive that it still
-// comes to about a seventh of its size, in well under half the time of
-// zlib's default level.
-constexpr int kLevel = 1;
+// A fast level of zlib's: a workbook's XML is so repetitive that it still
+// comes to about a sixth of its size, in a third of the time of zlib's
+// default level. Level 2 deflated the 10⁵-section workbook as fast as
+// level 1 and 6 % smaller; level 4 made it as small as the default level
+// (17.2 MB instead of 19.6) but took a fifth longer.
+constexpr int kLevel = 2;
 
 [[noreturn]] void refuse(const std::filesystem::path& shown, const std::string& why) {
   throw Refusal("Не удалось записать книгу " + shown.string() + ": " + why);

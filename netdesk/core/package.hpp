@@ -1,6 +1,6 @@
 // A zip package of parts (the form of an .xlsx workbook), written on
 // several cores: each part is made and deflated on a thread of its own, at
-// zlib's fastest level, a piece at a time, and minizip puts the deflated
+// a fast level of zlib's, a piece at a time, and minizip puts the deflated
 // parts into the zip as they are. The parts of a workbook are its sheets, so
 // a workbook of nine sheets deflates on nine cores instead of one, and a
 // sheet of a million rows is never held whole in memory.

@@ -26,6 +26,7 @@
 #include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
+#include <zlib.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #endif
@@ -430,6 +431,49 @@ TEST(Workbook, ThePackageHoldsAnExcelWorkbooksPartsWithTheirTypes) {
       EXPECT_TRUE(std::binary_search(members.begin(), members.end(), target)) << rels << ": " << target;
     }
     EXPECT_EQ(targets, rels == "_rels/.rels" ? 3 : 11) << rels;
+  }
+}
+
+// The zip's own record of each member (its central directory): name, CRC-32
+// and size before deflating, as Excel checks them on opening.
+struct ZipEntry {
+  std::string name;
+  std::uint32_t crc = 0, size = 0;
+  std::uint16_t method = 0;
+};
+std::vector<ZipEntry> central_directory(const std::string& zip) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(static_cast<unsigned char>(zip.at(at)) | static_cast<unsigned char>(zip.at(at + 1)) << 8); };
+  auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16); };
+  const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) return {};
+  std::vector<ZipEntry> entries;
+  std::size_t at = u32(end + 16);
+  for (std::uint16_t i = 0; i < u16(end + 10); ++i) {
+    if (zip.compare(at, 4, std::string("PK\x01\x02", 4)) != 0) break;
+    entries.push_back({zip.substr(at + 46, u16(at + 28)), u32(at + 16), u32(at + 24), u16(at + 10)});
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return entries;
+}
+
+// Every member of the zip is deflated, and its recorded CRC-32 and size are
+// those of what it holds (a reader that skips the check, as GDAL's does,
+// would not see a wrong one; Excel calls such a file damaged).
+TEST(Workbook, EveryPartsRecordedChecksumAndSizeAreItsContents) {
+  testkit::ScratchDir dir;
+  // a town whose larger sheets take several pieces of the deflate
+  ndtest::write_city(dir / "city", 20000, 7);
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, dir / "city");
+  netdesk::calc::export_workbook(db, dir / "town.xlsx");
+  const std::vector<ZipEntry> entries = central_directory(dir.read("town.xlsx"));
+  ASSERT_EQ(entries.size(), 15u);
+  for (const ZipEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    const std::string text = zipped(dir / "town.xlsx", entry.name);
+    EXPECT_EQ(entry.method, 8);
+    EXPECT_EQ(entry.size, text.size());
+    EXPECT_EQ(entry.crc, crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
   }
 }
 

@@ -20,6 +20,8 @@
 //   put         one consumer's load written (a screen's edit: one write
 //               transaction, its checkpoint included), while another
 //               connection holds the file open as a server's would
+//   first put   the same, the first write after the import: it copies the
+//               import's after image out of the tables into the history
 //
 //   bench-netdesk --million [--dir DIR] [--reps N]
 //
@@ -276,19 +278,22 @@ int main(int argc, char** argv) {
     db.put_over("consumers", {{"number", std::to_string(1 + edit % consumers)}, {"load_m3_h", std::to_string(edit % 7)}});
   });
 
-  double undo_ms = 0, redo_ms = 0;
+  double undo_ms = 0, redo_ms = 0, first_put_ms = 0;
   {
-    std::vector<double> undos, redos;
+    std::vector<double> undos, redos, first_puts;
     for (int r = 0; r < reps; ++r) {
       netdesk::Database h = netdesk::Database::create(fresh_database(dir, "history.db"));
       netdesk::import_folder(h, dir / "csv");
       undos.push_back(median_ms(1, [&] { netdesk::history::undo(h); }));
       redos.push_back(median_ms(1, [&] { netdesk::history::redo(h); }));
+      netdesk::Database p = netdesk::Database::create(fresh_database(dir, "first-put.db"));
+      netdesk::import_folder(p, dir / "csv");
+      first_puts.push_back(median_ms(1, [&] { p.put_over("consumers", {{"number", "1"}, {"load_m3_h", "2"}}); }));
     }
-    std::sort(undos.begin(), undos.end());
-    std::sort(redos.begin(), redos.end());
+    for (auto* times : {&undos, &redos, &first_puts}) std::sort(times->begin(), times->end());
     undo_ms = undos[undos.size() / 2];
     redo_ms = redos[redos.size() / 2];
+    first_put_ms = first_puts[first_puts.size() / 2];
   }
 
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
@@ -300,6 +305,6 @@ int main(int argc, char** argv) {
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);
-  std::printf("  put one record: %.3f ms\n", put_ms);
+  std::printf("  put one record: %.3f ms; the first after the import: %.1f ms\n", put_ms, first_put_ms);
   return 0;
 }

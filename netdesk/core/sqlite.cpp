@@ -164,11 +164,6 @@ ForeignKeysOff::ForeignKeysOff(sqlite3* db) : db_(db) { exec(db_, "PRAGMA foreig
 
 ForeignKeysOff::~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
 
-std::string journal_mode(sqlite3* db) {
-  Statement mode(db, "PRAGMA journal_mode");
-  return mode.step() ? mode.text(0) : std::string();
-}
-
 std::string switch_to_wal(sqlite3* db, int wait_ms) {
   constexpr int kPauseMs = 20;
   for (int waited = 0;; waited += kPauseMs) {

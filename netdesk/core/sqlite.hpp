@@ -132,9 +132,6 @@ class JournalInPlace {
   bool in_place_ = false;
 };
 
-// The database's journal mode now ("wal", "delete"), as SQLite names it.
-std::string journal_mode(sqlite3* db);
-
 // Switches the file to WAL and returns the mode it is in then. SQLite
 // refuses the switch at once while another connection writes the file in
 // place (JournalInPlace): that is waited for, up to `wait_ms`, as for any

@@ -263,8 +263,7 @@ std::string key_column(const Table& table) { return table.key.empty() ? "id" : s
 void configure(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sql::exec(db, "PRAGMA foreign_keys = ON");
-  sql::Statement wal(db, "PRAGMA journal_mode = WAL");
-  if (!wal.step() || wal.text(0) != "wal")
+  if (sql::switch_to_wal(db, kBusyTimeoutMs) != "wal")
     throw DatabaseError("База данных " + sql::file_of(db) +
                         " не может работать в режиме WAL (журнал упреждающей записи): переключить её в этот режим "
                         "не удалось; проверьте, что файл и его папка доступны для записи");

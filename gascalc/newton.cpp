@@ -108,6 +108,15 @@ class Newton {
   State now_, trial_;
   std::vector<double> rhs_;
   bool near_reference_ = true;
+  // After the carried flows the nodal matrices differ little from one step to
+  // the next: each step is first solved by conjugate gradients preconditioned
+  // with the last factorization made, and factorizes only where they fail or
+  // the held rows changed since (a source released or held again changes a
+  // row from identity to a node's, or back). Not in a network without load:
+  // its tolerance has no flow to be relative to, and only exact steps bring
+  // its imbalances down to rounding.
+  bool near_last_ = false;
+  bool rows_changed_ = false;
 };
 
 // Tree flows from the loads that are still supplied: a node cut off takes
@@ -317,8 +326,9 @@ void Newton::fill_system(const std::vector<double>& slope) {
     if (held_[r]) w_.values[r] = 1;
 }
 
-// The step: through the reference factorization while it serves, else by a
-// factorization of this matrix.
+// The step: through the reference factorization while it serves, else (after
+// the carried flows) through the last factorization made while it serves,
+// else by a factorization of this matrix.
 bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
   fill_system(slope);
   rhs_.assign(w_.rows, 0.0);
@@ -329,6 +339,10 @@ bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& 
       solve_near(*w_.reference, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
     return finish_step(step);
   near_reference_ = false;  // once too far from the reference, the rest of the solve is too
+  if (near_last_ && !rows_changed_ && !w_.reference &&
+      solve_near(*w_.solver, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
+    return finish_step(step);
+  rows_changed_ = false;
   if (!w_.solver->factorize(w_.values)) return false;
   w_.solver->solve(rhs_, step);
   return finish_step(step);
@@ -426,6 +440,7 @@ Solution Newton::run(const std::vector<double>* start) {
   if (carry) {
     carried = carry_flows();
     evaluate(nullptr, 0, now_);
+    near_last_ = supplied_load_ > 0;
   }
   Solution out;
   std::vector<double> step;
@@ -451,6 +466,7 @@ Solution Newton::run(const std::vector<double>* start) {
       } else {
         evaluate(nullptr, 0, now_);
         last = INFINITY;
+        rows_changed_ = true;
       }
     }
     if (out.converged || it == o_.max_iterations) {
@@ -481,7 +497,7 @@ Solution Newton::run(const std::vector<double>* start) {
     double flow_moved = 0;
     for (int j : w_.core) flow_moved = std::max(flow_moved, std::abs(trial_.flow[j] - now_.flow[j]));
     std::swap(now_, trial_);
-    if (clamped) evaluate(nullptr, 0, now_);
+    if (clamped) evaluate(nullptr, 0, now_), rows_changed_ = true;
     // Relative to the heads' spread and to the flows' scale; a zero change
     // of either counts as converged. The spread vanishes in a network coming
     // to rest (its lower sources closed): then 10⁻¹² of the absolute head.

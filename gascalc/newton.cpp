@@ -220,10 +220,10 @@ int Newton::carry_flows() {
         g[j] = p[j] = 0;
         continue;
       }
+      const double d = difference(head_[a], head_[b]);
       if (k == 0) {
-        g[j] = first_slope_[j], p[j] = 0;
+        g[j] = first_slope_[j], p[j] = g[j] * d;  // the secant's flow: nonzero beside a lower source
       } else {
-        const double d = difference(head_[a], head_[b]);
         if (before < kHoldNear && m_.laws[j].within_step(d)) {
           const SectionLaw::Flow f = m_.laws[j].flow(d, q[j]);
           g[j] = f.slope, p[j] = f.flow;

@@ -204,12 +204,14 @@ void Newton::finish(Solution& out) {
 // 5 m/s secants; the iterations stop once the flows change by less than
 // kCarriedChange of the load, or when they change more than the iteration
 // before (a flow hopping across a step of λ), and the nodal iterations take
-// over from those heads: they alone decide convergence.
+// over from those heads: they alone decide convergence. Where a system cannot
+// be factorized or the flows run off, they start cold as without this guess.
 int Newton::carry_flows() {
   const std::size_t s = m_.node1.size();
   std::vector<double> q(s, 0.0), g(s, 0.0), p(s, 0.0), step;
   std::vector<double>& residual = trial_.residual;
   const double scale = scale_flow(now_);
+  const std::vector<Wide> cold = head_;  // restored where no first guess is to be had
   double before = INFINITY;
   int k = 0;
   while (k < std::min(kCarriedIterations, o_.max_iterations)) {
@@ -241,7 +243,10 @@ int Newton::carry_flows() {
     for (int i = 0; i < m_.nodes; ++i)
       if (free_node(i)) rhs_[w_.row[i]] = residual[i];
     step.resize(w_.rows);
-    if (!w_.solver->factorize(w_.values)) break;
+    if (!w_.solver->factorize(w_.values)) {
+      head_ = cold;
+      return 0;
+    }
     w_.solver->solve(rhs_, step);
     finish_step(step);
     ++k;
@@ -254,6 +259,10 @@ int Newton::carry_flows() {
       q[j] = next;
     }
     change /= scale;
+    if (!std::isfinite(change)) {
+      head_ = cold;
+      return 0;
+    }
     if (change < kCarriedChange || (k > 1 && change > before)) break;
     before = change;
   }
@@ -440,7 +449,7 @@ Solution Newton::run(const std::vector<double>* start) {
   if (carry) {
     carried = carry_flows();
     evaluate(nullptr, 0, now_);
-    near_last_ = supplied_load_ > 0;
+    near_last_ = carried > 0 && supplied_load_ > 0;
   }
   Solution out;
   std::vector<double> step;

@@ -125,6 +125,24 @@ double SectionLaw::rough_re(double y, double from, double near_re) const {
   return std::max(from, re);
 }
 
+SectionLaw::Tangent SectionLaw::tangent(double flow) const {
+  const double re = reynolds(flow);
+  double phi = 0, dphi = 64;  // φ = λ·Re², laminar below the first join
+  if (re <= laminar_join) {
+    phi = 64 * re;
+  } else if (re <= transition_end) {
+    phi = 0.0025 * std::cbrt(re) * re * re;
+    dphi = 7.0 / 3 * phi / re;
+  } else if (re * e_ < 23) {
+    phi = smooth(re) * re * re;
+    dphi = 1.75 * phi / re;
+  } else {
+    phi = phi_rough(re, e_);
+    dphi = dphi_rough(re, e_);
+  }
+  return {std::copysign(k_ * a_ * a_ * phi, flow), 1 / (k_ * a_ * dphi)};
+}
+
 SectionLaw::Flow SectionLaw::flow(double drop, double near) const {
   const double y = std::abs(drop) / (k_ * a_ * a_);
   bool held = false;

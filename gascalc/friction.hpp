@@ -6,6 +6,8 @@
 // surcharge; Re = Q / (9π d ν) with ν in m²/s.
 #pragma once
 
+#include <cmath>
+
 #include "gascalc/network.hpp"
 
 namespace gascalc {
@@ -34,6 +36,19 @@ class SectionLaw {
   };
   // `near`: a flow close to the answer (the last iteration's), to start from.
   Flow flow(double drop, double near = 0) const;
+
+  // The drop law linearised at a flow: the drop there and d flow / d drop
+  // (the inverse of the drop's slope), from the flow's own regime.
+  struct Tangent {
+    double drop;
+    double slope;
+  };
+  Tangent tangent(double flow) const;
+  // The drop lies in a step of λ: its flow is held at the regime boundary.
+  bool within_step(double drop) const {
+    const double y = std::abs(drop) / (k_ * a_ * a_);
+    return (y > y_t_lo_ && y <= y_t_hi_) || (y > y_s_lo_ && y <= y_s_hi_);
+  }
 
  private:
   double re_of(double y, double near_re, bool& held, double& dphi) const;

@@ -14,6 +14,16 @@ constexpr double kLeastFlowScale = 1e-9;  // m³/h
 // solves, about the cost of one factorization at 10⁵ nodes.
 constexpr double kNearTolerance = 1e-8;
 constexpr int kNearIterations = 12;
+// The carried-flow iterations of a cold start: at most so many, handed to the
+// nodal ones once the flows change by less than kCarriedChange of the load.
+// A section whose drop lies in a step of λ is linearised as held there only
+// once the flows change by less than kHoldNear: earlier, the heads are too far
+// off for a drop in the step to mean the flow belongs at the boundary, and
+// holding it made the flows hop. Both chosen over 30 generated towns of 10³
+// to 10⁵ nodes, low and medium, four seeds (docs/performance.md).
+constexpr int kCarriedIterations = 20;
+constexpr double kCarriedChange = 1e-5;
+constexpr double kHoldNear = 1e-3;
 
 std::unique_ptr<SymmetricSolver> make_solver(LinearSolver linear) {
   std::unique_ptr<SymmetricSolver> s;
@@ -74,6 +84,7 @@ class Newton {
   bool bounded(int i) const { return m_.fixed[i] && m_.non_return[i]; }
   bool release_sources(double tolerance);
   void finish(Solution& out);
+  int carry_flows();
   void evaluate(const std::vector<double>* step, double alpha, State& st) const;
   double slope_along(const State& st, const std::vector<double>& step) const;
   bool newton_step(const std::vector<double>& slope, std::vector<double>& step);
@@ -97,6 +108,15 @@ class Newton {
   State now_, trial_;
   std::vector<double> rhs_;
   bool near_reference_ = true;
+  // After the carried flows the nodal matrices differ little from one step to
+  // the next: each step is first solved by conjugate gradients preconditioned
+  // with the last factorization made, and factorizes only where they fail or
+  // the held rows changed since (a source released or held again changes a
+  // row from identity to a node's, or back). Not in a network without load:
+  // its tolerance has no flow to be relative to, and only exact steps bring
+  // its imbalances down to rounding.
+  bool near_last_ = false;
+  bool rows_changed_ = false;
 };
 
 // Tree flows from the loads that are still supplied: a node cut off takes
@@ -174,6 +194,82 @@ void Newton::finish(Solution& out) {
   for (int i = 0; i < m_.nodes; ++i) out.head[i] = head_[i].hi + head_[i].lo;
 }
 
+// Cold start: the iterations of the global gradient method, the flows carried
+// beside the heads. Each section's law is linearised at its carried flow,
+// where its conductance is bounded (laminar at rest), instead of at the flow
+// the heads' drop gives, whose slope a small drop makes huge: so the first
+// iterations, far from the answer, move the heads by whole steps where the
+// nodal steps would be cut short by the line search. The system has the
+// nodal one's pattern. The first iteration is the linear network of the
+// 5 m/s secants; the iterations stop once the flows change by less than
+// kCarriedChange of the load, or when they change more than the iteration
+// before (a flow hopping across a step of λ), and the nodal iterations take
+// over from those heads: they alone decide convergence. Where a system cannot
+// be factorized or the flows run off, they start cold as without this guess.
+int Newton::carry_flows() {
+  const std::size_t s = m_.node1.size();
+  std::vector<double> q(s, 0.0), g(s, 0.0), p(s, 0.0), step;
+  std::vector<double>& residual = trial_.residual;
+  const double scale = scale_flow(now_);
+  const std::vector<Wide> cold = head_;  // restored where no first guess is to be had
+  double before = INFINITY;
+  int k = 0;
+  while (k < std::min(kCarriedIterations, o_.max_iterations)) {
+    for (int i = 0; i < m_.nodes; ++i) residual[i] = -load_[i];
+    for (int j : w_.core) {
+      const int a = m_.node1[j], b = m_.node2[j];
+      if (m_.section_out[j] || m_.cut_off[a]) {
+        g[j] = p[j] = 0;
+        continue;
+      }
+      const double d = difference(head_[a], head_[b]);
+      if (k == 0) {
+        g[j] = first_slope_[j], p[j] = g[j] * d;  // the secant's flow: nonzero beside a lower source
+      } else {
+        if (before < kHoldNear && m_.laws[j].within_step(d)) {
+          const SectionLaw::Flow f = m_.laws[j].flow(d, q[j]);
+          g[j] = f.slope, p[j] = f.flow;
+        } else {
+          const SectionLaw::Tangent t = m_.laws[j].tangent(q[j]);
+          g[j] = t.slope;
+          p[j] = q[j] + t.slope * (d - t.drop);
+        }
+      }
+      residual[a] -= p[j];
+      residual[b] += p[j];
+    }
+    fill_system(g);
+    rhs_.assign(w_.rows, 0.0);
+    for (int i = 0; i < m_.nodes; ++i)
+      if (free_node(i)) rhs_[w_.row[i]] = residual[i];
+    step.resize(w_.rows);
+    if (!w_.solver->factorize(w_.values)) {
+      head_ = cold;
+      return 0;
+    }
+    w_.solver->solve(rhs_, step);
+    finish_step(step);
+    ++k;
+    for (int i = 0; i < m_.nodes; ++i)
+      if (free_node(i)) head_[i] = add(head_[i], step[w_.row[i]]);
+    double change = 0;
+    for (int j : w_.core) {
+      const double next = p[j] + g[j] * (step[w_.row[m_.node1[j]]] - step[w_.row[m_.node2[j]]]);
+      change = std::max(change, std::abs(next - q[j]));
+      q[j] = next;
+    }
+    change /= scale;
+    if (!std::isfinite(change)) {
+      head_ = cold;
+      return 0;
+    }
+    if (change < kCarriedChange || (k > 1 && change > before)) break;
+    before = change;
+  }
+  for (int j : w_.core) now_.flow[j] = q[j];
+  return k;
+}
+
 void Newton::evaluate(const std::vector<double>* step, double alpha, State& st) const {
   for (int i = 0; i < m_.nodes; ++i) st.residual[i] = -load_[i];
   for (int j : w_.core) {
@@ -239,8 +335,9 @@ void Newton::fill_system(const std::vector<double>& slope) {
     if (held_[r]) w_.values[r] = 1;
 }
 
-// The step: through the reference factorization while it serves, else by a
-// factorization of this matrix.
+// The step: through the reference factorization while it serves, else (after
+// the carried flows) through the last factorization made while it serves,
+// else by a factorization of this matrix.
 bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& step) {
   fill_system(slope);
   rhs_.assign(w_.rows, 0.0);
@@ -251,6 +348,10 @@ bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& 
       solve_near(*w_.reference, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
     return finish_step(step);
   near_reference_ = false;  // once too far from the reference, the rest of the solve is too
+  if (near_last_ && !rows_changed_ && !w_.reference &&
+      solve_near(*w_.solver, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
+    return finish_step(step);
+  rows_changed_ = false;
   if (!w_.solver->factorize(w_.values)) return false;
   w_.solver->solve(rhs_, step);
   return finish_step(step);
@@ -341,6 +442,15 @@ Solution Newton::run(const std::vector<double>* start) {
   fold_loads();
   start_heads(start);
   evaluate(nullptr, 0, now_);
+  int carried = 0;
+  // Cold and with a free node: warm starts are near their answer already, and
+  // a network whose every pressure is known needs no iteration at all.
+  const bool carry = !start && std::find(held_.begin(), held_.end(), false) != held_.end();
+  if (carry) {
+    carried = carry_flows();
+    evaluate(nullptr, 0, now_);
+    near_last_ = carried > 0 && supplied_load_ > 0;
+  }
   Solution out;
   std::vector<double> step;
   std::vector<int> reaching;
@@ -348,7 +458,7 @@ Solution Newton::run(const std::vector<double>* start) {
   for (int i = 0; i < m_.nodes; ++i)
     if (m_.fixed[i]) head_top = std::max(head_top, m_.fixed_head[i]);
   double last = INFINITY;
-  for (int it = 0;; ++it) {
+  for (int it = carried;; ++it) {
     // The held set's own problem solved: where a held source would take gas
     // it is released and the iteration goes on; else this is the answer. A
     // multiplier is only trusted at a solved state: released earlier, on an
@@ -365,6 +475,7 @@ Solution Newton::run(const std::vector<double>* start) {
       } else {
         evaluate(nullptr, 0, now_);
         last = INFINITY;
+        rows_changed_ = true;
       }
     }
     if (out.converged || it == o_.max_iterations) {
@@ -395,7 +506,7 @@ Solution Newton::run(const std::vector<double>* start) {
     double flow_moved = 0;
     for (int j : w_.core) flow_moved = std::max(flow_moved, std::abs(trial_.flow[j] - now_.flow[j]));
     std::swap(now_, trial_);
-    if (clamped) evaluate(nullptr, 0, now_);
+    if (clamped) evaluate(nullptr, 0, now_), rows_changed_ = true;
     // Relative to the heads' spread and to the flows' scale; a zero change
     // of either counts as converged. The spread vanishes in a network coming
     // to rest (its lower sources closed): then 10⁻¹² of the absolute head.

@@ -68,6 +68,36 @@ TEST_P(DropLaw, RisesWithFlowAndInvertsAcrossAllRegimes) {
   }
 }
 
+// Linearised at a flow, the law gives that flow's drop and the slope the
+// inverted law has at that drop, either way round; a drop in a step is told
+// as the inversion tells it.
+TEST_P(DropLaw, TangentAtAFlowAgreesWithTheLawBothWaysRound) {
+  const SectionLaw law(Category::medium, Gas{}, 300, 8.2, GetParam() * 8.2);
+  for (double re = 0.5; re < 1e7; re *= 1.029) {
+    const double q = re * 9 * M_PI * 8.2 * Gas{}.viscosity_m2_s;
+    for (double sign : {1.0, -1.0}) {
+      const SectionLaw::Tangent t = law.tangent(sign * q);
+      const double d = law.drop(sign * q);
+      ASSERT_NEAR(t.drop, d, 1e-13 * std::abs(d)) << "Re " << re << ", sign " << sign;
+      const SectionLaw::Flow f = law.flow(d);
+      ASSERT_EQ(law.within_step(d), f.held) << "Re " << re;
+      if (!f.held) {
+        ASSERT_NEAR(t.slope, f.slope, 1e-9 * f.slope) << "Re " << re;
+      }
+    }
+    // away from a regime's ends, the slope is the law's own derivative
+    const double ends[] = {std::pow(25600.0, 0.75), 4000, GetParam() > 0 ? 23 / GetParam() : INFINITY};
+    bool near_end = false;
+    for (double e : ends) near_end = near_end || std::abs(re / e - 1) < 1e-4;
+    const double h = 1e-7 * q, numeric = 2 * h / (law.drop(q + h) - law.drop(q - h));
+    if (!near_end) {
+      ASSERT_NEAR(law.tangent(q).slope, numeric, 1e-5 * numeric) << "Re " << re;
+    }
+  }
+  EXPECT_EQ(law.tangent(0).drop, 0);
+  EXPECT_NEAR(law.tangent(0).slope, law.flow(0).slope, 1e-12 * law.flow(0).slope);  // laminar at rest
+}
+
 INSTANTIATE_TEST_SUITE_P(RelativeRoughness, DropLaw,
                          ::testing::Values(0.0, 0.00007, 0.002, 0.01, 0.05));
 

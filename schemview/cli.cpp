@@ -76,8 +76,8 @@ constexpr std::string_view kUsage =
     "  --dpi N        разрешение PNG (по умолчанию 150)\n"
     "  --stats        напечатать, сколько подписей размещено, вынесено и не показано\n"
     "  --list-unplaced  перечислить узлы, подписи которых не показаны\n"
-    "  --jobs N       сколько потоков готовят и печатают листы атласа (по умолчанию\n"
-    "                 по числу ядер); рисунок от числа потоков не зависит\n"
+    "  --jobs N       сколько листов атласа готовить и печатать одновременно (по\n"
+    "                 умолчанию по числу ядер); рисунок от этого числа не зависит\n"
     "  --check        проверить рабочие файлы вместо рисования, по строке на ошибку;\n"
     "                 работает и до запуска schemgeo\n"
     "  --help         показать эту справку\n"
@@ -231,7 +231,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     int n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > kMostJobs)
-      return "--jobs берёт число потоков от 1 до " + std::to_string(kMostJobs) + ", а не " + std::string(v);
+      return "--jobs берёт число от 1 до " + std::to_string(kMostJobs) + ", а не " + std::string(v);
     o.plan.jobs = n;
   } else if (a == "--dpi") {
     const auto n = positive_number(v);

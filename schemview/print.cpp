@@ -210,14 +210,14 @@ Printed pdf_of_pages(const Plan& plan, std::size_t first, std::size_t last, cons
 bool can_print() { return true; }
 std::string why_no_print() { return {}; }
 
-Printed render_pdf(const Plan& plan, int jobs, const std::string& created) {
+Printed render_pdf(const Plan& plan, int jobs, const std::string& created, std::size_t most_parts) {
   const std::size_t pages = sheet_count(plan);
   // The parts depend on the pages only, never on the workers, so that any
   // --jobs writes the same file; each part repeats the fonts and the forms
   // drawn the same on every page, which bounds their number. Each part is
   // printed in a process of its own: cairo 1.16's glyph caches deadlock when
   // two threads show text at once, even on surfaces of their own.
-  const std::size_t parts = can_join_pdfs() ? std::min(pages, kMostPdfParts) : 1;
+  const std::size_t parts = can_join_pdfs() ? std::min(pages, most_parts) : 1;
   if (parts <= 1) return pdf_of_pages(plan, 0, pages, created);
   std::vector<Made> made = make_in_processes(jobs, parts, [&](std::size_t k, std::string& out) {
     Printed p = pdf_of_pages(plan, k * pages / parts, (k + 1) * pages / parts, created);
@@ -265,7 +265,7 @@ namespace {
 Printed unavailable() { return {std::nullopt, why_no_print()}; }
 }  // namespace
 
-Printed render_pdf(const Plan&, int, const std::string&) { return unavailable(); }
+Printed render_pdf(const Plan&, int, const std::string&, std::size_t) { return unavailable(); }
 Printed render_png(const Plan&, std::size_t, double) { return unavailable(); }
 
 }  // namespace schemview

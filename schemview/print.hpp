@@ -24,10 +24,10 @@ struct Printed {
 // pages side by side, `jobs` at a time (parallel.hpp), and the parts joined
 // (pdfjoin.hpp); the file is the same for any number of them. `created`:
 // the document's date (ISO 8601, e.g. 2027-01-01T12:00:00Z), else now.
-Printed render_pdf(const Plan& plan, int jobs, const std::string& created = {});
-
-// At most this many parts of an atlas.
+// At most `most_parts` parts (1: one document, as a build without qpdf
+// prints it).
 inline constexpr std::size_t kMostPdfParts = 16;
+Printed render_pdf(const Plan& plan, int jobs, const std::string& created = {}, std::size_t most_parts = kMostPdfParts);
 Printed render_png(const Plan& plan, std::size_t page, double dpi);
 
 }  // namespace schemview

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 #endif
 
 namespace schemview {
@@ -147,12 +148,18 @@ std::size_t read_until_one_ends(std::vector<Child>& running) {
 }  // namespace
 
 std::vector<Made> make_in_processes(int jobs, std::size_t count,
-                                    const std::function<bool(std::size_t k, std::string& out)>& task) {
+                                    const std::function<bool(std::size_t k, std::string& out)>& task,
+                                    const std::vector<std::size_t>& memory, std::size_t budget) {
   std::vector<Made> made(count);
   const std::size_t most = worker_count(jobs, count);
 #ifndef _WIN32
   if (most > 1) {
+    // What this process freed goes back to the system before the children
+    // share its pages: they would otherwise hold it too.
+    ::malloc_trim(0);
     std::vector<Child> running;
+    std::size_t taken = 0;  // of the budget, by the running children
+    const auto needs = [&](std::size_t k) { return k < memory.size() ? memory[k] : 0; };
     const auto end_one = [&] {
       const std::size_t i = read_until_one_ends(running);
       // Read to the end (a poll that failed returns before it).
@@ -163,12 +170,17 @@ std::vector<Made> make_in_processes(int jobs, std::size_t count,
         running[i].got.append(buf, static_cast<std::size_t>(n));
       }
       made[running[i].k] = finish(running[i]);
+      taken -= needs(running[i].k);
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     };
     for (std::size_t k = 0; k < count; ++k) {
-      if (running.size() == most) end_one();
-      if (auto c = start(k, task)) running.push_back(std::move(*c));
-      else made[k] = made_here(k, task);  // no pipe or no process to be had: here, then
+      while (running.size() == most || (!running.empty() && budget > 0 && taken + needs(k) > budget)) end_one();
+      if (auto c = start(k, task)) {
+        running.push_back(std::move(*c));
+        taken += needs(k);
+      } else {
+        made[k] = made_here(k, task);  // no pipe or no process to be had: here, then
+      }
     }
     while (!running.empty()) end_one();
     return made;

@@ -28,12 +28,15 @@ struct Made {
 };
 
 // task(k, out) for every k below `count`, each in a child process of its own,
-// at most worker_count(jobs, count) at a time; the task puts its bytes in
-// `out` and returns true, or its complaint and returns false. For work in a
-// library that is not safe on threads (cairo's glyph caches); the process
+// at most worker_count(jobs, count) at a time, and, where `memory` is given
+// (the bytes each task is expected to take), only as many at a time as fit
+// within `budget` bytes together (one always runs). The task puts its bytes
+// in `out` and returns true, or its complaint and returns false. For work in
+// a library that is not safe on threads (cairo's glyph caches); the process
 // must have no threads of its own running. In this process, one task after
 // the other, where there is one worker or no fork (Windows).
 std::vector<Made> make_in_processes(int jobs, std::size_t count,
-                                    const std::function<bool(std::size_t k, std::string& out)>& task);
+                                    const std::function<bool(std::size_t k, std::string& out)>& task,
+                                    const std::vector<std::size_t>& memory = {}, std::size_t budget = 0);
 
 }  // namespace schemview

@@ -205,6 +205,46 @@ Printed pdf_of_pages(const Plan& plan, std::size_t first, std::size_t last, cons
   return {std::move(bytes), {}};
 }
 
+// Counts the marks a sheet draws: what a part of an atlas holds in memory
+// while cairo prints it (every mark of a page is recorded before the page is
+// written).
+class CountingCanvas final : public Canvas {
+ public:
+  void begin_page(double, double, std::string_view) override {}
+  void end_page() override {}
+  void begin_group(std::string_view, std::string_view, const Box*) override {}
+  void end_group() override {}
+  void line(Point, Point, const Pen&, std::string_view) override { ++marks; }
+  void rect(const Box&, std::optional<Rgb>, std::optional<Pen>, std::string_view) override { ++marks; }
+  void circle(Point, double, std::optional<Rgb>, std::optional<Pen>) override { ++marks; }
+  void polygon(const std::vector<Point>&, Rgb, std::string_view) override { ++marks; }
+  void text(Point, const std::vector<TextRun>& runs, std::string_view, bool, double) override { marks += runs.size(); }
+  std::size_t marks = 0;
+};
+
+// What printing each part takes, by its largest page: cairo keeps one page's
+// record at a time, about 2 KB a mark (measured on the format's limit: a
+// part of 46,000 marks took 84 MB).
+constexpr std::size_t kBytesPerMark = 2048;
+// The memory the parts printed side by side may take together: with the
+// plan itself, a drawing at the format's limit stays within 200 MiB.
+constexpr std::size_t kPrintingMemory = 96u << 20;
+
+std::vector<std::size_t> memory_of_parts(const Plan& plan, std::size_t parts, int jobs) {
+  const std::size_t pages = sheet_count(plan);
+  std::vector<std::size_t> marks(pages);
+  for_each_index(jobs, pages, [&](std::size_t page) {
+    CountingCanvas c;
+    draw_sheet(plan, page, c);
+    marks[page] = c.marks;
+  });
+  std::vector<std::size_t> memory(parts);
+  for (std::size_t k = 0; k < parts; ++k)
+    memory[k] = kBytesPerMark * *std::max_element(marks.begin() + static_cast<std::ptrdiff_t>(k * pages / parts),
+                                                   marks.begin() + static_cast<std::ptrdiff_t>((k + 1) * pages / parts));
+  return memory;
+}
+
 }  // namespace
 
 bool can_print() { return true; }
@@ -223,7 +263,7 @@ Printed render_pdf(const Plan& plan, int jobs, const std::string& created, std::
     Printed p = pdf_of_pages(plan, k * pages / parts, (k + 1) * pages / parts, created);
     out = p.bytes ? std::move(*p.bytes) : std::move(p.error);
     return p.bytes.has_value();
-  });
+  }, memory_of_parts(plan, parts, jobs), kPrintingMemory);
   std::vector<std::string> bytes;
   for (Made& m : made) {
     if (!m.bytes) return {std::nullopt, std::move(m.error)};

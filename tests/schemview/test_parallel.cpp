@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,6 +82,42 @@ INSTANTIATE_TEST_SUITE_P(
         {"signal_InAChild", 3, "процесс части 3 завершился по сигналу 9 (не хватило памяти?); попробуйте --jobs 1"},
     }),
     [](const auto& p) { return p.param.name; });
+
+// Each child says when it ran; no two whose memory together passes the budget
+// run at once, and one larger than the whole budget still runs (alone).
+TEST(Workers, NoMoreAtOnceThanTheMemoryBudgetHolds) {
+  const std::vector<std::size_t> memory = {90, 10, 10, 50, 50, 120, 10, 30, 30, 30};
+  const std::size_t budget = 100;
+  const auto now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  const auto made = schemview::make_in_processes(8, memory.size(), [&](std::size_t, std::string& out) {
+    const double from = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    out = std::to_string(from) + " " + std::to_string(now());
+    return true;
+  }, memory, budget);
+  std::vector<std::pair<double, double>> ran;
+  for (const auto& m : made) {
+    ASSERT_TRUE(m.bytes) << m.error;
+    const auto space = m.bytes->find(' ');
+    ran.emplace_back(std::stod(m.bytes->substr(0, space)), std::stod(m.bytes->substr(space + 1)));
+  }
+  std::size_t most_at_once = 0;
+  for (std::size_t k = 0; k < ran.size(); ++k) {
+    std::size_t together = 0, running = 0;  // at the moment task k starts
+    for (std::size_t j = 0; j < ran.size(); ++j)
+      if (ran[j].first <= ran[k].first && ran[k].first < ran[j].second) {
+        together += memory[j];
+        ++running;
+      }
+    if (running > 1) {
+      EXPECT_LE(together, budget) << "task " << k << " started beside others";
+    }
+    most_at_once = std::max(most_at_once, running);
+  }
+  EXPECT_GT(most_at_once, 1U) << "the budget let nothing run side by side";
+}
 
 TEST(Workers, EveryIndexOnceOnThreadsAndAThrowComesBack) {
   std::vector<int> seen(1000, 0);

@@ -35,6 +35,9 @@ Joined join_pdfs(const std::vector<std::string>& parts) {
           out.getTrailer().replaceKey("/Info", out.copyForeignObject(info));
     }
     QPDFWriter w(out);
+    // The parts' version (cairo's transparency groups are PDF 1.4), not the
+    // empty document's 1.3.
+    for (const auto& in : read) w.setMinimumPDFVersion(in->getPDFVersion());
     w.setOutputMemory();
     w.setStreamDataMode(qpdf_s_preserve);
     w.setObjectStreamMode(qpdf_o_disable);

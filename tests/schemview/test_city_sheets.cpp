@@ -273,6 +273,7 @@ TEST(CityAtlas, TheSameOnOneWorkerAsOnMany) {
   EXPECT_TRUE(*by_one.bytes == *by_many.bytes) << "the file depends on the number of workers";
   const auto whole = schemview::render_pdf(plan, 1, created, 1);
   ASSERT_TRUE(whole.bytes) << whole.error;
+  EXPECT_EQ(by_many.bytes->substr(0, 8), whole.bytes->substr(0, 8)) << "the PDF version";
   const auto joined = page_images(*by_many.bytes), single = page_images(*whole.bytes);
   ASSERT_EQ(joined.size(), schemview::sheet_count(plan));
   ASSERT_EQ(joined.size(), single.size());

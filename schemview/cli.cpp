@@ -25,6 +25,9 @@ namespace schemview {
 
 namespace {
 
+// More threads than any machine that draws these networks has cores.
+constexpr int kMostJobs = 256;
+
 // What the complex's older working directories hold when TALVO.WK2 names no unit.
 constexpr std::string_view kDefaultPressureUnit = "кгс/см²";
 
@@ -36,7 +39,7 @@ constexpr std::string_view kUsage =
     "                         [--color pressure|flow|drop] [--pressure-unit ЕД] [--dpi N]\n"
     "                         [--mono] [--category КАТ] [--pipe-labels none|diameter|full]\n"
     "                         [--stamp ФАЙЛ] [--designation ТЕКСТ] [--stage ТЕКСТ]\n"
-    "                         [--stats] [--list-unplaced]\n"
+    "                         [--stats] [--list-unplaced] [--jobs N]\n"
     "       schemview [-C КАТАЛОГ] --check\n"
     "\n"
     "Рисует схему газовой сети рабочего каталога на листах выбранного формата и масштаба\n"
@@ -73,6 +76,8 @@ constexpr std::string_view kUsage =
     "  --dpi N        разрешение PNG (по умолчанию 150)\n"
     "  --stats        напечатать, сколько подписей размещено, вынесено и не показано\n"
     "  --list-unplaced  перечислить узлы, подписи которых не показаны\n"
+    "  --jobs N       сколько листов атласа готовить и печатать одновременно (по\n"
+    "                 умолчанию по числу ядер); рисунок от этого числа не зависит\n"
     "  --check        проверить рабочие файлы вместо рисования, по строке на ошибку;\n"
     "                 работает и до запуска schemgeo\n"
     "  --help         показать эту справку\n"
@@ -222,6 +227,12 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
     else return "--color берёт pressure, flow или drop, а не " + std::string(v);
   } else if (a == "--pressure-unit") {
     o.pressure_unit = std::string(v);
+  } else if (a == "--jobs") {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > kMostJobs)
+      return "--jobs берёт число от 1 до " + std::to_string(kMostJobs) + ", а не " + std::string(v);
+    o.plan.jobs = n;
   } else if (a == "--dpi") {
     const auto n = positive_number(v);
     if (!n || *n > 1200) return "--dpi берёт число от 1 до 1200, а не " + std::string(v);
@@ -232,7 +243,7 @@ std::string take_value(Options& o, std::string_view a, std::string_view v, bool&
 
 bool takes_value(std::string_view a) {
   for (const std::string_view v : {"-C", "-o", "--sheet", "--scale", "--title", "--date", "--color", "--dpi", "--pressure-unit",
-                                 "--stamp", "--designation", "--stage", "--category", "--pipe-labels"})
+                                 "--stamp", "--designation", "--stage", "--category", "--pipe-labels", "--jobs"})
     if (a == v) return true;
   return false;
 }
@@ -375,7 +386,7 @@ int draw(dosrt::Runtime& rt, const Options& o) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     Printed out;
     if (format == Format::Svg) out.bytes = render_svg(plan, i);
-    if (format == Format::Pdf) out = render_pdf(plan);
+    if (format == Format::Pdf) out = render_pdf(plan, plan.options.jobs);
     if (format == Format::Png) out = render_png(plan, i, o.dpi);
     if (format == Format::Dxf) out = render_dxf(plan, i);
     if (!out.bytes) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout.hpp"
+#include "parallel.hpp"
 
 namespace schemview {
 
@@ -80,10 +81,12 @@ std::vector<InwardLabel> inward_on(const Plan& plan, const Box& w) {
 
 }  // namespace
 
-std::vector<std::vector<InwardLabel>> move_inward(const Plan& plan) {
+std::vector<std::vector<InwardLabel>> move_inward(const Plan& plan, int jobs) {
   std::vector<std::vector<InwardLabel>> out(plan.tiles.size());
   if (plan.tiles.size() < 2) return out;
-  for (std::size_t t = 0; t < plan.tiles.size(); ++t) out[t] = inward_on(plan, plan.tiles[t].window);
+  // Each sheet's labels are placed against what the plan holds, never against
+  // another sheet's: the sheets are independent and take their threads.
+  for_each_index(jobs, plan.tiles.size(), [&](std::size_t t) { out[t] = inward_on(plan, plan.tiles[t].window); });
   return out;
 }
 

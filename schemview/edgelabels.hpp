@@ -21,7 +21,8 @@ struct InwardLabel {
   PlacedLabel label;
 };
 
-// For every tile of the plan, in their order, the labels moved inward on it.
-std::vector<std::vector<InwardLabel>> move_inward(const Plan& plan);
+// For every tile of the plan, in their order, the labels moved inward on it,
+// the tiles on `jobs` threads (parallel.hpp); the same on any number of them.
+std::vector<std::vector<InwardLabel>> move_inward(const Plan& plan, int jobs);
 
 }  // namespace schemview

@@ -516,7 +516,7 @@ PlanResult lay_out(const Network& net, const PlanOptions& o) {
   PlanResult r = lay_out_nodes(net, o);
   if (r.plan && !o.pipe_texts.empty() && !r.plan->pipes_labelled) label_pipes(*r.plan);
   if (r.plan) {
-    r.plan->inward = move_inward(*r.plan);
+    r.plan->inward = move_inward(*r.plan, o.jobs);
     label_pipes_again(*r.plan);
   }
   return r;

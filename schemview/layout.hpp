@@ -53,6 +53,7 @@ struct PlanOptions {
   std::string pressure_unit = "кгс/см²";  // of the pressures in the work files
   bool unit_assumed = false;               // neither the options nor TALVO.WK2 named it
   Stamp stamp;                             // the main inscription's fields (--stamp FILE, --designation, --stage)
+  int jobs = 0;                            // threads for the sheets' own work (parallel.hpp); 0: one a core
 };
 
 // Type sizes and symbols, mm.

@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "canvas.hpp"
 #include "draw.hpp"
 #include "metrics.hpp"
+#include "parallel.hpp"
+#include "pdfjoin.hpp"
 
 namespace schemview {
 
@@ -180,21 +183,18 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 Printed failed(cairo_status_t status) { return {std::nullopt, std::string("cairo: ") + cairo_status_to_string(status)}; }
 
-}  // namespace
-
-bool can_print() { return true; }
-std::string why_no_print() { return {}; }
-
-Printed render_pdf(const Plan& plan) {
+// Pages [first, last) of the atlas as a PDF document of their own.
+Printed pdf_of_pages(const Plan& plan, std::size_t first, std::size_t last, const std::string& created) {
   std::string bytes;
   const double w = plan.sheet.format.width() * kPointsPerMm, h = plan.sheet.format.height() * kPointsPerMm;
   Surface surface(cairo_pdf_surface_create_for_stream(append, &bytes, w, h), cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, sheet_title(plan, 0).c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "schemview");
+  if (!created.empty()) cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
     CairoCanvas canvas(cr.get(), kPointsPerMm, true);
-    for (std::size_t page = 0; page < sheet_count(plan); ++page) {
+    for (std::size_t page = first; page < last; ++page) {
       draw_sheet(plan, page, canvas);
       cairo_show_page(cr.get());
     }
@@ -203,6 +203,74 @@ Printed render_pdf(const Plan& plan) {
   cairo_surface_finish(surface.get());
   if (const auto s = cairo_surface_status(surface.get()); s != CAIRO_STATUS_SUCCESS) return failed(s);
   return {std::move(bytes), {}};
+}
+
+// Counts the marks a sheet draws: what a part of an atlas holds in memory
+// while cairo prints it (every mark of a page is recorded before the page is
+// written).
+class CountingCanvas final : public Canvas {
+ public:
+  void begin_page(double, double, std::string_view) override {}
+  void end_page() override {}
+  void begin_group(std::string_view, std::string_view, const Box*) override {}
+  void end_group() override {}
+  void line(Point, Point, const Pen&, std::string_view) override { ++marks; }
+  void rect(const Box&, std::optional<Rgb>, std::optional<Pen>, std::string_view) override { ++marks; }
+  void circle(Point, double, std::optional<Rgb>, std::optional<Pen>) override { ++marks; }
+  void polygon(const std::vector<Point>&, Rgb, std::string_view) override { ++marks; }
+  void text(Point, const std::vector<TextRun>& runs, std::string_view, bool, double) override { marks += runs.size(); }
+  std::size_t marks = 0;
+};
+
+// What printing each part takes, by its largest page: cairo keeps one page's
+// record at a time, about 2 KB a mark (measured on the format's limit: a
+// part of 46,000 marks took 84 MB).
+constexpr std::size_t kBytesPerMark = 2048;
+// The memory the parts printed side by side may take together: with the
+// plan itself, a drawing at the format's limit stays within 200 MiB.
+constexpr std::size_t kPrintingMemory = 96u << 20;
+
+std::vector<std::size_t> memory_of_parts(const Plan& plan, std::size_t parts, int jobs) {
+  const std::size_t pages = sheet_count(plan);
+  std::vector<std::size_t> marks(pages);
+  for_each_index(jobs, pages, [&](std::size_t page) {
+    CountingCanvas c;
+    draw_sheet(plan, page, c);
+    marks[page] = c.marks;
+  });
+  std::vector<std::size_t> memory(parts);
+  for (std::size_t k = 0; k < parts; ++k)
+    memory[k] = kBytesPerMark * *std::max_element(marks.begin() + static_cast<std::ptrdiff_t>(k * pages / parts),
+                                                   marks.begin() + static_cast<std::ptrdiff_t>((k + 1) * pages / parts));
+  return memory;
+}
+
+}  // namespace
+
+bool can_print() { return true; }
+std::string why_no_print() { return {}; }
+
+Printed render_pdf(const Plan& plan, int jobs, const std::string& created, std::size_t most_parts) {
+  const std::size_t pages = sheet_count(plan);
+  // The parts depend on the pages only, never on the workers, so that any
+  // --jobs writes the same file; each part repeats the fonts and the forms
+  // drawn the same on every page, which bounds their number. Each part is
+  // printed in a process of its own: cairo 1.16's glyph caches deadlock when
+  // two threads show text at once, even on surfaces of their own.
+  const std::size_t parts = can_join_pdfs() ? std::min(pages, most_parts) : 1;
+  if (parts <= 1) return pdf_of_pages(plan, 0, pages, created);
+  std::vector<Made> made = make_in_processes(jobs, parts, [&](std::size_t k, std::string& out) {
+    Printed p = pdf_of_pages(plan, k * pages / parts, (k + 1) * pages / parts, created);
+    out = p.bytes ? std::move(*p.bytes) : std::move(p.error);
+    return p.bytes.has_value();
+  }, memory_of_parts(plan, parts, jobs), kPrintingMemory);
+  std::vector<std::string> bytes;
+  for (Made& m : made) {
+    if (!m.bytes) return {std::nullopt, std::move(m.error)};
+    bytes.push_back(std::move(*m.bytes));
+  }
+  Joined joined = join_pdfs(bytes);
+  return {std::move(joined.bytes), std::move(joined.error)};
 }
 
 Printed render_png(const Plan& plan, std::size_t page, double dpi) {
@@ -237,7 +305,7 @@ namespace {
 Printed unavailable() { return {std::nullopt, why_no_print()}; }
 }  // namespace
 
-Printed render_pdf(const Plan&) { return unavailable(); }
+Printed render_pdf(const Plan&, int, const std::string&, std::size_t) { return unavailable(); }
 Printed render_png(const Plan&, std::size_t, double) { return unavailable(); }
 
 }  // namespace schemview

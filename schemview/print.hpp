@@ -3,6 +3,7 @@
 // refuse both formats with a message.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,14 @@ struct Printed {
   std::string error;  // UTF-8, when bytes is empty
 };
 
-Printed render_pdf(const Plan& plan);
+// Every sheet of the plan, one a page. An atlas is printed in parts of its
+// pages side by side, `jobs` at a time (parallel.hpp), and the parts joined
+// (pdfjoin.hpp); the file is the same for any number of them. `created`:
+// the document's date (ISO 8601, e.g. 2027-01-01T12:00:00Z), else now.
+// At most `most_parts` parts (1: one document, as a build without qpdf
+// prints it).
+inline constexpr std::size_t kMostPdfParts = 16;
+Printed render_pdf(const Plan& plan, int jobs, const std::string& created = {}, std::size_t most_parts = kMostPdfParts);
 Printed render_png(const Plan& plan, std::size_t page, double dpi);
 
 }  // namespace schemview

@@ -13,6 +13,7 @@
 #include "dosrt/runtime.hpp"
 #include "layout.hpp"
 #include "pipefacts.hpp"
+#include "print.hpp"
 #include "schemview.hpp"
 #include "sheetkit.hpp"
 #include "viewkit.hpp"
@@ -214,6 +215,69 @@ TEST(CityAtlas, PipeLabelsSecondLookOnlyAdds) {
         EXPECT_FALSE(schemview::overlap(box, moved.label.box)) << "pipe " << l.pipe << ", node " << moved.node;
   }
   viewkit::expect_pipe_labels_apart(plan);
+}
+
+// The pages of a PDF as images at 30 dpi, by poppler's pdftoppm, in order.
+std::vector<std::string> page_images(const std::string& pdf) {
+  ScratchDir dir;
+  dir.write("a.pdf", pdf);
+  const std::string command = "pdftoppm -r 30 '" + (dir.path() / "a.pdf").string() + "' '" + (dir.path() / "p").string() + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().extension() == ".ppm") files.push_back(e.path());
+  std::sort(files.begin(), files.end());  // p-01.ppm, p-02.ppm, ...: the same width of numbers
+  std::vector<std::string> images;
+  for (const auto& f : files) images.push_back(dir.read(f.filename().string()));
+  return images;
+}
+
+// An atlas prepared and printed on many workers is the one a single worker
+// makes, byte for byte: the labels moved inward at the sheets' edges, and the
+// PDF, whose parts printed side by side and joined show page for page what
+// the atlas printed as one document shows.
+TEST(CityAtlas, TheSameOnOneWorkerAsOnMany) {
+  dosrt::Runtime rt({.dir = city(1000)});
+  const auto loaded = schemview::load_network(rt);
+  ASSERT_TRUE(loaded.network);
+  schemview::PlanOptions o;
+  o.date = "01.01.2027";
+  o.pressure_unit = "кПа";
+  o.tiles = true;
+  o.format = schemview::SheetFormat{schemview::Paper::A4, true};
+  o.jobs = 1;
+  const auto one = schemview::lay_out(*loaded.network, o);
+  o.jobs = 8;
+  const auto many = schemview::lay_out(*loaded.network, o);
+  ASSERT_TRUE(one.plan && many.plan);
+  ASSERT_EQ(one.plan->inward.size(), many.plan->inward.size());
+  std::size_t moved = 0;
+  for (std::size_t t = 0; t < one.plan->inward.size(); ++t) {
+    const auto &a = one.plan->inward[t], &b = many.plan->inward[t];
+    ASSERT_EQ(a.size(), b.size()) << "sheet " << t;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].node, b[i].node);
+      EXPECT_EQ(a[i].label.how, b[i].label.how);
+      EXPECT_EQ(a[i].label.box.left, b[i].label.box.left);
+      EXPECT_EQ(a[i].label.box.top, b[i].label.box.top);
+    }
+    moved += a.size();
+  }
+  EXPECT_GT(moved, 0U) << "no label moved inward: the fixture shows nothing";
+  const auto& plan = *one.plan;
+  ASSERT_GT(schemview::sheet_count(plan), schemview::kMostPdfParts) << "the atlas would not be printed in parts";
+  const std::string created = "2027-01-01T12:00:00Z";
+  const auto by_one = schemview::render_pdf(plan, 1, created), by_many = schemview::render_pdf(plan, 8, created);
+  ASSERT_TRUE(by_one.bytes && by_many.bytes) << by_one.error << by_many.error;
+  EXPECT_TRUE(*by_one.bytes == *by_many.bytes) << "the file depends on the number of workers";
+  const auto whole = schemview::render_pdf(plan, 1, created, 1);
+  ASSERT_TRUE(whole.bytes) << whole.error;
+  EXPECT_EQ(by_many.bytes->substr(0, 8), whole.bytes->substr(0, 8)) << "the PDF version";
+  const auto joined = page_images(*by_many.bytes), single = page_images(*whole.bytes);
+  ASSERT_EQ(joined.size(), schemview::sheet_count(plan));
+  ASSERT_EQ(joined.size(), single.size());
+  for (std::size_t p = 0; p < joined.size(); ++p) EXPECT_TRUE(joined[p] == single[p]) << "page " << p + 1;
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownColour", {"--color", "speed"},
          "schemview: --color берёт pressure, flow или drop, а не speed; см. schemview --help"},
         {"MissingTitle", {"--title"}, "schemview: параметру --title нужно значение; см. schemview --help"},
+        {"ZeroJobs", {"--jobs", "0"}, "schemview: --jobs берёт число от 1 до 256, а не 0; см. schemview --help"},
+        {"JobsNotANumber", {"--jobs", "4x"}, "schemview: --jobs берёт число от 1 до 256, а не 4x; см. schemview --help"},
+        {"TooManyJobs", {"--jobs", "100000"},
+         "schemview: --jobs берёт число от 1 до 256, а не 100000; см. schemview --help"},
     }),
     [](const auto& p) { return p.param.name; });
 

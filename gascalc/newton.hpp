@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gascalc/linear.hpp"
+#include "gascalc/lowrank.hpp"
 #include "gascalc/model.hpp"
 
 namespace gascalc {
@@ -67,7 +68,10 @@ class Workspace {
   // systems: below some thousands of rows a factorization costs about what
   // the conjugate gradients' triangular solves do (1–2 % more work with it
   // on a 3,000-node town, 43 % less on a 10⁵-node one).
-  std::unique_ptr<SymmetricSolver> reference;
+  std::unique_ptr<UpdatedFactor> reference;
+  // Beside the reference: a solve's own last factorization where the
+  // reference did not serve, for that solve's next steps.
+  std::unique_ptr<UpdatedFactor> recent;
   bool make_reference = false;
   void keep_reference() { make_reference = rows >= 5000; }
 };

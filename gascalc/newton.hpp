@@ -62,8 +62,9 @@ class Workspace {
   LinearSolver kind;
   // A factorization of the system at one solved state, kept for the solves
   // that start near it (the outage cases of one base state): their steps are
-  // solved by conjugate gradients preconditioned with it, and a factorization
-  // of their own is made only where that does not converge quickly. Made by
+  // solved by conjugate gradients preconditioned with it, updated exactly for
+  // the few sections whose slopes moved far (lowrank.hpp), and a
+  // factorization of their own is made only where that does not serve. Made by
   // the first solve after `keep_reference()`, at its solution. Not for small
   // systems: below some thousands of rows a factorization costs about what
   // the conjugate gradients' triangular solves do (1–2 % more work with it

@@ -29,6 +29,8 @@ class UpdatedFactor final : public SymmetricSolver {
   explicit UpdatedFactor(std::unique_ptr<SymmetricSolver> base);
 
   void analyze(const Pattern& pattern) override;
+  // The base solver was given already analyzed for `pattern`.
+  void adopt(const Pattern& pattern) { pattern_ = pattern; }
   // Factorizes `values` anew as the matrix the updates are made against.
   bool factorize(std::span<const double> values) override;
   // Takes in the matrix `values` as the factored one plus a low-rank update

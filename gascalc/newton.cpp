@@ -293,8 +293,10 @@ void Newton::make_reference() {
   reference->analyze(w_.pattern);
   if (reference->factorize(w_.values)) {
     w_.reference = std::move(reference);
-    w_.recent = std::make_unique<UpdatedFactor>(make_solver(w_.kind));
-    w_.recent->analyze(w_.pattern);
+    // The working solver, analyzed already, is the one the cases factorize
+    // their own matrices with from now on.
+    w_.recent = std::make_unique<UpdatedFactor>(std::move(w_.solver));
+    w_.recent->adopt(w_.pattern);
   }
   w_.make_reference = false;
 }

@@ -71,7 +71,8 @@ class Workspace {
   // on a 3,000-node town, 43 % less on a 10⁵-node one).
   std::unique_ptr<UpdatedFactor> reference;
   // Beside the reference: a solve's own last factorization where the
-  // reference did not serve, for that solve's next steps.
+  // reference did not serve, for that solve's next steps; it takes over
+  // `solver` (null from then on).
   std::unique_ptr<UpdatedFactor> recent;
   bool make_reference = false;
   void keep_reference() { make_reference = rows >= 5000; }

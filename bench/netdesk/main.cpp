@@ -224,7 +224,7 @@ int workbook(const std::filesystem::path& dir, int reps) {
               sections, consumers, reps);
   std::printf("  export --xlsx  %8.1f ms  (%.1f MB)\n", ms,
               static_cast<double>(std::filesystem::file_size(dir / "town.xlsx")) / 1e6);
-  std::printf("    the sheets read %8.1f ms, written (libxlsxwriter) %8.1f ms\n", read_ms, write_ms);
+  std::printf("    the sheets read %8.1f ms, written %8.1f ms\n", read_ms, write_ms);
   return 0;
 }
 

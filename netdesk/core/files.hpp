@@ -35,7 +35,7 @@ std::string read(const std::filesystem::path& file, std::uintmax_t limit = kRead
 // `durable`: on disk before the rename (a user's file); a scratch file need not wait for the disk.
 void replace(const std::filesystem::path& file, std::string_view content, bool durable = true);
 
-// For a library that writes a file only by its name (libxlsxwriter): `write`
+// For a library that writes a file only by its name (minizip): `write`
 // makes the new content at the path it is given, inside a folder made for
 // this write alone beside `file` (an unguessable name, made where none
 // stood, closed to all but its owner), which is put on disk, renamed to

@@ -7,7 +7,7 @@
 namespace netdesk::web {
 
 void send_workbook(Exchange& ex, const std::string& name, const std::vector<workbook::Sheet>& sheets) {
-  // libxlsxwriter writes only to a named file: one in a folder of this
+  // minizip writes only to a named file: one in a folder of this
   // request alone, removed when the reply is built.
   Scratch scratch(ex.app.work_dir, "export");
   const std::filesystem::path file = scratch.path() / "book.xlsx";

@@ -5,7 +5,9 @@
 // saved as .ods) is imported by the CSV rules or refused by sheet and row.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include "netdesk/calc/calculation.hpp"
@@ -21,7 +23,10 @@
 #include "support.hpp"
 
 #ifdef TALVO_HAVE_GDAL
+#include <cpl_minixml.h>
+#include <cpl_string.h>
 #include <cpl_vsi.h>
+#include <zlib.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #endif
@@ -378,6 +383,199 @@ TEST(Workbook, OutagesAndComparisonsSayWhatTheirCsvFilesSay) {
   }
 }
 
+// The package holds the parts of an Excel workbook and no others, each
+// named in the content types with its type, each well-formed XML, and every
+// relationship's target is a part of the package.
+TEST(Workbook, ThePackageHoldsAnExcelWorkbooksPartsWithTheirTypes) {
+  testkit::ScratchDir dir;
+  Database db = calculated(dir / "a.db", ndtest::sample_csv());
+  netdesk::calc::export_workbook(db, dir / "net.xlsx");
+  std::vector<std::string> members;
+  char** listed = VSIReadDirRecursive(("/vsizip/" + (dir / "net.xlsx").string()).c_str());
+  for (char** name = listed; name && *name; ++name)
+    if (std::string(*name).back() != '/' && !zipped(dir / "net.xlsx", *name).empty()) members.push_back(*name);
+  CSLDestroy(listed);
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> expected{"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml",
+                                    "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/theme/theme1.xml", "xl/workbook.xml"};
+  for (int i = 1; i <= 9; ++i) expected.push_back("xl/worksheets/sheet" + std::to_string(i) + ".xml");
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(members, expected);
+
+  const std::string types = zipped(dir / "net.xlsx", "[Content_Types].xml");
+  const std::string office = "application/vnd.openxmlformats-officedocument.";
+  const std::vector<std::pair<std::string, std::string>> typed{
+      {"/docProps/app.xml", office + "extended-properties+xml"},
+      {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
+      {"/xl/styles.xml", office + "spreadsheetml.styles+xml"},
+      {"/xl/theme/theme1.xml", office + "theme+xml"},
+      {"/xl/workbook.xml", office + "spreadsheetml.sheet.main+xml"},
+      {"/xl/worksheets/sheet9.xml", office + "spreadsheetml.worksheet+xml"}};
+  for (const auto& [part, type] : typed)
+    EXPECT_NE(types.find("<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>"), std::string::npos) << part;
+  EXPECT_NE(types.find("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"),
+            std::string::npos);
+
+  for (const std::string& member : members) {
+    const std::string text = zipped(dir / "net.xlsx", member);
+    CPLXMLNode* tree = CPLParseXMLString(text.c_str());
+    EXPECT_NE(tree, nullptr) << member << " is not well-formed";
+    if (tree) CPLDestroyXMLNode(tree);
+  }
+  for (const auto& [rels, folder] : {std::pair<std::string, std::string>{"_rels/.rels", ""}, {"xl/_rels/workbook.xml.rels", "xl/"}}) {
+    const std::string text = zipped(dir / "net.xlsx", rels);
+    int targets = 0;
+    for (std::size_t at = text.find("Target=\""); at != std::string::npos; at = text.find("Target=\"", at + 1), ++targets) {
+      const std::size_t from = at + 8;
+      const std::string target = folder + text.substr(from, text.find('"', from) - from);
+      EXPECT_TRUE(std::binary_search(members.begin(), members.end(), target)) << rels << ": " << target;
+    }
+    EXPECT_EQ(targets, rels == "_rels/.rels" ? 3 : 11) << rels;
+  }
+}
+
+// The zip's own record of each member (its central directory): name, CRC-32
+// and size before deflating, as Excel checks them on opening.
+struct ZipEntry {
+  std::string name;
+  std::uint32_t crc = 0, size = 0;
+  std::uint16_t method = 0;
+};
+std::vector<ZipEntry> central_directory(const std::string& zip) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(static_cast<unsigned char>(zip.at(at)) | static_cast<unsigned char>(zip.at(at + 1)) << 8); };
+  auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16); };
+  const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) return {};
+  std::vector<ZipEntry> entries;
+  std::size_t at = u32(end + 16);
+  for (std::uint16_t i = 0; i < u16(end + 10); ++i) {
+    if (zip.compare(at, 4, std::string("PK\x01\x02", 4)) != 0) break;
+    entries.push_back({zip.substr(at + 46, u16(at + 28)), u32(at + 16), u32(at + 24), u16(at + 10)});
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return entries;
+}
+
+// Every member of the zip is deflated, and its recorded CRC-32 and size are
+// those of what it holds (a reader that skips the check, as GDAL's does,
+// would not see a wrong one; Excel calls such a file damaged).
+TEST(Workbook, EveryPartsRecordedChecksumAndSizeAreItsContents) {
+  testkit::ScratchDir dir;
+  // a town whose larger sheets take several pieces of the deflate
+  ndtest::write_city(dir / "city", 20000, 7);
+  Database db = Database::create(dir / "a.db");
+  netdesk::import_folder(db, dir / "city");
+  netdesk::calc::export_workbook(db, dir / "town.xlsx");
+  const std::vector<ZipEntry> entries = central_directory(dir.read("town.xlsx"));
+  ASSERT_EQ(entries.size(), 15u);
+  for (const ZipEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    const std::string text = zipped(dir / "town.xlsx", entry.name);
+    EXPECT_EQ(entry.method, 8);
+    EXPECT_EQ(entry.size, text.size());
+    EXPECT_EQ(entry.crc, crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+  }
+}
+
+// The cell of the sheet's second row in column `letter`, as the sheet's XML
+// holds it ("" when there is none).
+std::string cell_xml(const std::string& sheet, const std::string& letter) {
+  const std::size_t at = sheet.find("<c r=\"" + letter + "2\"");
+  if (at == std::string::npos) return "";
+  return sheet.substr(at, sheet.find("</c>", at) + 4 - at);
+}
+
+// A number is written as its CSV column writes it: a fixed column's value
+// at its decimals, any other in the shortest digits that read back to it;
+// what Excel cannot hold (NaN, infinity) is an empty cell. Texts keep their
+// XML characters, their spaces at either end, and a control character as
+// _xHHHH_.
+TEST(Workbook, CellsAreWrittenAsTheirCsvColumnsWriteThem) {
+  using netdesk::workbook::Shown;
+  struct Case {
+    netdesk::workbook::Cell value;
+    Shown shown;
+    std::string xml;  // of the cell, after its reference
+    std::string read;  // the text read back through GDAL; empty: none
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases{
+      {0.1 + 0.2, {Shown::Fixed, 3}, " s=\"2\"><v>0.3</v>", "0.3"},
+      {12.345000000000001, {Shown::Fixed, 3}, " s=\"2\"><v>12.345</v>", "12.345"},
+      {1234.5678, {Shown::Fixed, 0}, " s=\"3\"><v>1235</v>", "1235"},
+      {-0.0004, {Shown::Fixed, 3}, " s=\"2\"><v>0</v>", "0"},
+      {2.0, {Shown::Fixed, 3}, " s=\"2\"><v>2</v>", "2"},
+      {0.1 + 0.2, {Shown::General}, "><v>0.30000000000000004</v>", "0.30000000000000004"},
+      {1.43e-05, {Shown::General}, "><v>1.43e-05</v>", "1.43e-05"},
+      {1e15, {Shown::Integer}, "><v>1000000000000000</v>", "1000000000000000"},
+      {-7.0, {Shown::Integer}, "><v>-7</v>", "-7"},
+      {nan, {Shown::Fixed, 3}, "", ""},
+      {inf, {Shown::General}, "", ""},
+      {std::string("a < b & \"c\" > d"), {Shown::Text}, " t=\"inlineStr\"><is><t>a &lt; b &amp; &quot;c&quot; &gt; d</t></is>",
+       "a < b & \"c\" > d"},
+      {std::string("  ГРП-1 "), {Shown::Text}, " t=\"inlineStr\"><is><t xml:space=\"preserve\">  ГРП-1 </t></is>", "  ГРП-1 "},
+      {std::string("a\x01z"), {Shown::Text}, " t=\"inlineStr\"><is><t>a_x0001_z</t></is>", ""},
+  };
+  netdesk::workbook::Sheet sheet{"cells", {}, {{}}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sheet.columns.push_back({"c" + std::to_string(i), cases[i].shown});
+    sheet.rows[0].push_back(cases[i].value);
+  }
+  testkit::ScratchDir dir;
+  netdesk::workbook::write(dir / "cells.xlsx", {sheet});
+  const std::string xml = zipped(dir / "cells.xlsx", "xl/worksheets/sheet1.xml");
+  const auto book = netdesk::sheets::read(dir / "cells.xlsx");
+  ASSERT_EQ(book.at(0).rows.size(), 2u);
+  const std::vector<std::string>& read = book[0].rows[1].fields;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string letter(1, static_cast<char>('A' + i));
+    SCOPED_TRACE("column " + letter);
+    const std::string cell = cell_xml(xml, letter);
+    EXPECT_EQ(cell, cases[i].xml.empty() ? "" : "<c r=\"" + letter + "2\"" + cases[i].xml + "</c>");
+    if (!cases[i].read.empty()) {
+      ASSERT_LT(i, read.size());
+      if (std::holds_alternative<double>(cases[i].value)) EXPECT_EQ(std::strtod(read[i].c_str(), nullptr), std::strtod(cases[i].read.c_str(), nullptr));
+      else EXPECT_EQ(read[i], cases[i].read);
+    } else if (i < read.size() && cases[i].xml.empty()) {
+      EXPECT_EQ(read[i], "");
+    }
+  }
+}
+
+// A sheet far larger than one piece of the deflate (megabytes of XML),
+// beside small ones, reads back cell for cell: the pieces join into one
+// stream, and the sheets made on several threads land in their own parts.
+TEST(Workbook, ALargeSheetBesideSmallOnesReadsBackCellForCell) {
+  using netdesk::workbook::Shown;
+  std::vector<netdesk::workbook::Sheet> sheets;
+  for (int s = 0; s < 5; ++s) {
+    netdesk::workbook::Sheet& sheet = sheets.emplace_back();
+    sheet.name = "sheet" + std::to_string(s);
+    sheet.columns = {{"Номер", {Shown::Integer}}, {"Значение", {Shown::Fixed, 4}}, {"Текст", {Shown::Text}}};
+    const int rows = s == 2 ? 60000 : 10 + s;
+    for (int r = 0; r < rows; ++r)
+      sheet.rows.push_back({static_cast<double>(r + s), std::sin(r * 0.37 + s) * 1000, std::string("узел ") + std::to_string(r * 7 + s)});
+  }
+  testkit::ScratchDir dir;
+  netdesk::workbook::write(dir / "big.xlsx", sheets);
+  const auto book = netdesk::sheets::read(dir / "big.xlsx");
+  ASSERT_EQ(book.size(), sheets.size());
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    SCOPED_TRACE(sheets[s].name);
+    EXPECT_EQ(book[s].name, sheets[s].name);
+    ASSERT_EQ(book[s].rows.size(), sheets[s].rows.size() + 1);
+    for (std::size_t r = 0; r < sheets[s].rows.size(); ++r) {
+      const auto& want = sheets[s].rows[r];
+      const auto& got = book[s].rows[r + 1].fields;
+      ASSERT_EQ(got.size(), 3u) << "row " << r + 2;
+      ASSERT_EQ(std::strtod(got[0].c_str(), nullptr), std::get<double>(want[0])) << "row " << r + 2;
+      ASSERT_EQ(netdesk::calc::result_number(std::strtod(got[1].c_str(), nullptr), 4),
+                netdesk::calc::result_number(std::get<double>(want[1]), 4)) << "row " << r + 2;
+      ASSERT_EQ(got[2], std::get<std::string>(want[2])) << "row " << r + 2;
+    }
+  }
+}
+
 #else
 
 TEST(Workbook, WithoutGdalAWorkbookIsRefusedSayingWhatIsMissing) {
@@ -428,6 +626,50 @@ TEST(Workbook, TheFileIsReplacedWholeAndNeverThroughASymlink) {
   EXPECT_FALSE(dir.exists("big.xlsx"));
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find("netdesk-new"), std::string::npos) << entry.path();
+}
+
+// What Excel cannot open is refused before the file is touched: a sheet's
+// name against Excel's rule or twice in one workbook (either case), a cell's
+// text past 32767 characters, each named.
+TEST(Workbook, WhatExcelCannotOpenIsRefusedNamingTheSheet) {
+  using netdesk::workbook::Sheet;
+  using netdesk::workbook::Shown;
+  const Sheet plain{"nodes", {{"Номер узла", {Shown::Integer}}}, {{1.0}}};
+  auto named = [&](std::string name) {
+    Sheet sheet = plain;
+    sheet.name = std::move(name);
+    return sheet;
+  };
+  Sheet long_text{"notes", {{"Что", {Shown::Text}}}, {{std::string("a")}, {std::string(32768, 'x')}}};
+  const struct {
+    std::vector<Sheet> sheets;
+    std::string message;
+  } cases[] = {
+      {{named("")}, "Лист «» книги"},
+      {{named("a/b")}, "Лист «a/b» книги"},
+      {{named("узлы[1]")}, "Лист «узлы[1]» книги"},
+      {{named("'узлы")}, "Лист «'узлы» книги"},
+      {{named(std::string(32, 'n'))}, "Лист «" + std::string(32, 'n') + "» книги"},
+      {{plain, named("Nodes")}, "Лист «Nodes» книги"},
+      {{plain, long_text}, "на листе «notes» в строке 3 текст ячейки длиннее 32767 знаков"},
+  };
+  testkit::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      netdesk::workbook::write(dir / "bad.xlsx", c.sheets);
+      ADD_FAILURE() << "written";
+    } catch (const Refusal& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.message), std::string::npos) << refusal.what();
+      EXPECT_NE(std::string(refusal.what()).find("bad.xlsx"), std::string::npos) << refusal.what();
+    }
+    EXPECT_FALSE(dir.exists("bad.xlsx"));
+  }
+  // 31 characters, of two bytes each, is a name Excel takes
+  std::string longest;
+  for (int i = 0; i < 31; ++i) longest += "ж";
+  netdesk::workbook::write(dir / "long.xlsx", {named(longest)});
+  EXPECT_TRUE(dir.exists("long.xlsx"));
 }
 
 }  // namespace

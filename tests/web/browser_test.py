@@ -644,12 +644,12 @@ def results_download(c, scratch):
     book = folder / "section_results.xlsx"
     # A build without the workbook writer (the Windows one) answers with its
     # refusal instead, which names what it lacks and the CSV to take instead.
-    refused = "без библиотеки libxlsxwriter"
+    refused = "без библиотек zlib и minizip"
     c.wait(lambda d: (book.exists() and not list(folder.glob("*.crdownload"))) or refused in d.page_source)
     if not book.exists():
         text = c.d.find_element(By.TAG_NAME, "body").text
         expect("--csv-excel" in text or "CSV" in text, "the refusal says what to take instead: " + text[:300])
-        said = [line for line in text.splitlines() if "libxlsxwriter" in line]
+        said = [line for line in text.splitlines() if "minizip" in line]
         say("  workbooks refused by this build: " + (said[0][:160] if said else text[:160]))
         return
     with zipfile.ZipFile(book) as z:

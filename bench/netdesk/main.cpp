@@ -20,8 +20,10 @@
 //   put         one consumer's load written (a screen's edit: one write
 //               transaction, its checkpoint included), while another
 //               connection holds the file open as a server's would
+//   first put   the same, the first write after the import: it copies the
+//               import's after image out of the tables into the history
 //
-//   bench-netdesk --million [--dir DIR] [--reps N]
+//   bench-netdesk --million [--import-only | --no-history] [--dir DIR] [--reps N]
 //
 // The import of a city past the work files: 500,000 nodes, 1,000,000
 // sections and 1,000,000 consumers, by `netdesk import` (init + import, the
@@ -31,7 +33,8 @@
 // one transaction, the change-counting triggers off and the page cache as
 // netdesk sets them: what netdesk's import does without checking a value);
 // netdesk's import with and without its step in the history, in turn, and
-// the undo of that import.
+// the undo of that import. With --import-only, netdesk's import alone, with
+// and without its history step; with --no-history, only without it.
 //
 //   bench-netdesk --xlsx [--dir DIR] [--reps N]
 //
@@ -126,11 +129,15 @@ struct WithAndWithout {
   double with_ms = 0, without_ms = 0;
   double share() const { return with_ms / without_ms - 1; }
 };
-WithAndWithout import_with_and_without(const std::filesystem::path& dir, const std::filesystem::path& csv, int reps) {
+// With `only_without`, the import without its history step alone (with_ms 0).
+WithAndWithout import_with_and_without(const std::filesystem::path& dir, const std::filesystem::path& csv, int reps,
+                                       bool only_without = false) {
   std::vector<double> with, without;
   for (int r = 0; r < reps; ++r)
     for (bool history : {true, false}) {
+      if (history && only_without) continue;
       netdesk::ImportOptions options;
+      options.in_place = true;  // as `netdesk import` does
       options.faults.no_history = !history;
       (history ? with : without).push_back(median_ms(1, [&] {
         netdesk::Database db = netdesk::Database::create(fresh_database(dir, "with-without.db"));
@@ -139,7 +146,7 @@ WithAndWithout import_with_and_without(const std::filesystem::path& dir, const s
     }
   std::sort(with.begin(), with.end());
   std::sort(without.begin(), without.end());
-  return {with[with.size() / 2], without[without.size() / 2]};
+  return {with.empty() ? 0 : with[with.size() / 2], without[without.size() / 2]};
 }
 
 int run(const std::string& command) {
@@ -171,12 +178,19 @@ void shell_import(const std::filesystem::path& csv, const std::filesystem::path&
   }
 }
 
-int million(const std::filesystem::path& dir, int reps) {
+int million(const std::filesystem::path& dir, int reps, bool import_only, bool no_history) {
   const int sections = 1000000, consumers = 1000000;
   write_network(dir / "city", sections, consumers, kMillionNodes);
   const double rows = kMillionNodes + sections + consumers + 8 + 2 + 2 + 1;
-  const WithAndWithout history = import_with_and_without(dir, dir / "city", reps);
+  const WithAndWithout history = import_with_and_without(dir, dir / "city", reps, no_history);
   const double netdesk_ms = history.with_ms;
+  if (import_only) {
+    std::printf("bench-netdesk --million: netdesk's import alone; median of %d runs\n", reps);
+    if (!no_history) std::printf("  netdesk import   %8.1f ms  (%.0f rows/s)\n", netdesk_ms, rows / (netdesk_ms / 1000));
+    std::printf("  import without its history step %8.1f ms  (%.0f rows/s)\n", history.without_ms,
+                rows / (history.without_ms / 1000));
+    return 0;
+  }
   double undo_ms = 0;
   {
     netdesk::Database db = netdesk::Database::create(fresh_database(dir, "city.db"));
@@ -233,15 +247,17 @@ int workbook(const std::filesystem::path& dir, int reps) {
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-netdesk";
   int reps = 5;
-  bool big = false, xlsx = false;
+  bool big = false, xlsx = false, import_only = false, no_history = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--million") big = true;
     else if (option == "--xlsx") xlsx = true;
+    else if (option == "--import-only") import_only = true;
+    else if (option == "--no-history") no_history = import_only = true;
     else if (option == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (option == "--reps" && i + 1 < argc) reps = std::max(1, std::stoi(argv[++i]));
   }
-  if (big) return million(dir, reps);
+  if (big) return million(dir, reps, import_only, no_history);
   if (xlsx) return workbook(dir, reps);
   const int sections = 100000, consumers = 100000;
   write_network(dir / "csv", sections, consumers);
@@ -276,19 +292,22 @@ int main(int argc, char** argv) {
     db.put_over("consumers", {{"number", std::to_string(1 + edit % consumers)}, {"load_m3_h", std::to_string(edit % 7)}});
   });
 
-  double undo_ms = 0, redo_ms = 0;
+  double undo_ms = 0, redo_ms = 0, first_put_ms = 0;
   {
-    std::vector<double> undos, redos;
+    std::vector<double> undos, redos, first_puts;
     for (int r = 0; r < reps; ++r) {
       netdesk::Database h = netdesk::Database::create(fresh_database(dir, "history.db"));
       netdesk::import_folder(h, dir / "csv");
       undos.push_back(median_ms(1, [&] { netdesk::history::undo(h); }));
       redos.push_back(median_ms(1, [&] { netdesk::history::redo(h); }));
+      netdesk::Database p = netdesk::Database::create(fresh_database(dir, "first-put.db"));
+      netdesk::import_folder(p, dir / "csv");
+      first_puts.push_back(median_ms(1, [&] { p.put_over("consumers", {{"number", "1"}, {"load_m3_h", "2"}}); }));
     }
-    std::sort(undos.begin(), undos.end());
-    std::sort(redos.begin(), redos.end());
+    for (auto* times : {&undos, &redos, &first_puts}) std::sort(times->begin(), times->end());
     undo_ms = undos[undos.size() / 2];
     redo_ms = redos[redos.size() / 2];
+    first_put_ms = first_puts[first_puts.size() / 2];
   }
 
   std::printf("bench-netdesk: %d nodes, %d sections, %d consumers; median of %d runs\n", kNodes, sections, consumers, reps);
@@ -300,6 +319,6 @@ int main(int argc, char** argv) {
   std::printf("  workfiles  %8.1f ms  (%d nodes, 32767 sections)\n", workfiles_ms, kNodes);
   std::printf("  list page 1 / %d / %d of 50 consumers: %.2f / %.2f / %.2f ms; get %.3f ms\n", pages / 2, pages,
               first_ms, middle_ms, last_ms, get_ms);
-  std::printf("  put one record: %.3f ms\n", put_ms);
+  std::printf("  put one record: %.3f ms; the first after the import: %.1f ms\n", put_ms, first_put_ms);
   return 0;
 }

@@ -42,6 +42,7 @@ void import(const FolderArgs& args) {
   if (!args.more.empty()) throw Refusal("Лишний аргумент «" + args.more.front() + "»: импорт CSV читает одну папку");
   if (!args.mapping.empty()) throw Refusal("--map относится только к импорту слоёв ГИС (--gis)");
   ImportOptions options;
+  options.in_place = true;
   if (!args.encoding.empty()) {
     options.encoding = csv::encoding_named(args.encoding);
     if (!options.encoding) {

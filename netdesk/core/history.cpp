@@ -31,6 +31,83 @@ std::string columns_of(const Table& table) {
 
 std::string key(const Table& table) { return schema::key_column(table); }
 
+// A step that replaces whole tables (an import) keeps no after image while
+// nothing has changed those tables since: each table's own rows are that
+// image, and a row in history_live_after says so. The image is copied into
+// the shadow only when it is needed: before any later step, undo or redo
+// changes a table (settle()), or, for a change made around netdesk, by the
+// table's guard triggers just before the change. The readers of a step's
+// records take the table's rows as its after image while the row is there.
+constexpr const char* kLive = "history_live_after";
+
+std::string live_rows(const Table& table) {
+  const std::string t(table.name);
+  std::string list = table.key.empty() ? t + ".id, " : "";
+  for (const Column& column : table.columns) list += t + "." + std::string(column.name) + ", ";
+  return list + t + ".version FROM " + std::string(kLive) + " l CROSS JOIN " + t + " WHERE l.name = '" + t + "'";
+}
+
+// The statement that copies the table, as it stands, into the shadow as the after image of its live step.
+std::string copy_live(const Table& table) {
+  return "INSERT INTO " + shadow(table) + " (step, side, " + columns_of(table) + ") SELECT l.step, 1, " + live_rows(table);
+}
+
+std::string guard(const Table& table, const char* change) {
+  return "history_keep_" + std::string(table.name) + "_" + change;
+}
+
+struct Change {
+  const char* name;
+  const char* event;
+};
+constexpr Change kChanges[] = {{"insert", "INSERT"}, {"update", "UPDATE"}, {"delete", "DELETE"}};
+
+void drop_guards(sqlite3* db, const Table& table) {
+  for (const Change& change : kChanges) sql::exec(db, ("DROP TRIGGER IF EXISTS " + guard(table, change.name)).c_str());
+}
+
+// The table's columns in the order the file holds them (a column added to
+// an older file comes last).
+std::string stored_columns(sqlite3* db, const Table& table) {
+  sql::Statement info(db, "SELECT group_concat(name, ', ') FROM (SELECT name FROM pragma_table_info(?) ORDER BY cid)");
+  info.bind(1, table.name);
+  info.step();
+  return info.text(0);
+}
+
+// A write around netdesk (a script on the file) first takes the after image
+// out of the table it is about to change. Made only while the table is
+// live, so that the writes of netdesk itself (which settle first) and of an
+// import carry no trigger. The trigger names no column of the table (T.*):
+// a script that alters the table's columns is not stopped by it.
+void create_guards(sqlite3* db, const Table& table) {
+  const std::string t(table.name);
+  const std::string copy = "INSERT INTO " + shadow(table) + " (step, side, " + stored_columns(db, table) + ") SELECT l.step, 1, " +
+                           t + ".* FROM " + kLive + " l CROSS JOIN " + t + " WHERE l.name = '" + t + "'";
+  for (const Change& change : kChanges)
+    sql::exec(db, ("CREATE TRIGGER IF NOT EXISTS " + guard(table, change.name) + " BEFORE " + change.event + " ON " + t +
+                   " WHEN EXISTS (SELECT 1 FROM " + kLive + " WHERE name = '" + t + "') BEGIN " + copy + "; DELETE FROM " +
+                   kLive + " WHERE name = '" + t + "'; END")
+                      .c_str());
+}
+
+bool is_live(sqlite3* db, const Table& table) {
+  sql::Statement statement(db, "SELECT 1 FROM " + std::string(kLive) + " WHERE name = ?");
+  statement.bind(1, table.name);
+  return statement.step();
+}
+
+// Copies every live after image into the shadow: the tables are about to change.
+void settle(sqlite3* db) {
+  if (sql::single_integer(db, ("SELECT count(*) FROM " + std::string(kLive)).c_str()) == 0) return;
+  for (const Table& table : tables()) {
+    if (!is_live(db, table)) continue;
+    sql::exec(db, copy_live(table).c_str());
+    drop_guards(db, table);
+  }
+  sql::exec(db, ("DELETE FROM " + std::string(kLive)).c_str());
+}
+
 void copy_rows(sqlite3* db, std::int64_t step, int side, const Table& table, const std::string& where,
                std::optional<std::int64_t> number) {
   sql::Statement statement(db, "INSERT INTO " + shadow(table) + " (step, side, " + columns_of(table) + ") SELECT ?, ?, " +
@@ -69,11 +146,16 @@ HistoryStep read_step(const sql::Statement& row) {
   return step;
 }
 
+// A step's records: the keys on either side, a live after image's rows among them.
 std::string step_select() {
   std::string count;
-  for (const Table& table : tables())
-    count += (count.empty() ? "" : " + ") + std::string("(SELECT count(DISTINCT ") + key(table) + ") FROM " +
-             shadow(table) + " h WHERE h.step = history.step)";
+  for (const Table& table : tables()) {
+    const std::string t(table.name), h = shadow(table), k = key(table);
+    count += (count.empty() ? "" : " + ") + std::string("(SELECT count(DISTINCT ") + k + ") FROM " + h +
+             " h WHERE h.step = history.step) + (SELECT count(*) FROM " + kLive + " l CROSS JOIN " + t + " WHERE l.name = '" +
+             t + "' AND l.step = history.step AND NOT EXISTS (SELECT 1 FROM " + h + " h WHERE h.step = l.step AND h.side IN (0, 1) AND h." +
+             k + " = " + t + "." + k + "))";
+  }
   return "SELECT step, at, origin, what, undone_seq, " + count + " FROM history";
 }
 
@@ -135,6 +217,7 @@ void check_references(sqlite3* db, const HistoryStep& step, const char* verb) {
 // Brings back one side of a step over the records as they stand, after
 // checking that they stand as the other side left them.
 void restore(sqlite3* db, const HistoryStep& step, int side, const char* verb) {
+  settle(db);
   std::string changed;
   std::vector<const Table*> touched;
   for (const Table& table : tables()) {
@@ -169,8 +252,13 @@ void restore(sqlite3* db, const HistoryStep& step, int side, const char* verb) {
 }
 
 void drop_steps(sqlite3* db, const std::string& where) {
-  for (const Table& table : tables())
-    sql::exec(db, ("DELETE FROM " + shadow(table) + " WHERE step IN (SELECT step FROM history WHERE " + where + ")").c_str());
+  const std::string dropped = " WHERE step IN (SELECT step FROM history WHERE " + where + ")";
+  for (const Table& table : tables()) {
+    sql::exec(db, ("DELETE FROM " + shadow(table) + dropped).c_str());
+    if (!is_live(db, table)) continue;
+    sql::exec(db, ("DELETE FROM " + std::string(kLive) + dropped + " AND name = '" + std::string(table.name) + "'").c_str());
+    if (!is_live(db, table)) drop_guards(db, table);
+  }
   sql::exec(db, ("DELETE FROM history WHERE " + where).c_str());
 }
 
@@ -192,7 +280,9 @@ std::vector<HistoryStep> steps(const Database& db, const std::optional<std::stri
   std::string where;
   if (table_name) {
     const Table& table = table_named(*table_name);
-    where = " WHERE step IN (SELECT step FROM " + shadow(table) + " WHERE " + key(table) + " = ?)";
+    where = " WHERE step IN (SELECT step FROM " + shadow(table) + " WHERE " + key(table) + " = ?1 UNION SELECT l.step FROM " +
+            kLive + " l CROSS JOIN " + std::string(table.name) + " WHERE l.name = '" + std::string(table.name) + "' AND " +
+            std::string(table.name) + "." + key(table) + " = ?1)";
     if (table.key.empty()) number = 1;
   }
   sql::Transaction snapshot(c, sql::Transaction::Read);
@@ -213,8 +303,10 @@ std::vector<StepRecord> records_of(const Database& db, std::int64_t step, int li
   std::vector<StepRecord> found;
   for (const Table& table : tables()) {
     std::map<std::int64_t, StepRecord> by_number;
+    const std::string images = "(SELECT side, " + columns_of(table) + " FROM " + shadow(table) +
+                               " WHERE step = ?1 UNION ALL SELECT 1, " + live_rows(table) + " AND l.step = ?1)";
     sql::Statement statement(c, "SELECT " + key(table) + ", version, " + columns_of(table).substr(table.key.empty() ? 4 : 0) +
-                                    ", side FROM " + shadow(table) + " WHERE step = ? ORDER BY " + key(table) + " LIMIT ?");
+                                    ", side FROM " + images + " ORDER BY " + key(table) + " LIMIT ?2");
     statement.bind(1, step);
     statement.bind(2, static_cast<std::int64_t>(std::max(limit, 0)) * 2);
     const int side_column = static_cast<int>(table.columns.size()) + 3;
@@ -301,7 +393,10 @@ void create_tables(sqlite3* db) {
   }
 }
 
+// Any new step settles the live after images first, whichever tables it
+// will change: one rule that needs no knowledge of what a step touches.
 std::int64_t begin(sqlite3* db, const std::string& origin, const std::string& what) {
+  settle(db);
   drop_steps(db, "undone_seq IS NOT NULL");
   std::int64_t oldest_kept = sql::single_integer(db, "SELECT coalesce(max(step), 0) FROM history") - kKeptSteps + 2;
   if (oldest_kept > 1) drop_steps(db, "step < " + std::to_string(oldest_kept));
@@ -340,7 +435,37 @@ void after(sqlite3* db, std::int64_t step, const Table& table, std::int64_t numb
 }
 
 void table_before(sqlite3* db, std::int64_t step, const Table& table) { copy_rows(db, step, kBefore, table, "", std::nullopt); }
-void table_after(sqlite3* db, std::int64_t step, const Table& table) { copy_rows(db, step, kAfter, table, "", std::nullopt); }
+// The table as it stands is the step's after image until it next changes.
+void table_after(sqlite3* db, std::int64_t step, const Table& table) {
+  sql::Statement mark(db, "INSERT INTO " + std::string(kLive) + " (name, step) VALUES (?, ?)");
+  mark.bind(1, table.name);
+  mark.bind(2, step);
+  mark.run();
+  create_guards(db, table);
+}
+
+void create_live_table(sqlite3* db) {
+  sql::exec(db, ("CREATE TABLE IF NOT EXISTS " + std::string(kLive) + " (name TEXT PRIMARY KEY, step INTEGER NOT NULL) STRICT").c_str());
+  // A file brought back to an older version by hand may hold marks of steps
+  // it no longer has.
+  for (const Table& table : tables()) {
+    if (!is_live(db, table)) continue;
+    sql::exec(db, ("DELETE FROM " + std::string(kLive) + " WHERE name = '" + std::string(table.name) +
+                   "' AND step NOT IN (SELECT step FROM history)")
+                      .c_str());
+    if (!is_live(db, table)) drop_guards(db, table);
+  }
+}
+
+// The shadow of a file made before a column was added to its input table
+// (general's crs, added after the history) gains it, so that the images
+// keep every column.
+void add_missing_columns(sqlite3* db) {
+  for (const Table& table : tables())
+    for (const Column& column : table.columns)
+      if (!sql::has_column(db, shadow(table), column.name))
+        sql::exec(db, ("ALTER TABLE " + shadow(table) + " ADD COLUMN " + std::string(column.name)).c_str());
+}
 
 }  // namespace record
 }  // namespace netdesk::history

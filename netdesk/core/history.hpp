@@ -9,7 +9,10 @@
 //
 // The images are kept in one table per input table (history_nodes, ...), in
 // the input table's own columns, so that a step of 10^5 rows is copied and
-// restored by a few INSERT ... SELECT statements.
+// restored by a few INSERT ... SELECT statements. A step that replaces whole
+// tables (an import) keeps its after image in the tables themselves while
+// they stay as it left them, and pays the copy when they next change: the
+// first step, undo or redo after it, or a script's first write to them.
 #pragma once
 
 #include <cstdint>
@@ -63,15 +66,21 @@ std::int64_t clear(Database& db);
 
 // For the core's writers, inside their write transaction.
 namespace record {
-// The schema's step: the history tables.
+// The schema's steps: the history tables; the marks of the after images
+// that are the input tables themselves.
 void create_tables(sqlite3* db);
+void create_live_table(sqlite3* db);
+// The columns an input table gained since its shadow was made.
+void add_missing_columns(sqlite3* db);
 // Begins a step (dropping the steps undone before it); returns its number.
 std::int64_t begin(sqlite3* db, const std::string& origin, const std::string& what);
 void set_what(sqlite3* db, std::int64_t step, const std::string& what);
 // The record as it stands, before the step first changes it / after.
 void before(sqlite3* db, std::int64_t step, const Table& table, std::int64_t number);
 void after(sqlite3* db, std::int64_t step, const Table& table, std::int64_t number);
-// Every record of the table, for a step that replaces the table whole.
+// Every record of the table, for a step that replaces the table whole;
+// table_after() once the table is as the step leaves it, and nothing of the
+// step changes it after that (the table itself then stands for the image).
 void table_before(sqlite3* db, std::int64_t step, const Table& table);
 void table_after(sqlite3* db, std::int64_t step, const Table& table);
 }  // namespace record

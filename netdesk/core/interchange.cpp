@@ -161,6 +161,7 @@ class TableImport {
       : table_(table), imported_(imported), version_(version), problems_(problems),
         insert_(db, records::insert_sql(table)), kill_countdown_(kill_countdown) {
     if (!table.rules.empty()) rules_.emplace(db, rules_sql(table));
+    if (!table.key.empty()) insert_many_.emplace(db, records::insert_sql(table, kRowsPerInsert));
   }
 
   // The file's rows, read as `found` says (its separator filled in here).
@@ -207,6 +208,11 @@ class TableImport {
   };
   // Rows a batch carries: enough that the hand-over costs nothing per row.
   static constexpr std::size_t kBatchRows = 2048;
+  // Rows one INSERT takes: the statement's own work (its start and end, the
+  // reset, the calls that each take the connection's lock) then falls on a
+  // row once in so many. A whole batch holds a whole number of them.
+  static constexpr std::size_t kRowsPerInsert = 64;
+  static_assert(kBatchRows % kRowsPerInsert == 0);
 
   // The header, then every row, from `next`: the rows are read and their
   // values parsed on a thread of their own while the rows before them are
@@ -242,11 +248,13 @@ class TableImport {
       }
       return true;
     });
-    while (Batch* batch = read.next())
+    while (Batch* batch = read.next()) {
       for (std::size_t i = 0; i < batch->used; ++i) {
-        if (problems_.full()) return;
+        if (problems_.full()) return;  // nothing waits: rows wait only while there is no problem
         take(batch->rows[i]);
       }
+      write_waiting();  // before the batch's rows are given back
+    }
   }
 
   std::int64_t finish(ImportedFile& found) const {
@@ -304,6 +312,7 @@ class TableImport {
 
   // The writing thread's part of a row, in the file's order.
   void take(ReadRow& row) {
+    if (!row.problem.empty() || !row.errors.empty()) write_waiting();  // their problems come first
     if (!row.problem.empty()) {
       problems_.add(file(), row.line, "", row.problem);
       return;
@@ -311,7 +320,7 @@ class TableImport {
     for (const FieldError& error : row.errors) problems_.add(file(), row.line, error.column, error.message);
     const std::vector<Value>& values = row.values;
     ++rows_;
-    if (row.errors.empty()) return insert(row.line, values);
+    if (row.errors.empty()) return insert(row);
     // Every other problem of a refused row: its rules, a repeated number,
     // and (once all files are read) the records it names.
     check_rules(row.line, values);
@@ -359,9 +368,11 @@ class TableImport {
   // A number already given in the file is a problem of the later line.
   bool repeated(std::int64_t key, int line) {
     auto [it, added] = imported_.lines.emplace(key, line);
-    if (!added)
+    if (!added) {
+      write_waiting();  // the rows before it are written, and refused, first
       problems_.add(file(), line, table_.key,
                     "номер " + std::to_string(key) + " уже есть в строке " + std::to_string(it->second));
+    }
     return !added;
   }
 
@@ -376,10 +387,45 @@ class TableImport {
   }
 
   // Rows are written even once the import is refused, so that the rules and
-  // the references of every later row are still checked.
-  void insert(int line, const std::vector<Value>& values) {
-    std::int64_t key = records::key_of(table_, values);
-    if (repeated(key, line)) return;
+  // the references of every later row are still checked. While no problem
+  // is found they wait to be written kRowsPerInsert at a time.
+  void insert(const ReadRow& row) {
+    if (repeated(records::key_of(table_, row.values), row.line)) return;
+    if (insert_many_ && problems_.empty()) {
+      waiting_.push_back(&row);
+      if (waiting_.size() == kRowsPerInsert) write_waiting();
+    } else {
+      insert_one(row.line, row.values);
+    }
+    if (kill_countdown_ > 0 && --kill_countdown_ == 0) system::die_now();
+  }
+
+  // The rows waiting, in one INSERT. SQLite refuses such a statement whole
+  // when one of its rows breaks a rule of the table, and leaves none of them:
+  // they are then written one by one as after any problem, so that the
+  // refusal is that row's, with its line, and every other row is checked.
+  void write_waiting() {
+    if (waiting_.empty()) return;
+    bool written = false;
+    if (waiting_.size() == kRowsPerInsert) {
+      int index = 1;
+      for (const ReadRow* row : waiting_) index = records::bind_values(*insert_many_, row->values, version_, index);
+      try {
+        insert_many_->run();
+        written = true;
+      } catch (const sql::Error& error) {
+        if ((error.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
+      }
+    }
+    for (const ReadRow* row : waiting_) {
+      if (written) note_named(records::key_of(table_, row->values), row->values);
+      else insert_one(row->line, row->values);
+    }
+    waiting_.clear();
+  }
+
+  void insert_one(int line, const std::vector<Value>& values) {
+    const std::int64_t key = records::key_of(table_, values);
     records::bind_values(insert_, values, version_);
     try {
       insert_.run();
@@ -389,11 +435,14 @@ class TableImport {
       problems_.add(file(), line, violation.column, violation.message);
       imported_.refused.insert(key);
     }
-    if (!imported_.refused.count(key))
-      for (std::size_t i = 0; i < values.size(); ++i)
-        if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
-          imported_.named[&table_.columns[i]].emplace_back(key, values[i].integer);
-    if (kill_countdown_ > 0 && --kill_countdown_ == 0) system::die_now();
+    if (!imported_.refused.count(key)) note_named(key, values);
+  }
+
+  // The records a written row names, for check_in_files().
+  void note_named(std::int64_t key, const std::vector<Value>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!table_.columns[i].references.empty() && values[i].kind == Value::Integer)
+        imported_.named[&table_.columns[i]].emplace_back(key, values[i].integer);
   }
 
   const Table& table_;
@@ -401,6 +450,8 @@ class TableImport {
   std::int64_t version_;
   Problems& problems_;
   sql::Statement insert_;
+  std::optional<sql::Statement> insert_many_;  // kRowsPerInsert rows; none for the general data's one row
+  std::vector<const ReadRow*> waiting_;        // taken, not yet written: rows of the batch in hand
   std::optional<sql::Statement> rules_;
   long& kill_countdown_;
   char separator_ = ',';
@@ -490,11 +541,13 @@ class ImportRun {
   // The import is one step of the history: options.what, or `what` when it
   // names none.
   ImportRun(Database& db, const ImportOptions& options, const std::string& what)
-      : handle_(sql::connection(db)), references_checked_below_(handle_),
+      : handle_(sql::connection(db)), references_checked_below_(handle_), journal_(handle_, options.in_place),
         transaction_(handle_, sql::Transaction::Write), version_(records::next_input_version(handle_)),
         step_(options.faults.no_history ? 0
                                         : history::record::begin(handle_, db.origin(), options.what.empty() ? what : options.what)),
-        countdown_(options.faults.kill_after_rows) {}
+        countdown_(options.faults.kill_after_rows) {
+    if (options.faults.small_cache) sql::exec(handle_, "PRAGMA cache_size = 10");
+  }
 
   // The table about to be filled from `file` (its name in messages; `rows`
   // as Problems::begin_file() takes it).
@@ -534,6 +587,7 @@ class ImportRun {
   // of them, with the line of each row: SQLite's own check of every insert
   // would only repeat that, at a third of the import's time.
   sql::ForeignKeysOff references_checked_below_;
+  sql::JournalInPlace journal_;  // round the transaction: made before it, ended after it
   sql::Transaction transaction_;
   std::int64_t version_;
   std::int64_t step_;

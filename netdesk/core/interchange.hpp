@@ -23,12 +23,19 @@ struct ImportFaults {
   // The benchmark's seam: the import without its step in the history, to
   // measure what the history costs beside the same import with it.
   bool no_history = false;
+  // The page cache cut to a few pages, so that the import's pages reach the
+  // file (and its journal) long before the commit: a kill then finds them there.
+  bool small_cache = false;
 };
 
 struct ImportOptions {
   std::optional<csv::Encoding> encoding;  // found from each file when not given
   ImportFaults faults;
   std::string what;  // the import's step in the history; empty: "импорт папки FOLDER"
+  // Written into the file in place (sql::JournalInPlace) when no other
+  // connection has it open: the command line's import. A server's import
+  // keeps the write-ahead log, so that its screens read on beside it.
+  bool in_place = false;
 };
 
 struct ImportedFile {

@@ -40,14 +40,22 @@ std::string insert_sql(const Table& table) {
   return sql + names + "version) VALUES (" + marks + "?)";
 }
 
+std::string insert_sql(const Table& table, std::size_t rows) {
+  std::string sql = insert_sql(table);
+  const std::string one = sql.substr(sql.find(" VALUES ") + 8);
+  sql.reserve(sql.size() + (rows - 1) * (one.size() + 2));
+  for (std::size_t i = 1; i < rows; ++i) sql.append(", ").append(one);
+  return sql;
+}
+
 std::string update_sql(const Table& table) {
   std::string sql = "UPDATE " + std::string(table.name) + " SET ";
   for (const Column& column : table.columns) sql += std::string(column.name) + " = ?, ";
   return sql + "version = ? WHERE " + schema::key_column(table) + " = ?";
 }
 
-void bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version) {
-  int index = 1;
+int bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version, int first) {
+  int index = first;
   for (const Value& value : values) {
     switch (value.kind) {
       case Value::Integer: statement.bind(index, value.integer); break;
@@ -58,6 +66,7 @@ void bind_values(sql::Statement& statement, const std::vector<Value>& values, st
     ++index;
   }
   statement.bind(index, version);
+  return index + 1;
 }
 
 std::int64_t next_input_version(sqlite3* db) {

@@ -22,10 +22,13 @@ std::string stored_text(const sql::Statement& row, int column);
 
 // Parameters: the columns in order, then the version (an update: then the key).
 std::string insert_sql(const Table& table);
+// An INSERT of `rows` rows at once, each row's parameters as above.
+std::string insert_sql(const Table& table, std::size_t rows);
 std::string update_sql(const Table& table);
 // The values' texts are bound without a copy: `values` stays as it is until
 // the statement is run (or reset).
-void bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version);
+// `first`: the index of the row's first parameter; returns the one after its last.
+int bind_values(sql::Statement& statement, const std::vector<Value>& values, std::int64_t version, int first = 1);
 
 // Raises the counter of input changes and returns its new value: the version
 // of every record the running command writes. The state row stays marked as

@@ -157,7 +157,12 @@ void version_4(sqlite3* db) {
     copy.append(" (").append(kept).append(") SELECT ").append(kept).append(" FROM ").append(name);
     sql::exec(db, copy.c_str());
     sql::exec(db, ("DROP TABLE " + name).c_str());
+    // The rename alone, without SQLite's check of every other trigger in
+    // the file: a history trigger of a file whose history tables were lost
+    // (made again at version 7) would stop it.
+    sql::exec(db, "PRAGMA legacy_alter_table = ON");
     sql::exec(db, ("ALTER TABLE " + fresh + " RENAME TO " + name).c_str());
+    sql::exec(db, "PRAGMA legacy_alter_table = OFF");
     for (const std::string& index : index_sql(table)) sql::exec(db, index.c_str());
     create_change_triggers(db, table);
   }
@@ -196,10 +201,19 @@ void version_8(sqlite3* db) { sizing_record::create_table(db); }
 // to date by this netdesk at an earlier step has it from that step).
 void version_9_general_crs(sqlite3* db) { add_missing_columns(db); }
 
+// Version 10: the marks of an import's after image kept as the input
+// tables themselves until they next change (the history's module owns
+// them); the history's copy of general gains the crs of version 9, which a
+// file made at version 7 or 8 lacked (every write of general failed).
+void version_10(sqlite3* db) {
+  history::record::add_missing_columns(db);
+  history::record::create_live_table(db);
+}
+
 // The steps from each version to the next, in order: step i makes version i + 1.
 const std::vector<std::function<void(sqlite3*)>>& steps() {
   static const std::vector<std::function<void(sqlite3*)>> all{version_1, version_2, version_3, version_4, version_5, version_6,
-                                                                version_7, version_8, version_9_general_crs};
+                                                                version_7, version_8, version_9_general_crs, version_10};
   return all;
 }
 
@@ -249,8 +263,7 @@ std::string key_column(const Table& table) { return table.key.empty() ? "id" : s
 void configure(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sql::exec(db, "PRAGMA foreign_keys = ON");
-  sql::Statement wal(db, "PRAGMA journal_mode = WAL");
-  if (!wal.step() || wal.text(0) != "wal")
+  if (sql::switch_to_wal(db, kBusyTimeoutMs) != "wal")
     throw DatabaseError("База данных " + sql::file_of(db) +
                         " не может работать в режиме WAL (журнал упреждающей записи): переключить её в этот режим "
                         "не удалось; проверьте, что файл и его папка доступны для записи");

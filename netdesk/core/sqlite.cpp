@@ -164,4 +164,43 @@ ForeignKeysOff::ForeignKeysOff(sqlite3* db) : db_(db) { exec(db_, "PRAGMA foreig
 
 ForeignKeysOff::~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr); }
 
+std::string switch_to_wal(sqlite3* db, int wait_ms) {
+  constexpr int kPauseMs = 20;
+  for (int waited = 0;; waited += kPauseMs) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+      const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      std::string text = mode ? mode : "";
+      sqlite3_finalize(statement);
+      return text;
+    }
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    if ((rc & 0xFF) != SQLITE_BUSY || waited >= wait_ms) raise(db, rc, message);
+    sqlite3_sleep(kPauseMs);
+  }
+}
+
+// The switch is refused at once (SQLITE_BUSY, no waiting) while another
+// connection has the file open: that is the test of being alone.
+JournalInPlace::JournalInPlace(sqlite3* db, bool wanted) : db_(db) {
+  if (!wanted) return;
+  sqlite3_stmt* switched = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = DELETE", -1, &switched, nullptr) == SQLITE_OK &&
+      sqlite3_step(switched) == SQLITE_ROW) {
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(switched, 0));
+    in_place_ = mode && std::string_view(mode) == "delete";
+  }
+  sqlite3_finalize(switched);
+}
+
+// A refusal here (another program's reader came in meanwhile) loses
+// nothing: the data are committed or rolled back already, and the next
+// connection netdesk opens switches the file to WAL.
+JournalInPlace::~JournalInPlace() {
+  if (in_place_) sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
 }  // namespace netdesk::sql

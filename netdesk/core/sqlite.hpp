@@ -107,4 +107,35 @@ class ForeignKeysOff {
   sqlite3* db_;
 };
 
+// A write that replaces most of a database while no other connection has it
+// open goes into the file once, with the pages it overwrites kept in a
+// rollback journal beside it, instead of into the write-ahead log first and
+// then again into the file: an import of a city writes 140 MB instead of
+// 280. Made outside any transaction. SQLite leaves WAL only while no other
+// connection has the file open; otherwise (a server beside the command) the
+// write goes through the log as any other and in_place() is false. A kill at
+// any point leaves a journal that the next opening rolls back: the old data
+// or, once the commit is through, the new. Back to WAL when it ends,
+// whatever happened; a connection opened meanwhile waits for that
+// (schema::configure()).
+class JournalInPlace {
+ public:
+  // Nothing changes unless `wanted`.
+  JournalInPlace(sqlite3* db, bool wanted);
+  JournalInPlace(const JournalInPlace&) = delete;
+  JournalInPlace& operator=(const JournalInPlace&) = delete;
+  ~JournalInPlace();
+  bool in_place() const { return in_place_; }
+
+ private:
+  sqlite3* db_;
+  bool in_place_ = false;
+};
+
+// Switches the file to WAL and returns the mode it is in then. SQLite
+// refuses the switch at once while another connection writes the file in
+// place (JournalInPlace): that is waited for, up to `wait_ms`, as for any
+// other writer.
+std::string switch_to_wal(sqlite3* db, int wait_ms);
+
 }  // namespace netdesk::sql

@@ -7,6 +7,8 @@
 //                       ?compare=A,B the difference B − A of two results
 //                       (base: the base results) as the nodes' and sections'
 //                       values; with the outage study's effect per section
+//   /api/network.bin    the same as one buffer of typed arrays (map_binary.hpp),
+//                       which the page reads
 //   /api/node/N         every value of one node, with its record's address
 //   /api/section/N      every value of one section
 
@@ -27,6 +29,7 @@
 #include "netdesk/web/exchange.hpp"
 #include "netdesk/web/html.hpp"
 #include "netdesk/web/json_reply.hpp"
+#include "netdesk/web/map_binary.hpp"
 
 namespace netdesk::web {
 namespace {
@@ -116,10 +119,10 @@ std::string with_raw(const json& object, const std::vector<std::pair<std::string
   return out;
 }
 
-std::string results_text(const Database& db, Shown what) {
-  auto& results = what.results;
-  if (!results) return "null";
-  const CalcSummary& s = results->summary;
+// What the legend says of the results shown, and the sources' flows: the
+// results' small members, in the JSON and in the binary answer alike.
+json results_meta(const Database& db, const Shown& what) {
+  const CalcSummary& s = what.results->summary;
   json out;
   out["summary"] = {{"converged", s.converged},
                     {"iterations", s.iterations},
@@ -131,16 +134,21 @@ std::string results_text(const Database& db, Shown what) {
   out["label"] = what.label;
   out["difference"] = what.difference;
   json sources = json::array();
-  for (const SourceResult& r : results->sources) sources.push_back({r.node, r.flow_m3_h});
+  for (const SourceResult& r : what.results->sources) sources.push_back({r.node, r.flow_m3_h});
   out["sources"] = std::move(sources);
+  return out;
+}
+
+std::string results_text(const Database& db, const Shown& what) {
+  if (!what.results) return "null";
   std::string nodes, sections;
-  append_rows(nodes, results->nodes, [&](const NodeResult& n) {
+  append_rows(nodes, what.results->nodes, [&](const NodeResult& n) {
     append_numbers(nodes, {double(n.node), n.pressure_kpa});
   });
-  append_rows(sections, results->sections, [&](const SectionResult& r) {
+  append_rows(sections, what.results->sections, [&](const SectionResult& r) {
     append_numbers(sections, {double(r.number), r.flow_m3_h, r.velocity_m_s, r.dp_kpa});
   });
-  return with_raw(out, {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}});
+  return with_raw(results_meta(db, what), {{"nodes", std::move(nodes)}, {"sections", std::move(sections)}});
 }
 
 // Per section, what its outage does (the load losing supply or getting it
@@ -158,6 +166,22 @@ struct Part {
   std::vector<std::pair<std::string, std::string>> raw;
 };
 
+// What the map draws beside the records: the sources, the general data and
+// the columns' labels.
+void add_drawing_members(json& members, const Database& db, const MapDrawing& drawing) {
+  json sources = json::array();
+  for (std::int64_t node : drawing.sources) sources.push_back(node);
+  json columns = json::object();
+  for (const Table& t : tables()) {
+    json list = json::array();
+    for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
+    columns[std::string(t.name)] = std::move(list);
+  }
+  members["general"] = general_json(db);
+  members["columns"] = std::move(columns);
+  members["sources"] = std::move(sources);
+}
+
 // What the map draws: the nodes and sections with their versions (for the
 // editor's writes), the sources, the consumers' load per node, the general
 // data and the columns' labels. The four tables are read in one snapshot,
@@ -174,34 +198,29 @@ void add_drawing(Part& part, const Database& db) {
   append_rows(sections, drawing.sections, [&](const DrawnSection& x) {
     append_numbers(sections, {double(x.number), x.node1, x.node2, double(x.version), x.length_m});
   });
-  json sources = json::array(), consumers = json::array();
-  for (std::int64_t node : drawing.sources) sources.push_back(node);
+  json consumers = json::array();
   for (auto [node, total] : drawing.node_loads) consumers.push_back({node, total});
-  json columns = json::object();
-  for (const Table& t : tables()) {
-    json list = json::array();
-    for (const Column& c : t.columns) list.push_back({{"name", c.name}, {"label", c.label}, {"unit", c.unit}});
-    columns[std::string(t.name)] = std::move(list);
-  }
-  part.members["general"] = general_json(db);
-  part.members["columns"] = std::move(columns);
-  part.members["sources"] = std::move(sources);
+  add_drawing_members(part.members, db, drawing);
   part.members["consumers"] = std::move(consumers);
   part.raw.emplace_back("nodes", std::move(nodes));
   part.raw.emplace_back("sections", std::move(sections));
 }
 
+// Why the results asked for are not shown; "" when they are, or none were asked for.
+std::string shown_error(const Shown& what) {
+  const bool asked = !what.label.empty() || what.difference;
+  return !asked || what.results ? ""
+         : what.difference      ? "Сравнение недоступно: у одного из результатов нет расчёта."
+                                : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
+}
+
 // The results the page's query asks for, why there are none, and the
 // outage study's effect per section.
 void add_results(Part& part, const Exchange& ex, const Database& db) {
-  Shown what = shown(ex, db);
-  const bool asked = !what.label.empty() || what.difference;
-  part.members["shown_error"] = !asked || what.results ? ""
-                                : what.difference
-                                    ? "Сравнение недоступно: у одного из результатов нет расчёта."
-                                    : what.label + ": результатов нет (расчёт не выполнен или отвергнут).";
+  const Shown what = shown(ex, db);
+  part.members["shown_error"] = shown_error(what);
   part.members["outages"] = outages_json(db);
-  part.raw.emplace_back("results", results_text(db, std::move(what)));
+  part.raw.emplace_back("results", results_text(db, what));
 }
 
 // The whole, or with ?part=drawing or ?part=results one half: the map page
@@ -213,6 +232,31 @@ void network(Exchange& ex) {
   if (which != "results") add_drawing(part, *db);
   if (which != "drawing") add_results(part, ex, *db);
   send_json_text(ex, with_raw(part.members, part.raw));
+}
+
+// The same answer as one buffer of typed arrays (map_binary.hpp): the JSON's
+// small members as its text, the rows as columns of numbers. What the map
+// page reads; the JSON stays for scripts.
+void network_binary(Exchange& ex) {
+  auto db = ex.app.pool.lease();
+  const std::string which = ex.field("part").value_or("");
+  json members = json::object();
+  std::optional<MapDrawing> drawing;
+  Shown what;
+  if (which != "results") {
+    drawing = read_map_drawing(*db);
+    add_drawing_members(members, *db, *drawing);
+  }
+  if (which != "drawing") {
+    what = shown(ex, *db);
+    members["shown_error"] = shown_error(what);
+    members["outages"] = outages_json(*db);
+    members["results"] = what.results ? results_meta(*db, what) : json();
+  }
+  const std::string meta = members.dump(-1, ' ', false, json::error_handler_t::replace);
+  ex.res.set_header("Cache-Control", "no-store");
+  ex.res.set_content(map_binary(meta, drawing ? &*drawing : nullptr, what.results ? &*what.results : nullptr),
+                     "application/octet-stream");
 }
 
 json fields_json(const Fields& fields) {
@@ -291,12 +335,31 @@ void section(Exchange& ex) {
   send_json(ex, out);
 }
 
+// The two halves of the map's data the page will ask for, fetched with the
+// page itself instead of after its scripts (a fresh browser takes a quarter
+// of a second to have them): the results' address carries the page's own
+// choice of results, which the script reads back from these links.
+std::string data_preloads(const Exchange& ex) {
+  std::string results = "/api/network.bin?";
+  for (const char* name : {"scenario", "outage", "compare"})
+    if (auto value = ex.field(name)) results += std::string(name) + "=" + url_part(*value) + "&";
+  results += "part=results";
+  auto link = [](std::string_view part, const std::string& href) {
+    return "<link rel=\"preload\" as=\"fetch\" crossorigin=\"anonymous\" id=\"map-data-" + std::string(part) +
+           "\" href=\"" + esc(href) + "\">\n";
+  };
+  return link("drawing", "/api/network.bin?part=drawing") + link("results", results);
+}
+
 void map_page(Exchange& ex) {
+  // The scripts before the data: a fresh browser opens six connections to
+  // a server, and the scripts are small and answered at once.
   std::string head =
       "<link rel=\"stylesheet\" href=\"/assets/leaflet/leaflet.css\">\n"
       "<script src=\"/assets/leaflet/leaflet.js\" defer></script>\n"
       "<script src=\"/assets/map.js\" defer></script>\n"
-      "<script src=\"/assets/map-edit.js\" defer></script>\n"
+      "<script src=\"/assets/map-edit.js\" defer></script>\n" +
+      data_preloads(ex) +
       "<meta name=\"csrf-token\" content=\"" +
       esc(ex.csrf) + "\">\n";
   std::string body =
@@ -341,6 +404,7 @@ void map_page(Exchange& ex) {
 void add_map_routes(Routes& routes) {
   routes.get("/map", map_page);
   routes.get("/api/network", network);
+  routes.get("/api/network.bin", network_binary);
   routes.get(R"(/api/node/(-?\d{1,9}))", node);
   routes.get(R"(/api/section/(-?\d{1,9}))", section);
 }

@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,17 @@ namespace {
 
 using netdesk::Database;
 using netdesk::Refusal;
+
+std::string journal_mode(const std::filesystem::path& file) {
+  ndtest::RawConnection raw(file);
+  sqlite3_stmt* statement = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(raw.get(), "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  return mode;
+}
 
 TEST(Interchange, TheSampleExportsAsTheFilesItWasImportedFrom) {
   testkit::ScratchDir dir;
@@ -420,6 +434,77 @@ TEST(Interchange, LongFilesAreTakenInTheFilesOrder) {
   EXPECT_EQ(db.list("nodes", 1, 1).total, 6999);
 }
 
+// Rows are written many to an INSERT while the files hold no problem, and
+// SQLite refuses such an INSERT whole: a row the table's rule refuses is
+// named with its own line wherever it stands among the rows written with
+// it (first, last, two in one, the rows left at the file's end), and no
+// row written beside it is named at all.
+TEST(Interchange, ARowTheTableRefusesIsNamedWhereverItStandsAmongItsNeighbours) {
+  struct Case {
+    const char* what;
+    std::vector<int> lines;  // of sections.csv whose section starts and ends in one node
+  };
+  const std::vector<Case> cases{
+      {"the file's first row", {2}},
+      {"the last row of the first INSERT", {65}},
+      {"the first row of the second", {66}},
+      {"two rows of one INSERT", {130, 131}},
+      {"a row left at the file's end", {301}},
+      {"the first and the last", {2, 301}},
+  };
+  const std::string rule = ": node2: участок не может начинаться и кончаться в одном узле";
+  testkit::ScratchDir dir;
+  std::filesystem::create_directories(dir / "in");
+  Database db = Database::create(dir / "net.db");
+  std::string nodes = "number,x,y\r\n", sections = "number,node1,node2,length_m,pipe_type\r\n";
+  for (int n = 1; n <= 301; ++n) nodes += std::to_string(n) + ",0," + std::to_string(n) + "\r\n";
+  dir.write("in/nodes.csv", nodes);
+  dir.write("in/pipes.csv", "type,name,outer_mm,wall_mm,roughness_mm\r\n1,Ст 57,57,3.5,0.1\r\n");
+  for (const Case& c : cases) {
+    std::string text = sections;
+    for (int line = 2; line <= 301; ++line) {
+      const int n = line - 1;
+      const bool bad = std::ranges::find(c.lines, line) != c.lines.end();
+      text += std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(bad ? n : n + 1) + ",10,1\r\n";
+    }
+    dir.write("in/sections.csv", text);
+    std::vector<std::string> expected, got;
+    for (int line : c.lines) expected.push_back("sections.csv:" + std::to_string(line) + rule);
+    try {
+      netdesk::import_folder(db, dir / "in");
+    } catch (const Refusal& refusal) {
+      for (const netdesk::FieldError& error : refusal.errors) got.push_back(error.message);
+    }
+    EXPECT_EQ(got, expected) << c.what;
+    EXPECT_EQ(db.list("sections", 1, 1).total, 0) << c.what;
+  }
+  // A number repeated among the rows waiting for their INSERT, then a row
+  // the rule refuses after it: each named once, in the files' order.
+  std::string text = sections;
+  for (int line = 2; line <= 301; ++line) {
+    const int n = line - 1;
+    text += std::to_string(line == 40 ? 20 : n) + "," + std::to_string(n) + "," + std::to_string(line == 50 ? n : n + 1) +
+            ",10,1\r\n";
+  }
+  dir.write("in/sections.csv", text);
+  try {
+    netdesk::import_folder(db, dir / "in");
+    ADD_FAILURE() << "imported";
+  } catch (const Refusal& refusal) {
+    std::vector<std::string> lines;
+    for (const netdesk::FieldError& error : refusal.errors) lines.push_back(error.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"sections.csv:40: number: номер 20 уже есть в строке 21",
+                                               "sections.csv:50" + rule}));
+  }
+  // The same rows all sound go in, every one of them.
+  text = sections;
+  for (int n = 1; n <= 300; ++n) text += std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n + 1) + ",10,1\r\n";
+  dir.write("in/sections.csv", text);
+  netdesk::import_folder(db, dir / "in");
+  EXPECT_EQ(db.list("sections", 1, 1).total, 300);
+  for (int n : {1, 64, 65, 256, 300}) EXPECT_EQ(db.get("sections", n)->fields.at("node2"), std::to_string(n + 1));
+}
+
 TEST(Interchange, ATableLeftOutStaysAndMustStillFit) {
   testkit::ScratchDir dir;
   Database db = Database::create(dir / "net.db");
@@ -485,6 +570,88 @@ TEST(Interchange, AnImportKilledHalfWayLeavesTheDatabaseAsItWas) {
   ndtest::Run done = ndtest::netdesk({"import", (dir / "net.db").string(), (dir / "city").string()}, dir.path());
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(Database::open(dir / "net.db").list("nodes", 1, 1).total, 3000);
+}
+
+// The command line's import writes the file in place, with a rollback
+// journal beside it instead of the write-ahead log. Killed with its pages
+// still in memory or, the page cache cut to a few pages, already in the
+// file: the next open rolls the journal back, finds the old data, whole,
+// and the file in WAL again; the import run again goes through.
+TEST(Interchange, AnImportWrittenInPlaceAndKilledLeavesTheDatabaseAsItWas) {
+  for (bool small_cache : {false, true}) {
+    SCOPED_TRACE(small_cache ? "its pages in the file" : "its pages in memory");
+    testkit::ScratchDir dir;
+    {
+      Database db = Database::create(dir / "net.db");
+      netdesk::import_folder(db, ndtest::sample_csv());
+    }
+    const std::string before = ndtest::snapshot(dir / "net.db");
+    ndtest::write_city(dir / "city", 3000, 3);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        Database db = Database::open(dir / "net.db");
+        netdesk::ImportOptions options;
+        options.in_place = true;
+        options.faults.kill_after_rows = 2500;
+        options.faults.small_cache = small_cache;
+        netdesk::import_folder(db, dir / "city", options);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    if (small_cache) {
+      EXPECT_TRUE(std::filesystem::exists(dir / "net.db-journal")) << "written in place";
+    }
+    EXPECT_EQ(ndtest::snapshot(dir / "net.db"), before);
+    EXPECT_TRUE(netdesk::check_database(Database::open(dir / "net.db")).empty());
+    EXPECT_EQ(journal_mode(dir / "net.db"), "wal");
+    ndtest::Run done = ndtest::netdesk({"import", (dir / "net.db").string(), (dir / "city").string()}, dir.path());
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "net.db-journal"));
+    EXPECT_EQ(journal_mode(dir / "net.db"), "wal");
+    EXPECT_EQ(Database::open(dir / "net.db").list("nodes", 1, 1).total, 3000);
+  }
+}
+
+// In place only while no other connection has the file open: beside one
+// the import goes through the write-ahead log, and the other reads it. A
+// connection opened while another program writes the file in place waits
+// for that write, as for any writer, instead of being refused at once.
+TEST(Interchange, AnImportInPlaceOnlyAloneAndOthersWaitForIt) {
+  testkit::ScratchDir dir;
+  {
+    Database db = Database::create(dir / "net.db");
+    Database other = Database::open(dir / "net.db");
+    netdesk::ImportOptions options;
+    options.in_place = true;
+    netdesk::import_folder(db, ndtest::sample_csv(), options);
+    EXPECT_EQ(other.list("nodes", 1, 1).total, db.list("nodes", 1, 1).total);
+    EXPECT_GT(other.list("nodes", 1, 1).total, 0);
+  }
+  EXPECT_EQ(journal_mode(dir / "net.db"), "wal");
+  ndtest::RawConnection writer(dir / "net.db");
+  ASSERT_TRUE(writer.exec("PRAGMA journal_mode = DELETE"));
+  ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE; UPDATE nodes SET name = 'в ожидании' WHERE number = 1"));
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writer.exec("COMMIT");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    Database db = Database::open(dir / "net.db");
+    EXPECT_EQ(db.get("nodes", 1)->fields.at("name"), "в ожидании");
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  commit.join();
+  EXPECT_EQ(journal_mode(dir / "net.db"), "wal");
 }
 
 }  // namespace

@@ -550,6 +550,13 @@ def map_town(c, out):
     stats = c.d.execute_script("return window.netdeskMap.stats")
     expect(stats["nodes"] >= 10000, "every node drawn: %s" % stats["nodes"])
     expect(c.d.execute_script("return !!window.netdeskMap.state.data.results"), "the town's results are shown")
+    # The data came once, as the page's preloads asked for it: a fetch that
+    # missed them would fetch the town's megabytes twice.
+    fetched = c.d.execute_script(
+        "return performance.getEntriesByType('resource').map(function (e) { return e.name; })"
+        ".filter(function (n) { return n.indexOf('/api/network') >= 0; }).sort()")
+    expect(len(fetched) == 2 and fetched[0].endswith("/api/network.bin?part=drawing")
+           and fetched[1].endswith("/api/network.bin?part=results"), "the map's data fetched once each: %s" % fetched)
     # A section alone where it runs (no node but its ends and no other line
     # near its middle), brought to some 150 pixels long, clicked with the mouse.
     number = c.d.execute_script(

@@ -1,6 +1,11 @@
 // The map's JSON interface and the built-in assets, read as the map page
 // reads them.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "netdesk/calc/calculation.hpp"
 
@@ -122,6 +127,127 @@ TEST_F(Api, TheMapPageLoadsOnlyWhatTheServerHolds) {
   EXPECT_EQ(png->body.substr(1, 3), "PNG");
   EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
   EXPECT_EQ(browser->get("/assets/nothing.js")->status, 404);
+}
+
+// The map's buffer read by its documented layout, apart from the writer.
+struct MapBuffer {
+  std::string magic;
+  std::uint32_t version = 0, counts[5] = {};
+  json meta;
+  std::vector<std::vector<double>> columns;  // in the layout's order
+  std::size_t size = 0, end = 0;             // the answer's bytes, where the last column ended
+
+  explicit MapBuffer(const std::string& body) : size(body.size()) {
+    auto u32 = [&](std::size_t at) {
+      std::uint32_t v;
+      std::memcpy(&v, body.data() + at, 4);
+      return v;
+    };
+    if (body.size() < 32) return;
+    magic = body.substr(0, 4);
+    version = u32(4);
+    const std::uint32_t meta_bytes = u32(8);
+    for (int k = 0; k < 5; ++k) counts[k] = u32(12 + 4 * k);
+    meta = json::parse(body.substr(32, meta_bytes));
+    std::size_t at = 32 + (meta_bytes + 7) / 8 * 8;
+    const int per_count[5] = {4, 5, 2, 2, 4};
+    for (int k = 0; k < 5; ++k) {
+      for (int c = 0; c < per_count[k]; ++c) {
+        std::vector<double> column(counts[k]);
+        if (at + 8 * column.size() > body.size()) return;
+        if (!column.empty()) std::memcpy(column.data(), body.data() + at, 8 * column.size());
+        at += 8 * column.size();
+        columns.push_back(std::move(column));
+      }
+    }
+    end = at;
+  }
+};
+
+// A JSON number as the buffer holds it: null as NaN.
+double as_double(const json& v) { return v.is_null() ? NAN : v.get<double>(); }
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+// The buffer holds what the JSON holds, column by column, for the whole and
+// each half, with results and without, base and an outage (NaN where the
+// JSON says null): its header's counts, its small members, every row.
+TEST_F(Api, TheMapsBufferHoldsWhatItsJsonHolds) {
+  for (bool calculated : {false, true}) {
+    if (calculated) {
+      auto db = open();
+      ASSERT_TRUE(netdesk::calculate(db).ok);
+    }
+    for (const std::string query : {"", "part=drawing", "part=results", "outage=1&part=results"}) {
+      const std::string where = "calculated " + std::to_string(calculated) + ", " + query;
+      auto answer = browser->get("/api/network.bin" + (query.empty() ? "" : "?" + query));
+      ASSERT_EQ(answer->status, 200) << where;
+      EXPECT_EQ(answer->get_header_value("Content-Type"), "application/octet-stream");
+      EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-store");
+      const MapBuffer buffer(answer->body);
+      ASSERT_EQ(buffer.magic, "NDMP") << where;
+      EXPECT_EQ(buffer.version, 1u);
+      ASSERT_EQ(buffer.end, buffer.size) << where << ": the columns fill the answer to its end";
+      json net = get_json("/api/network" + (query.empty() ? "" : "?" + query));
+      const json no_rows = json::array();
+      const json& results = net.value("results", json());
+      const json* rows[5] = {net.contains("nodes") ? &net["nodes"] : &no_rows,
+                             net.contains("sections") ? &net["sections"] : &no_rows,
+                             net.contains("consumers") ? &net["consumers"] : &no_rows,
+                             results.is_object() ? &results["nodes"] : &no_rows,
+                             results.is_object() ? &results["sections"] : &no_rows};
+      std::size_t column = 0;
+      for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(buffer.counts[k], rows[k]->size()) << where << ", count " << k;
+        const std::size_t width = k == 1 ? 5 : k == 0 || k == 4 ? 4 : 2;
+        for (std::size_t c = 0; c < width; ++c, ++column) {
+          for (std::size_t r = 0; r < rows[k]->size(); ++r)
+            ASSERT_TRUE(same(buffer.columns[column][r], as_double((*rows[k])[r][c])))
+                << where << ", count " << k << " column " << c << " row " << r;
+        }
+      }
+      // The small members are the JSON's, the rows left out.
+      for (const char* name : {"general", "columns", "sources", "shown_error", "outages"})
+        EXPECT_EQ(buffer.meta.value(name, json()), net.value(name, json())) << where << ", " << name;
+      if (results.is_object()) {
+        json small = results;
+        small.erase("nodes");
+        small.erase("sections");
+        json got = buffer.meta.at("results");
+        for (json* r : {&small, &got}) (*r)["summary"].erase("computed_at");
+        EXPECT_EQ(got, small) << where;
+      } else {
+        EXPECT_EQ(buffer.meta.value("results", json()), results) << where;
+      }
+    }
+  }
+  // A known node read straight from the buffer against its record.
+  const MapBuffer whole(browser->get("/api/network.bin?part=drawing")->body);
+  auto record = open().get("nodes", nodes[1]);
+  ASSERT_TRUE(record);
+  std::size_t row = 0;
+  while (row < whole.counts[0] && whole.columns[0][row] != double(nodes[1])) ++row;
+  ASSERT_LT(row, whole.counts[0]);
+  EXPECT_EQ(whole.columns[1][row], std::stod(record->fields.at("x")));
+  EXPECT_EQ(whole.columns[2][row], std::stod(record->fields.at("y")));
+  EXPECT_EQ(whole.columns[3][row], double(record->version));
+}
+
+// The page fetches its data with itself: its preload addresses carry the
+// page's own choice of results, escaped for the page and for the query.
+TEST_F(Api, TheMapPagePreloadsItsData) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/map", "/api/network.bin?part=results"},
+      {"/map?outage=7", "/api/network.bin?outage=7&amp;part=results"},
+      {"/map?scenario=%22%3C%26", "/api/network.bin?scenario=%22%3C%26&amp;part=results"},
+      {"/map?compare=base,b&layer=outage", "/api/network.bin?compare=base%2Cb&amp;part=results"},
+  };
+  for (const auto& [page, results] : cases) {
+    auto answer = browser->get(page);
+    ASSERT_EQ(answer->status, 200) << page;
+    EXPECT_NE(answer->body.find("id=\"map-data-drawing\" href=\"/api/network.bin?part=drawing\""), std::string::npos) << page;
+    EXPECT_NE(answer->body.find("id=\"map-data-results\" href=\"" + results + "\""), std::string::npos)
+        << page << "\n" << answer->body.substr(0, 1500);
+  }
 }
 
 }  // namespace

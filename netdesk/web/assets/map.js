@@ -389,47 +389,45 @@
 
   function toLatLng(x, y) { return L.latLng(y, x); }
 
+  // The records from the buffer's columns (readMapData): the results come
+  // in the records' order, so a row is looked up by number only where that
+  // order breaks (a record without results, an outage).
   function index(data) {
-    var results = data.results;
-    // The results come in the records' order: a row is looked up by number
-    // only where that order breaks (a record without results, an outage).
-    var nodeRows = results ? results.nodes : [], sectionRows = results ? results.sections : [];
-    var pressure = byNumber(), flows = byNumber();
-    function rowOf(rows, map, at, number) {
-      var r = rows[at];
-      if (r && r[0] === number) { return r; }
-      if (!map.built) { rows.forEach(function (x) { map.set(x[0], x); }); map.built = true; }
-      return map.get(number);
-    }
+    var results = data.results, nodes = data.nodes, sections = data.sections;
+    var noNodes = { node: [], pressure: [] }, noSections = { number: [], flow: [], velocity: [], dp: [] };
+    var nodeRows = results ? results.nodes : noNodes, sectionRows = results ? results.sections : noSections;
+    var pressureAt = rowFinder(nodeRows.node), flowAt = rowFinder(sectionRows.number);
     var outage = new Map();
     (data.outages || []).forEach(function (o) { outage.set(o[0], o[1]); });
     var difference = !!(results && results.difference);
     var load = new Map();
-    data.consumers.forEach(function (c) { load.set(c[0], c[1]); });
+    for (var c = 0; c < data.loads.node.length; c++) { load.set(data.loads.node[c], data.loads.load[c]); }
     var sources = new Set(data.sources);
     var minimum = data.general.min_pressure_kpa;
     var lo = Infinity, hi = -Infinity, x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    data.nodes.forEach(function (n, at) {
-      if (n[1] === null || n[2] === null) { return; }
-      var row = rowOf(nodeRows, pressure, at, n[0]), p = row ? row[1] : null;
+    for (var at = 0; at < nodes.number.length; at++) {
+      var number = whole(nodes.number[at]), x = whole(nodes.x[at]), y = whole(nodes.y[at]);
+      if (x !== x || y !== y) { continue; }
+      var row = pressureAt(at, number), p = row < 0 ? null : orNull(nodeRows.pressure[row]);
       if (p !== null) { lo = Math.min(lo, p); hi = Math.max(hi, p); }
-      x0 = Math.min(x0, n[1]); x1 = Math.max(x1, n[1]); y0 = Math.min(y0, n[2]); y1 = Math.max(y1, n[2]);
-      state.nodes.set(n[0], {
-        number: n[0], x: n[1], y: n[2], version: n[3], pressure: p, load: load.get(n[0]) || 0,
-        source: sources.has(n[0]), low: !difference && p !== null && minimum != null && p < minimum, shade: -1, cell: undefined, x0: 0, y0: 0
+      x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+      state.nodes.set(number, {
+        number: number, x: x, y: y, version: whole(nodes.version[at]), pressure: p, load: load.get(number) || 0,
+        source: sources.has(number), low: !difference && p !== null && minimum != null && p < minimum, shade: -1, cell: undefined, x0: 0, y0: 0
       });
-    });
+    }
     state.pressureRange = lo <= hi ? [lo, hi] : null;
     state.extent = x0 <= x1 ? [x0, y0, x1, y1] : null;
-    var lengths = [], every = Math.max(1, Math.floor(data.sections.length / 5000));  // a sample is enough for the median
-    for (var i = 0; i < data.sections.length; i++) {
-      var s = data.sections[i], r = rowOf(sectionRows, flows, i, s[0]) || [];
-      state.sections.set(s[0], { number: s[0], n1: s[1], n2: s[2], version: s[3], length: s[4], flow: r[1], velocity: r[2], dp: r[3],
-        outage: outage.get(s[0]), shade: -1, box: null });
-      var a = i % every ? null : state.nodes.get(s[1]), b = a && state.nodes.get(s[2]);
+    var lengths = [], count = sections.number.length, every = Math.max(1, Math.floor(count / 5000));  // a sample is enough for the median
+    for (var i = 0; i < count; i++) {
+      var s = whole(sections.number[i]), n1 = orNull(whole(sections.node1[i])), n2 = orNull(whole(sections.node2[i])), r = flowAt(i, s);
+      state.sections.set(s, { number: s, n1: n1, n2: n2, version: whole(sections.version[i]), length: orNull(whole(sections.length[i])),
+        flow: r < 0 ? undefined : orNull(sectionRows.flow[r]), velocity: r < 0 ? undefined : orNull(sectionRows.velocity[r]),
+        dp: r < 0 ? undefined : orNull(sectionRows.dp[r]), outage: outage.get(s), shade: -1, box: null });
+      var a = i % every ? null : state.nodes.get(n1), b = a && state.nodes.get(n2);
       if (b) { lengths.push(Math.abs(a.y - b.y) + Math.abs(a.x - b.x)); }
     }
-    lengths.sort(function (x, y) { return x - y; });
+    lengths.sort(function (u, v) { return u - v; });
     state.typicalLength = lengths.length ? Math.max(lengths[Math.floor(lengths.length / 2)], 1) : 100;
     state.nodes.forEach(function (n) { n.shade = pressureShade(n.pressure); });
     // Cells of a few typical sections across: a dozen nodes each in a
@@ -443,7 +441,23 @@
     state.sections.forEach(placeSection);
   }
 
-  function byNumber() { var map = new Map(); map.built = false; return map; }
+  // A whole number of the buffer's float64 columns as a small integer, as
+  // JSON.parse gives it: record numbers are the maps' keys, and doubles
+  // there cost a box each and a slower hash.
+  function whole(v) { return (v | 0) === v ? v | 0 : v; }
+  // An absent value of the buffer (NaN) as the JSON had it (null).
+  function orNull(v) { return v !== v ? null : v; }
+  // The row of a record's number in a column of numbers: the one at the
+  // record's own place when the order holds, else found by a map built once.
+  function rowFinder(numbers) {
+    var map = null;
+    return function (at, number) {
+      if (numbers[at] === number) { return at; }
+      if (!map) { map = new Map(); for (var k = 0; k < numbers.length; k++) { map.set(numbers[k], k); } }
+      var row = map.get(number);
+      return row === undefined ? -1 : row;
+    };
+  }
 
   function pressureShade(p) {
     if (p === null || !state.pressureRange) { return -1; }
@@ -525,8 +539,20 @@
     return qa - qb || a.number - b.number;
   }
   function labelText(n) { return String(n.number) + (n.pressure === null ? '' : ' · ' + fmt(n.pressure, 2)); }
+  // labelText(n).length, counted instead of written: every node in view is
+  // measured for its spots, and 10^5 texts made for a few hundred labels
+  // cost a tenth of a second. Where rounding to two places could carry into
+  // the whole part (or the pressure is not finite), the text itself says.
+  function wholeLength(v) { var len = 1; while (v >= 10) { v = Math.floor(v / 10); len++; } return len; }
+  function labelLength(n) {
+    var len = (n.number < 0 ? 1 : 0) + wholeLength(Math.abs(n.number)), p = n.pressure;
+    if (p === null) { return len; }
+    var a = Math.abs(p), whole = Math.floor(a);
+    if (!(a < 1e21) || a - whole >= 0.99 || n.number !== Math.floor(n.number)) { return labelText(n).length; }
+    return len + 3 + (p < 0 ? 1 : 0) + wholeLength(whole) + 3;
+  }
   function labelSpots(n, px, py) {
-    var w = 6.2 * labelText(n).length + 6, h = 14;
+    var w = 6.2 * labelLength(n) + 6, h = 14;
     return [[px + 5, py - h - 3, px + 5 + w, py - 3], [px + 5, py + 3, px + 5 + w, py + 3 + h],
       [px - w - 5, py - h - 3, px - 5, py - 3], [px - w - 5, py + 3, px - 5, py + 3 + h]];
   }
@@ -715,7 +741,9 @@
     // ?layer=outage opens the map on the outage study's colours.
     var layer = new URLSearchParams(window.location.search).get('layer');
     if (layer && TITLES[layer]) { state.quantity = layer; $('quantity').value = layer; }
+    performance.mark('map-start');
     index(data);
+    performance.mark('map-indexed');
     var map = L.map('map', { crs: L.CRS.Simple, preferCanvas: true, minZoom: -10, maxZoom: 6, zoomSnap: 0.25, attributionControl: false });
     state.map = map;
     state.renderer = L.canvas({ padding: 0.3, tolerance: 4 });
@@ -724,8 +752,10 @@
     if (e) { map.fitBounds(L.latLngBounds([e[1], e[0]], [e[3], e[2]]).pad(0.05)); } else { map.setView([0, 0], 0); }
     var hi = shadeSections();
     state.renderer = new NetworkCanvas({ padding: 0.3, tolerance: TOLERANCE }).addTo(map);  // drawn here, at once
+    performance.mark('map-drawn');
     legend(hi);
     placeLabels();
+    performance.mark('map-labels');
     map.on('zoomend moveend', placeLabels);
     $('quantity').addEventListener('change', function () {
       state.quantity = this.value;
@@ -770,12 +800,63 @@
     });
   }
 
+  // The map's data as one buffer (the server's map_binary.hpp): a header of
+  // counts, the small members as JSON text, then columns of float64 numbers
+  // read in place as typed arrays.
+  var MAP_DATA_VERSION = 1, HEADER = 32;
+  function readMapData(buffer) {
+    var head = buffer.byteLength >= HEADER ? new DataView(buffer, 0, HEADER) : null;
+    var magic = head ? String.fromCharCode(head.getUint8(0), head.getUint8(1), head.getUint8(2), head.getUint8(3)) : '';
+    if (magic !== 'NDMP' || head.getUint32(4, true) !== MAP_DATA_VERSION) {
+      throw new Error('данные карты в другом формате, чем ждёт страница: обновите страницу (Ctrl+F5)');
+    }
+    var metaBytes = head.getUint32(8, true), n = [];
+    for (var k = 12; k < HEADER; k += 4) { n.push(head.getUint32(k, true)); }
+    var at = HEADER + Math.ceil(metaBytes / 8) * 8, size = at + 8 * (4 * n[0] + 5 * n[1] + 2 * n[2] + 2 * n[3] + 4 * n[4]);
+    if (buffer.byteLength !== size) {
+      throw new Error('данные карты пришли не целиком (' + buffer.byteLength + ' байт из ' + size + '): обновите страницу');
+    }
+    var data = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, HEADER, metaBytes)));
+    function columns(count, names) {
+      var out = {};
+      names.forEach(function (name) { out[name] = new Float64Array(buffer, at, count); at += 8 * count; });
+      return out;
+    }
+    var drawing = {
+      nodes: columns(n[0], ['number', 'x', 'y', 'version']),
+      sections: columns(n[1], ['number', 'node1', 'node2', 'version', 'length']),
+      loads: columns(n[2], ['node', 'load'])
+    };
+    var rows = { nodes: columns(n[3], ['node', 'pressure']), sections: columns(n[4], ['number', 'flow', 'velocity', 'dp']) };
+    if ('general' in data) { Object.assign(data, drawing); }
+    if (data.results) { Object.assign(data.results, rows); }
+    return data;
+  }
+  function getMapData(url) {
+    return fetch(url, { credentials: 'same-origin' }).then(function (r) {
+      if (r.ok) { return r.arrayBuffer().then(readMapData); }
+      // The server's refusal as text, or the message of its error page.
+      return r.text().then(function (text) {
+        var type = r.headers.get('Content-Type') || '', message = text;
+        if (type.indexOf('html') >= 0) {
+          var main = new DOMParser().parseFromString(text, 'text/html').querySelector('main');
+          message = main ? main.textContent : '';
+        }
+        throw new Error(message.replace(/\s+/g, ' ').trim() || 'сервер ответил ' + r.status);
+      });
+    });
+  }
+
   document.addEventListener('DOMContentLoaded', function () {
-    // The page's own query (?scenario=, ?outage=, ?compare=) says which results to show.
     // The drawing and the results asked for at once, on two connections:
-    // the server reads and writes them side by side.
+    // the server reads and writes them side by side. The page started
+    // both already (its preload links, which carry its own ?scenario=,
+    // ?outage= or ?compare=): the same addresses take those answers.
+    performance.mark('map-fetch');
     var query = window.location.search;
-    Promise.all([getJson('/api/network?part=drawing'), getJson('/api/network' + (query ? query + '&' : '?') + 'part=results')])
+    function address(part, otherwise) { var link = $('map-data-' + part); return link ? link.href : otherwise; }
+    Promise.all([getMapData(address('drawing', '/api/network.bin?part=drawing')),
+      getMapData(address('results', '/api/network.bin' + (query ? query + '&' : '?') + 'part=results'))])
       .then(function (parts) { start(Object.assign(parts[0], parts[1])); })
       .catch(function (e) { status('Карта не загружена: ' + e.message); });
   });

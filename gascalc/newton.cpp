@@ -88,6 +88,7 @@ class Newton {
   void evaluate(const std::vector<double>* step, double alpha, State& st) const;
   double slope_along(const State& st, const std::vector<double>& step) const;
   bool newton_step(const std::vector<double>& slope, std::vector<double>& step);
+  bool near(UpdatedFactor& factor, std::vector<double>& step);
   bool finish_step(std::vector<double>& step) const;
   void make_reference();
   void fill_system(const std::vector<double>& slope);
@@ -117,6 +118,7 @@ class Newton {
   // its imbalances down to rounding.
   bool near_last_ = false;
   bool rows_changed_ = false;
+  bool own_factor_ = false;  // w_.recent holds a factorization of this solve's
 };
 
 // Tree flows from the loads that are still supplied: a node cut off takes
@@ -344,17 +346,25 @@ bool Newton::newton_step(const std::vector<double>& slope, std::vector<double>& 
   for (int i = 0; i < m_.nodes; ++i)
     if (free_node(i)) rhs_[w_.row[i]] = now_.residual[i];
   step.resize(w_.rows);
-  if (w_.reference && near_reference_ &&
-      solve_near(*w_.reference, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
-    return finish_step(step);
+  if (w_.reference && near_reference_ && near(*w_.reference, step)) return finish_step(step);
   near_reference_ = false;  // once too far from the reference, the rest of the solve is too
+  // Near a kept reference the case's own last factorization serves its later
+  // steps the same way: they change its slopes less than the first ones did.
+  if (w_.reference && own_factor_ && near(*w_.recent, step)) return finish_step(step);
   if (near_last_ && !rows_changed_ && !w_.reference &&
       solve_near(*w_.solver, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations))
     return finish_step(step);
   rows_changed_ = false;
-  if (!w_.solver->factorize(w_.values)) return false;
-  w_.solver->solve(rhs_, step);
+  SymmetricSolver& solver = w_.reference ? static_cast<SymmetricSolver&>(*w_.recent) : *w_.solver;
+  if (!solver.factorize(w_.values)) return false;
+  own_factor_ = w_.reference != nullptr;
+  solver.solve(rhs_, step);
   return finish_step(step);
+}
+
+bool Newton::near(UpdatedFactor& factor, std::vector<double>& step) {
+  return factor.update(w_.values) &&
+         solve_near(factor, w_.pattern, w_.values, rhs_, step, kNearTolerance, kNearIterations);
 }
 
 bool Newton::finish_step(std::vector<double>& step) const {
@@ -380,9 +390,15 @@ void Newton::cut_at_bounds(std::vector<double>& step, std::vector<int>& reaching
 // The system at the solved state, factorized apart from the working one.
 void Newton::make_reference() {
   fill_system(now_.slope);
-  auto reference = make_solver(w_.kind);
+  auto reference = std::make_unique<UpdatedFactor>(make_solver(w_.kind));
   reference->analyze(w_.pattern);
-  if (reference->factorize(w_.values)) w_.reference = std::move(reference);
+  if (reference->factorize(w_.values)) {
+    w_.reference = std::move(reference);
+    // The working solver, analyzed already, is the one the cases factorize
+    // their own matrices with from now on.
+    w_.recent = std::make_unique<UpdatedFactor>(std::move(w_.solver));
+    w_.recent->adopt(w_.pattern);
+  }
   w_.make_reference = false;
 }
 

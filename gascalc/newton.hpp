@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gascalc/linear.hpp"
+#include "gascalc/lowrank.hpp"
 #include "gascalc/model.hpp"
 
 namespace gascalc {
@@ -61,13 +62,18 @@ class Workspace {
   LinearSolver kind;
   // A factorization of the system at one solved state, kept for the solves
   // that start near it (the outage cases of one base state): their steps are
-  // solved by conjugate gradients preconditioned with it, and a factorization
-  // of their own is made only where that does not converge quickly. Made by
+  // solved by conjugate gradients preconditioned with it, updated exactly for
+  // the few sections whose slopes moved far (lowrank.hpp), and a
+  // factorization of their own is made only where that does not serve. Made by
   // the first solve after `keep_reference()`, at its solution. Not for small
   // systems: below some thousands of rows a factorization costs about what
   // the conjugate gradients' triangular solves do (1–2 % more work with it
   // on a 3,000-node town, 43 % less on a 10⁵-node one).
-  std::unique_ptr<SymmetricSolver> reference;
+  std::unique_ptr<UpdatedFactor> reference;
+  // Beside the reference: a solve's own last factorization where the
+  // reference did not serve, for that solve's next steps; it takes over
+  // `solver` (null from then on).
+  std::unique_ptr<UpdatedFactor> recent;
   bool make_reference = false;
   void keep_reference() { make_reference = rows >= 5000; }
 };

@@ -3,7 +3,8 @@
 // lowest pressure and its node, the nodes below the minimum, the nodes and the
 // load cut off. Each case starts from the base state (one section changes
 // little), the cases run on a pool of threads, and each thread analyzes the
-// system's shape once for all its cases. No I/O.
+// system's shape once for all its cases; the nodes each outage cuts off are
+// known from one pass over the network before the first case. No I/O.
 //
 // Exports outage_of_each_section(); imports calculate() for the base state and
 // the model and Newton solver (model.hpp, newton.hpp) for the cases.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "netgen/calcnet.hpp"
 #include "gascalc/calculate.hpp"
@@ -175,6 +176,18 @@ TEST(OutageOfEachSection, LargeTownCasesThroughTheBaseFactorizationEqualTheirCol
     OutageRun run;
     run.jobs = 3;
     for (std::size_t j = 0; j < net.sections.size(); j += net.sections.size() / 24) run.sections.push_back(net.sections[j].id);
+    // Beside the sample: the sections at a source, and parallel pairs (one of
+    // two sections between the same nodes).
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> joined;
+    std::size_t parallel = 0;
+    for (const Section& s : net.sections) {
+      const bool at_source = std::any_of(net.sources.begin(), net.sources.end(),
+                                         [&](const Source& src) { return src.node == s.node1 || src.node == s.node2; });
+      const auto [it, fresh] = joined.emplace(std::minmax(s.node1, s.node2), s.id);
+      if (!fresh && parallel < 4) run.sections.push_back(s.id), ++parallel;
+      if (at_source) run.sections.push_back(s.id);
+    }
+    EXPECT_GT(parallel, 0u);
     const OutageStudy study = outage_of_each_section(net, run);
     ASSERT_TRUE(study.ok) << study.errors.at(0).text;
     ASSERT_EQ(study.cases.size(), run.sections.size());
@@ -182,6 +195,39 @@ TEST(OutageOfEachSection, LargeTownCasesThroughTheBaseFactorizationEqualTheirCol
       SCOPED_TRACE(testing::Message() << "section " << c.section);
       expect_same_case(c, calculate(net, Outage{{c.section}, {}}));
     }
+  }
+}
+
+// Rings joined by single sections: a bridge with a source on both sides cuts
+// nothing, one with a ring beyond and no source there cuts the ring off; a
+// pair of parallel sections on the way, a source on a section of its own and
+// a source inside a ring. Every section in turn against its cold solve.
+TEST(OutageOfEachSection, BridgesParallelSectionsAndSourcesOwnSections) {
+  Network net;
+  net.min_pressure_kpa = 1.5;
+  for (std::int64_t id = 1; id <= 14; ++id) net.nodes.push_back({id, id == 1 || id == 10 || id == 14 ? 0.0 : 3.0 + static_cast<double>(id)});
+  const auto pipe = [&](std::int64_t id, std::int64_t a, std::int64_t b, double d) {
+    net.sections.push_back({id, a, b, 150 + 10.0 * static_cast<double>(id % 7), d, 0.01});
+  };
+  pipe(1, 1, 2, 15), pipe(2, 2, 3, 12), pipe(3, 3, 1, 15);      // ring A, source 1
+  pipe(20, 3, 4, 10);                                             // bridge A–B
+  pipe(4, 4, 5, 10), pipe(5, 5, 6, 8), pipe(6, 6, 4, 10);        // ring B
+  pipe(30, 6, 7, 6), pipe(31, 6, 7, 5);                           // parallel pair to node 7
+  pipe(32, 7, 8, 8);                                              // bridge to ring C
+  pipe(7, 8, 9, 10), pipe(8, 9, 10, 10), pipe(9, 10, 8, 10);     // ring C, source 10
+  pipe(40, 5, 11, 8);                                             // bridge to ring D, no source
+  pipe(10, 11, 12, 6), pipe(11, 12, 13, 6), pipe(12, 13, 11, 6); // ring D
+  pipe(50, 14, 9, 8);                                             // source 14 on its own section
+  net.sources = {{1, 3.0}, {10, 2.9}, {14, 2.95}};
+  OutageRun run;
+  run.jobs = 2;
+  const OutageStudy study = outage_of_each_section(net, run);
+  ASSERT_TRUE(study.ok) << study.errors.at(0).text;
+  ASSERT_EQ(study.cases.size(), net.sections.size());
+  for (const OutageCase& c : study.cases) {
+    SCOPED_TRACE(testing::Message() << "section " << c.section);
+    expect_same_case(c, calculate(net, Outage{{c.section}, {}}));
+    EXPECT_EQ(c.nodes_cut_off, c.section == 40 ? 3 : 0);
   }
 }
 

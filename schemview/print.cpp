@@ -228,7 +228,7 @@ class CountingCanvas final : public Canvas {
 constexpr std::size_t kBytesPerMark = 2048;
 // The memory the parts printed side by side may take together: with the
 // plan itself, a drawing at the format's limit stays within 200 MiB.
-constexpr std::size_t kPrintingMemory = 96u << 20;
+constexpr std::size_t kPrintingMemory = 72u << 20;
 
 std::vector<std::size_t> memory_of_parts(const Plan& plan, std::size_t parts, int jobs) {
   const std::size_t pages = sheet_count(plan);
